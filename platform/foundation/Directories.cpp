@@ -1,0 +1,118 @@
+#include "platform/foundation/Directories.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/foundation/Random.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::mutex& rootMutex() {
+    static std::mutex m;
+    return m;
+}
+fs::path& testRoot() {
+    static fs::path root;
+    return root;
+}
+
+fs::path home() {
+    const char* h = std::getenv("HOME");
+    return h && *h ? fs::path(h) : fs::temp_directory_path();
+}
+
+fs::path xdg(const char* var, const fs::path& fallback) {
+    const char* v = std::getenv(var);
+    if (v && *v && fs::path(v).is_absolute()) return fs::path(v);
+    return fallback;
+}
+
+fs::path base(const char* sub, const char* var, const fs::path& fallback) {
+    std::lock_guard lock(rootMutex());
+    if (!testRoot().empty()) return testRoot() / sub;
+    return xdg(var, fallback);
+}
+
+}  // namespace
+
+fs::path Directories::config() { return base("config", "XDG_CONFIG_HOME", home() / ".config") / "coiltrek"; }
+fs::path Directories::data() { return base("data", "XDG_DATA_HOME", home() / ".local" / "share") / "coiltrek"; }
+fs::path Directories::cache() { return base("cache", "XDG_CACHE_HOME", home() / ".cache") / "coiltrek"; }
+fs::path Directories::temporary() {
+    {
+        std::lock_guard lock(rootMutex());
+        if (!testRoot().empty()) return testRoot() / "tmp";
+    }
+    return fs::temp_directory_path() / ("coiltrek-" + std::to_string(::getuid()));
+}
+
+void Directories::setRootForTesting(const fs::path& root) {
+    std::lock_guard lock(rootMutex());
+    testRoot() = root;
+}
+
+bool Directories::ensure(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    fs::create_directories(dir, ec);
+    if (ec) return false;
+    ::chmod(dir.c_str(), 0700);
+    return true;
+}
+
+bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode) {
+    fs::path dir = path.parent_path();
+    if (!dir.empty() && !Directories::ensure(dir)) return false;
+    SeededRandom rnd(static_cast<uint64_t>(::getpid()) ^ reinterpret_cast<uintptr_t>(&bytes) ^ static_cast<uint64_t>(::time(nullptr)));
+    fs::path tmp = path;
+    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rnd.next32());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    ::fchmod(fd, mode);
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool readFile(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    out = ss.str();
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include "platform/foundation/Preferences.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Log.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+TEST(Preferences, ValuesOfEveryKindSurviveAReload) {
+    auto& prefs = Preferences::standard();
+    prefs.set("s", "text");
+    prefs.set("i", 42);
+    prefs.set("d", 0.25);
+    prefs.set("b", false);
+    prefs.set("gone", 1);
+    prefs.remove("gone");
+    ASSERT_TRUE(prefs.synchronize());
+    prefs.reloadForTesting();
+    EXPECT_EQ(prefs.get("s"), nlohmann::json("text"));
+    EXPECT_EQ(prefs.get("i"), nlohmann::json(42));
+    EXPECT_EQ(prefs.get("d"), nlohmann::json(0.25));
+    EXPECT_EQ(prefs.get("b"), nlohmann::json(false));
+    EXPECT_FALSE(prefs.get("gone").has_value());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(prefs.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Preferences, ASynchronizedWriteSurvivesKillNine) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Preferences::standard().set("k", "written before the kill");
+        Preferences::standard().synchronize();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    Preferences::standard().reloadForTesting();
+    EXPECT_EQ(Preferences::standard().get("k"), nlohmann::json("written before the kill"));
+}
+
+TEST(Preferences, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
+    auto& prefs = Preferences::standard();
+    Directories::ensure(Directories::config());
+    { std::ofstream(prefs.path()) << "{\"half\": "; }
+    std::vector<std::string> errors;
+    Log::setSink([&](LogLevel level, const std::string& line) {
+        if (level == LogLevel::Error) errors.push_back(line);
+    });
+    prefs.reloadForTesting();
+    EXPECT_FALSE(prefs.get("half").has_value());
+    EXPECT_EQ(errors.size(), 1u);
+    bool keptCopy = false;
+    for (auto& e : fs::directory_iterator(Directories::config()))
+        if (e.path().filename().string().find("preferences.json.corrupt-") == 0) keptCopy = true;
+    EXPECT_TRUE(keptCopy);
+    prefs.set("after", 1);
+    EXPECT_TRUE(prefs.synchronize());
+}
+
+TEST(Keychain, StoresStringsInAnOwnerOnlyFile) {
+    EXPECT_FALSE(Keychain::get("id").has_value());
+    ASSERT_TRUE(Keychain::set("id", "ABC"));
+    ASSERT_TRUE(Keychain::set("other", "x"));
+    EXPECT_EQ(Keychain::get("id"), "ABC");
+    struct stat st {};
+    ASSERT_EQ(::stat((Directories::data() / "keychain.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Directories, TestsNeverTouchTheUsersFolders) {
+    auto root = testenv::tempDir();
+    for (auto dir : {Directories::config(), Directories::data(), Directories::cache(), Directories::temporary()})
+        EXPECT_EQ(dir.string().rfind(root.string(), 0), 0u) << dir;
+}
