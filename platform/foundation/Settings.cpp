@@ -1,0 +1,81 @@
+#include "platform/foundation/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Log.h"
+
+namespace platform {
+namespace {
+
+struct SettingsState {
+    std::mutex mutex;
+    bool loaded = false;
+    nlohmann::json file = nlohmann::json::object();
+};
+
+SettingsState& state() {
+    static SettingsState s;
+    return s;
+}
+
+std::optional<nlohmann::json> lookup(const std::string& name) {
+    std::string env = "COILTREK_" + name;
+    std::transform(env.begin(), env.end(), env.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (const char* v = std::getenv(env.c_str())) return nlohmann::json(std::string(v));
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.loaded) {
+        s.loaded = true;
+        std::string text;
+        if (readFile(Directories::config() / "settings.json", text)) {
+            auto parsed = nlohmann::json::parse(text, nullptr, false);
+            if (parsed.is_object())
+                s.file = parsed;
+            else
+                Log::error("settings.json is not a JSON object; using the defaults");
+        }
+    }
+    auto it = s.file.find(name);
+    if (it == s.file.end()) return std::nullopt;
+    return *it;
+}
+
+}  // namespace
+
+std::string Settings::string(const std::string& name, const std::string& defaultValue) {
+    auto v = lookup(name);
+    return v ? jsonutil::stringValue(*v) : defaultValue;
+}
+
+bool Settings::boolean(const std::string& name, bool defaultValue) {
+    auto v = lookup(name);
+    if (!v) return defaultValue;
+    if (v->is_boolean()) return v->get<bool>();
+    std::string s = jsonutil::stringValue(*v);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
+    if (s == "0" || s == "false" || s == "no" || s == "off") return false;
+    return defaultValue;
+}
+
+double Settings::number(const std::string& name, double defaultValue) {
+    auto v = lookup(name);
+    return v ? jsonutil::doubleValue(*v) : defaultValue;
+}
+
+void Settings::reload() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.loaded = false;
+    s.file = nlohmann::json::object();
+}
+
+}  // namespace platform
