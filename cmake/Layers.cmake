@@ -22,6 +22,10 @@ function(coiltrek_tests name dir)
   file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   add_executable(${name} ${_srcs} ${_support})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock coiltrek_testmain)
+  # Network tests run against the bundled game server, started in-process.
+  if(TARGET coiltrek_gameserver)
+    target_link_libraries(${name} PRIVATE coiltrek_gameserver)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120
