@@ -1,0 +1,253 @@
+#include "platform/graphics/SpriteRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/SdlContext.h"
+#include "platform/graphics/TextRasterizer.h"
+#include "platform/sprite/Label.h"
+#include "platform/sprite/Sprite.h"
+
+namespace platform::graphics {
+
+using sprite::AffineTransform;
+using sprite::Label;
+using sprite::Node;
+using sprite::Sprite;
+
+namespace {
+
+uint8_t channel(double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+// Text is rasterised at the pixel density it is shown at, in steps, so that a slowly zooming
+// camera reuses the cached picture instead of drawing the text again every frame.
+double textScale(const AffineTransform& t) {
+    const double density = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    return std::clamp(std::round(density * 8.0) / 8.0, 0.25, 8.0);
+}
+
+}  // namespace
+
+struct SpriteRenderer::Frame {
+    struct Item {
+        double z;
+        uint32_t order;
+        SDL_Texture* texture;  // nullptr: a filled rectangle
+        SDL_FPoint corner[4];  // lower-left, lower-right, upper-right, upper-left (local y upward)
+        SDL_Color color;
+    };
+    std::vector<Item> items;
+    std::vector<uint32_t> sorted;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    std::vector<ImagePtr> textImages;  // kept alive until the frame is drawn
+    uint32_t order = 0;
+    SDL_Rect clip{};
+};
+
+SpriteRenderer::SpriteRenderer(SDL_Renderer* renderer)
+    : m_renderer(renderer), m_textures(renderer), m_frame(std::make_unique<Frame>()) {}
+
+SpriteRenderer::~SpriteRenderer() = default;
+
+Point SpriteRenderer::pixelForScenePoint(Point p) const {
+    return {m_lastOriginX + p.x * m_lastScale, m_lastOriginY - p.y * m_lastScale};
+}
+
+void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
+    m_stats = {};
+    if (!m_renderer) return;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+    const bool whole = vp.width <= 0 || vp.height <= 0;
+    if (whole) vp = {0, 0, outW, outH};
+    if (vp.width <= 0 || vp.height <= 0) return;
+
+    // Aspect fill: the scene covers the viewport, centred.
+    const Size size = scene.size();
+    const double sw = size.width > 0 ? size.width : vp.width;
+    const double sh = size.height > 0 ? size.height : vp.height;
+    const double k = std::max(vp.width / sw, vp.height / sh);
+    const Point anchor = scene.anchorPoint();
+    m_lastScale = k;
+    m_lastOriginX = vp.x + vp.width / 2.0 + (anchor.x * sw - sw / 2) * k;
+    m_lastOriginY = vp.y + vp.height / 2.0 - (anchor.y * sh - sh / 2) * k;
+    const AffineTransform toPixels{k, 0, 0, -k, m_lastOriginX, m_lastOriginY};
+
+    Frame& f = *m_frame;
+    f.items.clear();
+    f.textImages.clear();
+    f.order = 0;
+    f.clip = SDL_Rect{vp.x, vp.y, vp.width, vp.height};
+
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    if (!whole) SDL_RenderSetClipRect(m_renderer, &f.clip);
+    const Color bg = scene.backgroundColor();
+    SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
+    if (whole) {
+        SDL_RenderClear(m_renderer);
+    } else {
+        SDL_RenderFillRect(m_renderer, &f.clip);
+    }
+
+    // Walk the tree depth-first in child order; hidden subtrees are skipped whole.
+    struct Entry {
+        const Node* node;
+        AffineTransform transform;
+        double z;
+        double alpha;
+    };
+    std::vector<Entry> stack;
+    const auto& top = scene.children();
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+        stack.push_back({it->get(), toPixels, scene.zPosition(), scene.alpha()});
+    }
+    while (!stack.empty()) {
+        Entry e = stack.back();
+        stack.pop_back();
+        const Node& node = *e.node;
+        if (node.isHidden()) continue;
+        const AffineTransform t = e.transform.concat(node.localTransform());
+        const double z = e.z + node.zPosition();
+        const double alpha = e.alpha * node.alpha();
+        const auto& children = node.children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({it->get(), t, z, alpha});
+        if (alpha <= 0) continue;
+
+        double left = 0, bottom = 0, width = 0, height = 0;
+        Color tint = Color::white();
+        ImagePtr image;
+        bool filled = false;
+        if (node.kind() == Node::Kind::Sprite) {
+            const auto& s = static_cast<const Sprite&>(node);
+            const Size base = s.baseSize();
+            if (!(base.width > 0) || !(base.height > 0)) continue;
+            width = base.width;
+            height = base.height;
+            left = -s.anchorPoint().x * width;
+            bottom = -s.anchorPoint().y * height;
+            if (s.texture()) {
+                image = s.texture()->image();
+                if (!image) continue;  // a handle without pixels has nothing to show
+                const double blend = std::clamp(s.colorBlendFactor(), 0.0, 1.0);
+                const Color c = s.color();
+                tint = Color{float(1 - blend + blend * c.r), float(1 - blend + blend * c.g),
+                             float(1 - blend + blend * c.b), 1.0f};
+            } else {
+                filled = true;
+                tint = s.color();
+            }
+        } else if (node.kind() == Node::Kind::Label) {
+            const auto& l = static_cast<const Label&>(node);
+            if (l.text().empty() || !(l.fontSize() > 0)) continue;
+            image = TextRasterizer::shared().render(l.text(), l.fontSize(), l.fontColor(), textScale(t));
+            if (!image) continue;
+            width = image->pointWidth();
+            height = image->pointHeight();
+            switch (l.horizontalAlignmentMode()) {
+                case Label::HorizontalAlignment::Center:
+                    left = -width / 2;
+                    break;
+                case Label::HorizontalAlignment::Left:
+                    left = 0;
+                    break;
+                case Label::HorizontalAlignment::Right:
+                    left = -width;
+                    break;
+            }
+            switch (l.verticalAlignmentMode()) {
+                // The line's descent (about a fifth of its height) hangs below the baseline.
+                case Label::VerticalAlignment::Baseline:
+                    bottom = -height * 0.2;
+                    break;
+                case Label::VerticalAlignment::Center:
+                    bottom = -height / 2;
+                    break;
+                case Label::VerticalAlignment::Top:
+                    bottom = -height;
+                    break;
+                case Label::VerticalAlignment::Bottom:
+                    bottom = 0;
+                    break;
+            }
+        } else {
+            continue;
+        }
+
+        Frame::Item item;
+        const Point local[4] = {
+            {left, bottom}, {left + width, bottom}, {left + width, bottom + height}, {left, bottom + height}};
+        float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+            const Point p = t.apply(local[i]);
+            item.corner[i] = {float(p.x), float(p.y)};
+            minX = std::min(minX, item.corner[i].x), maxX = std::max(maxX, item.corner[i].x);
+            minY = std::min(minY, item.corner[i].y), maxY = std::max(maxY, item.corner[i].y);
+        }
+        if (!(maxX > vp.x && minX < vp.x + vp.width && maxY > vp.y && minY < vp.y + vp.height)) {
+            ++m_stats.culled;
+            continue;
+        }
+        item.texture = nullptr;
+        if (!filled) {
+            item.texture = m_textures.textureFor(image);
+            if (!item.texture) continue;
+            if (node.kind() == Node::Kind::Label) f.textImages.push_back(image);
+        }
+        item.z = z;
+        item.order = f.order++;
+        item.color = SDL_Color{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a * alpha)};
+        f.items.push_back(item);
+    }
+
+    // Global z decides; equal z keeps the walk's order.
+    f.sorted.resize(f.items.size());
+    for (uint32_t i = 0; i < f.sorted.size(); ++i) f.sorted[i] = i;
+    std::sort(f.sorted.begin(), f.sorted.end(), [&](uint32_t a, uint32_t b) {
+        const auto& x = f.items[a];
+        const auto& y = f.items[b];
+        return x.z != y.z ? x.z < y.z : x.order < y.order;
+    });
+
+    // Consecutive quads of one texture go to SDL in one call.
+    static constexpr SDL_FPoint kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    size_t i = 0;
+    while (i < f.sorted.size()) {
+        SDL_Texture* texture = f.items[f.sorted[i]].texture;
+        f.vertices.clear();
+        f.indices.clear();
+        for (; i < f.sorted.size() && f.items[f.sorted[i]].texture == texture; ++i) {
+            const auto& item = f.items[f.sorted[i]];
+            const int base = static_cast<int>(f.vertices.size());
+            for (int c = 0; c < 4; ++c) f.vertices.push_back(SDL_Vertex{item.corner[c], item.color, kUv[c]});
+            for (int idx : {0, 1, 2, 0, 2, 3}) f.indices.push_back(base + idx);
+            ++m_stats.drawn;
+        }
+        SDL_RenderGeometry(m_renderer, texture, f.vertices.data(), static_cast<int>(f.vertices.size()),
+                           f.indices.data(), static_cast<int>(f.indices.size()));
+        ++m_stats.batches;
+    }
+    if (!whole) SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+ImagePtr SpriteRenderer::snapshot(const sprite::Scene& scene, int width, int height) {
+    ensureSdlVideo();
+    OffscreenTarget target(width, height);
+    if (!target.valid()) return nullptr;
+    SpriteRenderer renderer(target.renderer());
+    renderer.render(scene);
+    return target.readPixels();
+}
+
+bool SpriteRenderer::saveSnapshot(const sprite::Scene& scene, int width, int height,
+                                  const std::filesystem::path& path) {
+    ImagePtr image = snapshot(scene, width, height);
+    return image && savePng(*image, path);
+}
+
+}  // namespace platform::graphics
