@@ -193,6 +193,10 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             ++m_stats.culled;
             continue;
         }
+        // SDL's software renderer turns an axis-aligned textured quad into a plain blit and
+        // then loses a quarter turn (the picture's x running along the screen's y). Such a
+        // quad is nudged by a fraction of a pixel so that it is drawn as two triangles.
+        if (!filled && std::fabs(t.a) < 1e-9 && std::fabs(t.d) < 1e-9) item.corner[2].x += 1.0f / 64;
         item.texture = nullptr;
         if (!filled) {
             item.texture = m_textures.textureFor(image);
