@@ -54,9 +54,9 @@ uint64_t HttpClient::POST(const std::string& url, const FormFields& fields, Json
     request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = m_maxResponseBytes;
     return HttpEngine::shared().start(
-        std::move(request), [types = m_acceptableContentTypes, success = std::move(success),
-                             failure = std::move(failure)](const std::optional<Error>& error,
-                                                           const HttpResponse& response) {
+        std::move(request),
+        [types = m_acceptableContentTypes, success = std::move(success), failure = std::move(failure)](
+            const std::optional<Error>& error, const HttpResponse& response) {
             if (error) return failure(*error);
             auto decoded = decodeJsonReply(response, types);
             if (auto* e = std::get_if<Error>(&decoded)) return failure(*e);
@@ -69,13 +69,13 @@ uint64_t HttpClient::GET(const std::string& url, BytesSuccess success, Failure f
     request.url = url;
     request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = m_maxResponseBytes;
-    return HttpEngine::shared().start(
-        std::move(request), [success = std::move(success), failure = std::move(failure)](
-                                const std::optional<Error>& error, const HttpResponse& response) {
-            if (error) return failure(*error);
-            if (auto bad = statusError(response)) return failure(*bad);
-            success(response);
-        });
+    return HttpEngine::shared().start(std::move(request),
+                                      [success = std::move(success), failure = std::move(failure)](
+                                          const std::optional<Error>& error, const HttpResponse& response) {
+                                          if (error) return failure(*error);
+                                          if (auto bad = statusError(response)) return failure(*bad);
+                                          success(response);
+                                      });
 }
 
 }  // namespace platform::net

@@ -59,13 +59,17 @@ std::optional<Error> errorFor(CURLcode result, const Transfer& t) {
     if (t.overCap || result == CURLE_FILESIZE_EXCEEDED)
         return makeError(kNetErrorTooLarge, format("The reply exceeds %zu bytes.", t.request.maxResponseBytes));
     switch (result) {
-    case CURLE_OPERATION_TIMEDOUT: return makeError(kNetErrorTimedOut, "The request timed out.");
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return makeError(kNetErrorCannotConnect, "Could not connect to the server.");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return makeError(kNetErrorUnsupportedUrl, "Unsupported URL.");
-    default: break;
+        case CURLE_OPERATION_TIMEDOUT:
+            return makeError(kNetErrorTimedOut, "The request timed out.");
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return makeError(kNetErrorCannotConnect, "Could not connect to the server.");
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return makeError(kNetErrorUnsupportedUrl, "Unsupported URL.");
+        default:
+            break;
     }
     std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
     return makeError(kNetErrorTransport, format("The transfer failed: %s", detail.c_str()));
@@ -149,7 +153,8 @@ struct HttpEngine::Worker {
         if (!error) {
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
             char* type = nullptr;
-            if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) t.response.contentType = type;
+            if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+                t.response.contentType = type;
             char* url = nullptr;
             if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t.response.url = url;
         } else {
@@ -157,8 +162,7 @@ struct HttpEngine::Worker {
         }
         uint64_t id = t.id;
         HttpEngine* e = &engine;
-        RunLoop::main().post(
-            [e, id, error, response = std::move(t.response)] { e->complete(id, error, response); });
+        RunLoop::main().post([e, id, error, response = std::move(t.response)] { e->complete(id, error, response); });
     }
 
     HttpEngine& engine;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,8 +23,7 @@ using nlohmann::json;
 namespace {
 
 // Transfers of one test never complete into the next (registered for the whole program).
-[[maybe_unused]] const bool g_resetRegistered =
-    testenv::registerReset([] { HttpEngine::cancelAllIfStarted(); });
+[[maybe_unused]] const bool g_resetRegistered = testenv::registerReset([] { HttpEngine::cancelAllIfStarted(); });
 
 // A loopback server with routes given by each test.
 class LoopbackServer {
@@ -96,12 +95,8 @@ TEST(FormEncoding, EscapesEverythingButTheUnreservedCharacters) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"AZaz09-._~", "AZaz09-._~"},
-        {"a b", "a%20b"},
-        {"&=+", "%26%3D%2B"},
-        {"/?#%", "%2F%3F%23%25"},
-        {"蛇", "%E8%9B%87"},
-        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"}, {"a b", "a%20b"},    {"&=+", "%26%3D%2B"},
+        {"/?#%", "%2F%3F%23%25"},     {"蛇", "%E8%9B%87"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
     EXPECT_EQ(formEncode({{"k y", "v&w"}, {"n", "="}}), "k%20y=v%26w&n=%3D");
@@ -181,7 +176,8 @@ TEST(HttpClient, ManyRequestsInFlightAllComplete) {
     server.routes().Post("/slow", [&](const httplib::Request& req, httplib::Response& res) {
         int now = ++concurrent;
         int seen = peak.load();
-        while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         --concurrent;
         res.set_content(json{{"n", req.body}}.dump(), "application/json");
@@ -211,12 +207,10 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
     server.routes().Post("/big", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("[" + std::string(5000, ' ') + "]", "application/json");
     });
-    server.routes().Post("/to-file", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("file:///etc/passwd");
-    });
-    server.routes().Post("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("ftp://127.0.0.1/x");
-    });
+    server.routes().Post(
+        "/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
+    server.routes().Post(
+        "/to-ftp", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/x"); });
     server.start();
 
     HttpClient client;
