@@ -38,6 +38,7 @@ public:
     }
     void stop() {
         if (!m_thread.joinable()) return;
+        HttpEngine::cancelAllIfStarted();  // closes kept-alive connections the server would wait for
         m_server.stop();
         m_thread.join();
     }
