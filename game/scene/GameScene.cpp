@@ -50,7 +50,9 @@ Point headPosition(const Snake& snake) {
     return nodes.empty() ? Point{} : nodes.front()->position();
 }
 
-nlohmann::json lengthAndKill(int64_t length, int64_t kill) { return {{"length", length}, {"kill", kill}}; }
+nlohmann::json lengthAndKill(int64_t length, int64_t kill) {
+    return {{"length", length}, {"kill", kill}};
+}
 
 }  // namespace
 
@@ -61,14 +63,22 @@ std::shared_ptr<GameScene> GameScene::initWithSize(Size size) {
     return scene;
 }
 
-GameScene::~GameScene() { platform::Log::info("GameScene dealloc"); }
+GameScene::~GameScene() {
+    platform::Log::info("GameScene dealloc");
+}
 
-int64_t GameScene::rankFrameCounter() { return g_rankFrameCounter; }
-void GameScene::setRankFrameCounterForTesting(int64_t value) { g_rankFrameCounter = value; }
+int64_t GameScene::rankFrameCounter() {
+    return g_rankFrameCounter;
+}
+void GameScene::setRankFrameCounterForTesting(int64_t value) {
+    g_rankFrameCounter = value;
+}
 void GameScene::setScoreReporter(ScoreReporter reporter) {
     g_reporter = reporter ? std::move(reporter) : ScoreReporter(defaultReporter);
 }
-void GameScene::reportScore(int64_t length, int64_t kill, int64_t gameMode) { g_reporter(length, kill, gameMode); }
+void GameScene::reportScore(int64_t length, int64_t kill, int64_t gameMode) {
+    g_reporter(length, kill, gameMode);
+}
 
 void GameScene::didMoveToView() {
     setBackgroundColor(platform::graphics::Color::black());
@@ -137,7 +147,10 @@ void GameScene::gameUpdate() {
     auto& map = GameMapManager::sharedManager();
     for (const auto& snake : m_snakes) snake->move();
     for (const auto& snake : m_snakes) {
-        if (!snake->bodyData().empty()) map.checkCollisionAndPerformAIWithSnakeNode(snake->bodyData()[0]);
+        if (snake->bodyData().empty()) continue;
+        // A copy: eating during the check may grow the trail and move its storage.
+        const SnakeNodePtr head = snake->bodyData()[0];
+        map.checkCollisionAndPerformAIWithSnakeNode(head);
     }
 
     bool anyDead = false;
@@ -195,8 +208,8 @@ void GameScene::updateTimeWithMySnake(const SnakePtr& snake) {
 }
 
 void GameScene::updateTimeWithCountdownSeconds(int64_t seconds) {
-    const std::string text =
-        platform::format("%02ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds - 60 * (seconds / 60)));
+    const std::string text = platform::format("%02ld:%02ld", static_cast<long>(seconds / 60),
+                                              static_cast<long>(seconds - 60 * (seconds / 60)));
     NotificationUtils::sendNotification(NOTIFICATION_UPDATE_TIME, nlohmann::json{{"time", text}});
 }
 
