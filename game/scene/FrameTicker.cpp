@@ -21,7 +21,7 @@ int FrameTicker::advanceTo(double now, const std::function<void()>& frame) {
         ++frames;
         if (frame) frame();
     }
-    if (frames == kMaxFramesPerCall) m_pending = std::min(m_pending, kFrameSeconds);
+    if (frames == kMaxFramesPerCall) m_pending = 0;
     m_pending = std::max(0.0, m_pending);
     return frames;
 }

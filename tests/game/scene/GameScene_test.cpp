@@ -11,8 +11,10 @@
 #include "game/scene/GameScene.h"
 #include "game/world/GameMapManager.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
 #include "services/models/TopItem.h"
 #include "services/util/NotificationNames.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -444,6 +446,25 @@ TEST_F(GameSceneTest, CameraAtTheCornerShowsTheBorder) {
     EXPECT_EQ(s->borderSprites()[0]->position(), (Point{-1136, 0}));
     EXPECT_EQ(s->borderSprites()[1]->position(), (Point{-1136, -640}));
     EXPECT_EQ(s->borderSprites()[2]->position(), (Point{0, -640}));
+}
+
+TEST_F(GameSceneTest, ScoreReportGoesToTheServerAndOnlyItsOutcomeIsLogged) {
+    GameScene::setScoreReporter(nullptr);  // the real report through the server client
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+    auto s = makeScene(GameModeInfinite);
+    s->mySnake()->setDead(true);  // as the per-head check marks it
+    s->update(0);
+    ASSERT_TRUE(s->gameEndShow());
+    // No game server listens in this test: the report fails and says so.
+    auto logged = [&] {
+        for (const auto& l : lines) {
+            if (l.find("上报失败 ") != std::string::npos || l.find("上报成功") != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(platform::RunLoop::main().runUntil(logged, 15));
+    platform::Log::setSink({});
 }
 
 // Positions, lengths, kills and ids of every snake, folded into one number.
