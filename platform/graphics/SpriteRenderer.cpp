@@ -40,6 +40,7 @@ struct SpriteRenderer::Frame {
         SDL_Texture* texture;  // nullptr: a filled rectangle
         SDL_FPoint corner[4];  // lower-left, lower-right, upper-right, upper-left (local y upward)
         SDL_Color color;
+        bool upright;  // neither turned nor mirrored on screen: drawn as a plain (stretched) copy
     };
     std::vector<Item> items;
     std::vector<uint32_t> sorted;
@@ -193,9 +194,11 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             ++m_stats.culled;
             continue;
         }
-        // SDL's software renderer turns an axis-aligned textured quad into a plain blit and
-        // then loses a quarter turn (the picture's x running along the screen's y). Such a
-        // quad is nudged by a fraction of a pixel so that it is drawn as two triangles.
+        // Screen y runs downward, so an upright quad has a positive x and a negative y scale.
+        item.upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d < 0;
+        // SDL's software renderer turns any axis-aligned quad into a plain blit and then loses
+        // a quarter turn (the picture's x running along the screen's y). Such a quad is nudged
+        // by a fraction of a pixel so that it is drawn as two triangles.
         if (!filled && std::fabs(t.a) < 1e-9 && std::fabs(t.d) < 1e-9) item.corner[2].x += 1.0f / 64;
         item.texture = nullptr;
         if (!filled) {
@@ -218,14 +221,36 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         return x.z != y.z ? x.z < y.z : x.order < y.order;
     });
 
-    // Consecutive quads of one texture go to SDL in one call.
+    // Upright quads are plain stretched copies, which SDL's software renderer draws exactly and
+    // fast; turned ones go as triangles, consecutive ones of one texture in one call.
     static constexpr SDL_FPoint kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     size_t i = 0;
     while (i < f.sorted.size()) {
-        SDL_Texture* texture = f.items[f.sorted[i]].texture;
+        const auto& first = f.items[f.sorted[i]];
+        if (first.upright) {
+            const SDL_FRect dst{first.corner[3].x, first.corner[3].y, first.corner[1].x - first.corner[3].x,
+                                first.corner[1].y - first.corner[3].y};
+            if (first.texture) {
+                SDL_SetTextureColorMod(first.texture, first.color.r, first.color.g, first.color.b);
+                SDL_SetTextureAlphaMod(first.texture, first.color.a);
+                SDL_RenderCopyF(m_renderer, first.texture, nullptr, &dst);
+            } else {
+                SDL_SetRenderDrawColor(m_renderer, first.color.r, first.color.g, first.color.b, first.color.a);
+                SDL_RenderFillRectF(m_renderer, &dst);
+            }
+            ++m_stats.drawn;
+            ++m_stats.batches;
+            ++i;
+            continue;
+        }
+        SDL_Texture* texture = first.texture;
+        if (texture) {
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        }
         f.vertices.clear();
         f.indices.clear();
-        for (; i < f.sorted.size() && f.items[f.sorted[i]].texture == texture; ++i) {
+        for (; i < f.sorted.size() && !f.items[f.sorted[i]].upright && f.items[f.sorted[i]].texture == texture; ++i) {
             const auto& item = f.items[f.sorted[i]];
             const int base = static_cast<int>(f.vertices.size());
             for (int c = 0; c < 4; ++c) f.vertices.push_back(SDL_Vertex{item.corner[c], item.color, kUv[c]});
