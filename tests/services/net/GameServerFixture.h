@@ -80,8 +80,7 @@ protected:
 
 private:
     static void SnakeAPIVisitorLogin(Outcome& o) {
-        OVHTTPClient::sharedClient().POSTRequestWithAPI("login_api/visitor_login", nullptr, o.success(),
-                                                        o.failure());
+        OVHTTPClient::sharedClient().POSTRequestWithAPI("login_api/visitor_login", nullptr, o.success(), o.failure());
     }
 };
 

@@ -1,8 +1,8 @@
 #include "services/net/OVHTTPClient.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,10 +65,10 @@ TEST(OVHTTPClientSigning, MatchesAnIndependentHmacSha1) {
 }
 
 TEST(OVHTTPClientSigning, PairsSortByLowerCasedTextAndValuesKeepTheirPlainForm) {
-    EXPECT_EQ(OVHTTPClient::sortArrayByStringWithArray({"uid=1", "Market=a", "device_id=x", "push_id=", "push_channel=1",
-                                                        "b=2", "B_=1", "ab=0"}),
-              (std::vector<std::string>{"ab=0", "b=2", "B_=1", "device_id=x", "Market=a", "push_channel=1", "push_id=",
-                                        "uid=1"}));
+    EXPECT_EQ(OVHTTPClient::sortArrayByStringWithArray(
+                  {"uid=1", "Market=a", "device_id=x", "push_id=", "push_channel=1", "b=2", "B_=1", "ab=0"}),
+              (std::vector<std::string>{"ab=0", "b=2", "B_=1", "device_id=x", "Market=a", "push_channel=1",
+                                        "push_id=", "uid=1"}));
 
     json p{{"big", uint64_t{18446744073709551615u}}, {"neg", -5}, {"yes", true}, {"no", false}, {"s", "a b"}};
     EXPECT_EQ(OVHTTPClient::signatureBaseString("x/y", p), "POST&x/y&big=18446744073709551615&neg=-5&no=0&s=a b&yes=1");
@@ -79,8 +79,8 @@ TEST(OVHTTPClientSigning, CommonParametersFillOnlyWhatTheCallerLeftOpen) {
     OVPushService::savePushId("stored-push");
 
     json none = client.signedParameters("config/config_v3_ios", nullptr);
-    EXPECT_EQ(keysOf(none), (std::vector<std::string>{"market", "platform", "push_channel", "push_id", "snake_sign",
-                                                      "version"}))
+    EXPECT_EQ(keysOf(none),
+              (std::vector<std::string>{"market", "platform", "push_channel", "push_id", "snake_sign", "version"}))
         << "no device identifier: no device_id at all";
     EXPECT_EQ(none["push_id"], "stored-push");
     EXPECT_EQ(none["platform"], "1");
@@ -123,9 +123,9 @@ TEST_F(GameServerTest, SignedRequestsWithAwkwardValuesVerifyAtTheServer) {
     const std::string nickname = "蛇王 a&b=c+d %41 ✓";
     Outcome o;
     auto user = AccountManager::currentUser();
-    OVHTTPClient::sharedClient().POSTRequestWithAPI(
-        "user_api/update_user_info", json{{"nickname", nickname}, {"uid", uid}, {"sid", user->sid()}}, o.success(),
-        o.failure());
+    OVHTTPClient::sharedClient().POSTRequestWithAPI("user_api/update_user_info",
+                                                    json{{"nickname", nickname}, {"uid", uid}, {"sid", user->sid()}},
+                                                    o.success(), o.failure());
     ASSERT_TRUE(o.wait());
     EXPECT_EQ(o.successes, 1) << o.error.code << " " << o.error.description;
     EXPECT_TRUE(o.onMainThread);
@@ -247,9 +247,8 @@ TEST_F(GameServerTest, RequestsAndRepliesAreLoggedWithSecretsMasked) {
     ASSERT_FALSE(sid.empty());
 
     Outcome o;
-    OVHTTPClient::sharedClient().POSTRequestWithAPI("config/get_upload_token",
-                                                    json{{"uid", uid}, {"sid", sid}, {"bucket", "tarnel"}},
-                                                    o.success(), o.failure());
+    OVHTTPClient::sharedClient().POSTRequestWithAPI(
+        "config/get_upload_token", json{{"uid", uid}, {"sid", sid}, {"bucket", "tarnel"}}, o.success(), o.failure());
     ASSERT_TRUE(o.wait());
     ASSERT_EQ(o.successes, 1) << o.error.description;
     std::string token = platform::jsonutil::stringValue(o.data["token"]);
