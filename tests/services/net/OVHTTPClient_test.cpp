@@ -1,9 +1,6 @@
 #include "services/net/OVHTTPClient.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -14,6 +11,7 @@
 #include "services/net/ServerSettings.h"
 #include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
+#include "tests/platform/net/ClosedPort.h"
 #include "tests/services/net/GameServerFixture.h"
 
 using nettest::GameServerTest;
@@ -27,18 +25,6 @@ namespace {
 [[maybe_unused]] const bool g_resetRegistered = testenv::registerReset([] { OVHTTPClient::resetForTesting(); });
 
 constexpr const char* kDeviceId = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
-
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::vector<std::string> keysOf(const json& object) {
     std::vector<std::string> keys;
@@ -216,7 +202,7 @@ TEST_F(GameServerTest, TimeoutAndRefusedConnectionFailWith1001) {
     EXPECT_EQ(slow.failures, 1);
     EXPECT_EQ(slow.error, (platform::Error{"coiltrek", 1001, "The request timed out."}));
 
-    client.setBaseUrl("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+    client.setBaseUrl("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/");
     Outcome refused;
     client.POSTRequestWithAPI("config/config_v3_ios", nullptr, refused.success(), refused.failure());
     ASSERT_TRUE(refused.wait());
