@@ -166,7 +166,9 @@ TEST_F(GameServerTest, FixedSetsWithoutAnAccountFailWithoutSending) {
         EXPECT_FALSE(o.done()) << e.path << ": the failure arrives later, on the main queue";
         ASSERT_TRUE(o.wait()) << e.path;
         EXPECT_EQ(o.successes, 0) << e.path;
-        EXPECT_EQ(o.error, OVHTTPClient::appError()) << e.path;
+        EXPECT_EQ(o.error, SnakeAPI::noAccountError()) << e.path;
+        EXPECT_EQ(o.error.domain, "com.orvane.coiltrek");
+        EXPECT_EQ(o.error.code, 1001);
     }
     EXPECT_EQ(server->requestCount(), before);
 }

@@ -101,6 +101,16 @@ TEST(OVHTTPClientResponse, CheckResponseFollowsTheEnvelopeTable) {
     for (const auto& c : cases) EXPECT_EQ(OVHTTPClient::checkResponse(c.reply), c.expected) << c.reply.dump();
 }
 
+TEST(OVHTTPClientResponse, JsonIsTakenFromTheListedContentTypesOnly) {
+    const auto& types = OVHTTPClient::sharedClient().acceptableContentTypes();
+    for (const char* type : {"application/json", "text/json", "text/javascript", "text/plain; charset=utf-8"}) {
+        platform::net::HttpResponse r{200, type, R"({"code":200})", ""};
+        EXPECT_TRUE(std::holds_alternative<json>(platform::net::HttpClient::decodeJsonReply(r, types))) << type;
+    }
+    platform::net::HttpResponse html{200, "text/html", R"({"code":200})", ""};
+    EXPECT_TRUE(std::holds_alternative<platform::Error>(platform::net::HttpClient::decodeJsonReply(html, types)));
+}
+
 TEST_F(GameServerTest, SignedRequestsWithAwkwardValuesVerifyAtTheServer) {
     std::string uid = loginVisitor();
     ASSERT_FALSE(uid.empty());
