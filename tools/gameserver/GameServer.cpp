@@ -225,7 +225,7 @@ struct GameServer::Impl {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        s.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        s.new_task_queue = [] { return new httplib::ThreadPool(32); };
         s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;
             res.set_content(envelope(500, "服务器内部错误", nullptr), kJsonType);
