@@ -263,3 +263,16 @@ TEST_F(GameServerTest, RequestsAndRepliesAreLoggedWithSecretsMasked) {
         EXPECT_EQ(l.find(server->lastRequest("config/get_upload_token")->params["snake_sign"]), std::string::npos);
     }
 }
+
+TEST_F(GameServerTest, AFailureCallbackThatThrowsDoesNotEscapeTheClient) {
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Http500);
+    bool failed = false;
+    OVHTTPClient::sharedClient().POSTRequestWithAPI(
+        "config/config_v3_ios", nullptr, [](const json&) {},
+        [&](const platform::Error&) {
+            failed = true;
+            throw std::runtime_error("caller bug");
+        });
+    EXPECT_NO_THROW(platform::RunLoop::main().runUntil([&] { return failed; }, 5));
+    EXPECT_TRUE(failed);
+}
