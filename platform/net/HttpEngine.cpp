@@ -200,6 +200,7 @@ HttpEngine::HttpEngine() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     RunLoop::main();  // made first, so it outlives the engine at exit
     m_worker = std::make_unique<Worker>(*this);
+    g_shared = this;
 }
 
 HttpEngine::~HttpEngine() {
@@ -209,7 +210,6 @@ HttpEngine::~HttpEngine() {
 
 HttpEngine& HttpEngine::shared() {
     static HttpEngine engine;
-    g_shared = &engine;
     return engine;
 }
 

@@ -1,10 +1,15 @@
 #include "platform/net/HttpClient.h"
 
 #include <gtest/gtest.h>
+
+// The packaged cpp-httplib library is built with these (pkg-config --cflags cpp-httplib); its
+// header must see the same ones or the classes differ between the library and this file.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +19,7 @@
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpEngine.h"
 #include "platform/net/NetError.h"
+#include "tests/platform/net/ClosedPort.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -75,19 +81,6 @@ HttpClient::Failure errorInto(Outcome& o) {
 }
 bool waitFor(const Outcome& o, double seconds = 5.0) {
     return RunLoop::main().runUntil([&] { return o.done; }, seconds);
-}
-
-// A port with nothing listening on it.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 }  // namespace
@@ -222,7 +215,7 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
         int64_t code;
     } cases[] = {
         {server.url("/slow"), kNetErrorTimedOut},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/", kNetErrorCannotConnect},
+        {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", kNetErrorCannotConnect},
         {server.url("/big"), kNetErrorTooLarge},
         {server.url("/to-file"), kNetErrorUnsupportedUrl},
         {server.url("/to-ftp"), kNetErrorUnsupportedUrl},
