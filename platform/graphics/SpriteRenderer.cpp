@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
@@ -19,6 +20,9 @@ using sprite::Node;
 using sprite::Sprite;
 
 namespace {
+
+// Upright opaque pictures at least this large (in pixels) are scaled once and then copied.
+constexpr int kPrescaleArea = 256 * 256;
 
 uint8_t channel(double v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
@@ -40,13 +44,31 @@ struct SpriteRenderer::Frame {
         SDL_Texture* texture;  // nullptr: a filled rectangle
         SDL_FPoint corner[4];  // lower-left, lower-right, upper-right, upper-left (local y upward)
         SDL_Color color;
-        bool upright;  // neither turned nor mirrored on screen: drawn as a plain (stretched) copy
+        bool upright;   // neither turned nor mirrored on screen: drawn as a plain (stretched) copy
+        bool opaque;    // a picture without transparency, drawn at full alpha: copied without blending
+        int32_t image;  // index into images, -1 for a filled rectangle
     };
+    // Large upright pictures shown at another size (the background tiles under a zoomed camera)
+    // are scaled once into a texture of the shown size, which is then copied pixel for pixel.
+    struct Scaled {
+        std::weak_ptr<const Image> image;
+        int width = 0, height = 0;
+        SDL_Texture* texture = nullptr;
+        uint64_t lastUsed = 0;
+    };
+    std::vector<Scaled> scaled;
+    std::unordered_map<const Image*, std::pair<std::weak_ptr<const Image>, bool>> opaqueImages;
+    uint64_t frameNumber = 0;
+    ~Frame() {
+        for (auto& s : scaled) {
+            if (s.texture) SDL_DestroyTexture(s.texture);
+        }
+    }
     std::vector<Item> items;
     std::vector<uint32_t> sorted;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
-    std::vector<ImagePtr> textImages;  // kept alive until the frame is drawn
+    std::vector<ImagePtr> images;  // the pictures of this frame's items, kept alive until drawn
     uint32_t order = 0;
     SDL_Rect clip{};
 };
@@ -82,7 +104,8 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
 
     Frame& f = *m_frame;
     f.items.clear();
-    f.textImages.clear();
+    f.images.clear();
+    ++f.frameNumber;
     f.order = 0;
     f.clip = SDL_Rect{vp.x, vp.y, vp.width, vp.height};
 
@@ -201,14 +224,18 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         // by a fraction of a pixel so that it is drawn as two triangles.
         if (!filled && std::fabs(t.a) < 1e-9 && std::fabs(t.d) < 1e-9) item.corner[2].x += 1.0f / 64;
         item.texture = nullptr;
-        if (!filled) {
-            item.texture = m_textures.textureFor(image);
-            if (!item.texture) continue;
-            if (node.kind() == Node::Kind::Label) f.textImages.push_back(image);
-        }
+        item.image = -1;
+        item.opaque = false;
         item.z = z;
         item.order = f.order++;
         item.color = SDL_Color{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a * alpha)};
+        if (!filled) {
+            item.texture = m_textures.textureFor(image);
+            if (!item.texture) continue;
+            item.opaque = item.color.a == 255 && isOpaque(image);
+            item.image = static_cast<int32_t>(f.images.size());
+            f.images.push_back(image);
+        }
         f.items.push_back(item);
     }
 
@@ -231,9 +258,20 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             const SDL_FRect dst{first.corner[3].x, first.corner[3].y, first.corner[1].x - first.corner[3].x,
                                 first.corner[1].y - first.corner[3].y};
             if (first.texture) {
-                SDL_SetTextureColorMod(first.texture, first.color.r, first.color.g, first.color.b);
-                SDL_SetTextureAlphaMod(first.texture, first.color.a);
-                SDL_RenderCopyF(m_renderer, first.texture, nullptr, &dst);
+                SDL_Texture* texture = first.texture;
+                SDL_FRect at = dst;
+                const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+                const ImagePtr& image = f.images[first.image];
+                if (first.opaque && w * h >= kPrescaleArea && (w != image->width || h != image->height)) {
+                    if (SDL_Texture* copy = scaledCopy(image, texture, w, h)) {
+                        texture = copy;
+                        at = SDL_FRect{std::round(dst.x), std::round(dst.y), float(w), float(h)};
+                    }
+                }
+                SDL_SetTextureBlendMode(texture, first.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureColorMod(texture, first.color.r, first.color.g, first.color.b);
+                SDL_SetTextureAlphaMod(texture, first.color.a);
+                SDL_RenderCopyF(m_renderer, texture, nullptr, &at);
             } else {
                 SDL_SetRenderDrawColor(m_renderer, first.color.r, first.color.g, first.color.b, first.color.a);
                 SDL_RenderFillRectF(m_renderer, &dst);
@@ -245,6 +283,7 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         }
         SDL_Texture* texture = first.texture;
         if (texture) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture, 255);
         }
@@ -262,6 +301,46 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         ++m_stats.batches;
     }
     if (!whole) SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+bool SpriteRenderer::isOpaque(const ImagePtr& image) {
+    auto& known = m_frame->opaqueImages;
+    auto it = known.find(image.get());
+    if (it != known.end() && it->second.first.lock() == image) return it->second.second;
+    bool opaque = true;
+    for (size_t i = 3; i < image->rgba.size() && opaque; i += 4) opaque = image->rgba[i] == 255;
+    if (known.size() > 1024) known.clear();
+    known[image.get()] = {image, opaque};
+    return opaque;
+}
+
+SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height) {
+    Frame& f = *m_frame;
+    for (auto& s : f.scaled) {
+        if (s.width == width && s.height == height && s.image.lock() == image) {
+            s.lastUsed = f.frameNumber;
+            return s.texture;
+        }
+    }
+    // A few sizes are kept: the tiles of one zoom step, and the step before it.
+    if (f.scaled.size() >= 4) {
+        auto oldest = std::min_element(f.scaled.begin(), f.scaled.end(),
+                                       [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+        if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+        f.scaled.erase(oldest);
+    }
+    SDL_Texture* copy =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!copy) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, copy);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    SDL_RenderCopy(m_renderer, source, nullptr, nullptr);
+    SDL_SetRenderTarget(m_renderer, previous);
+    f.scaled.push_back(Frame::Scaled{image, width, height, copy, f.frameNumber});
+    return copy;
 }
 
 ImagePtr SpriteRenderer::snapshot(const sprite::Scene& scene, int width, int height) {

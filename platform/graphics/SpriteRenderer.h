@@ -48,6 +48,8 @@ public:
 
 private:
     struct Frame;
+    bool isOpaque(const ImagePtr& image);
+    SDL_Texture* scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height);
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;
     std::unique_ptr<Frame> m_frame;  // buffers reused from frame to frame

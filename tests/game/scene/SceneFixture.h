@@ -38,12 +38,11 @@ inline platform::graphics::ImagePtr disc(int size, Rgb c, bool eyes) {
             p[2] = uint8_t(std::min(255.0, c.b * k));
             p[3] = 255;
             if (eyes) {
-                // Eyes look along +x (the heading of an unrotated head).
-                for (double ey : {-0.38, 0.38}) {
-                    const double ex = 0.35;
-                    const double e = std::hypot(dx / r - ex, dy / r - ey);
-                    if (e < 0.24) p[0] = p[1] = p[2] = 250;
-                    if (std::hypot(dx / r - ex - 0.08, dy / r - ey) < 0.12) p[0] = p[1] = p[2] = 20;
+                // Eyes look up the picture (+y, the top rows): a head is turned so that up is its heading.
+                for (double ex : {-0.38, 0.38}) {
+                    const double ey = -0.35;
+                    if (std::hypot(dx / r - ex, dy / r - ey) < 0.24) p[0] = p[1] = p[2] = 250;
+                    if (std::hypot(dx / r - ex, dy / r - ey + 0.08) < 0.12) p[0] = p[1] = p[2] = 20;
                 }
             }
         }

@@ -1,0 +1,112 @@
+// Drawing one frame of a busy game at 1136 × 640 with SDL's software renderer on the offscreen
+// driver. Goal: under 4 ms at the median.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "game/scene/GameScene.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Random.h"
+#include "platform/graphics/SdlContext.h"
+#include "platform/graphics/SpriteRenderer.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace {
+
+using platform::graphics::OffscreenTarget;
+using platform::graphics::SpriteRenderer;
+
+struct BusyGame {
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    GameScenePtr scene;
+
+    // A game a minute in, the camera on the snake with the most segments of others around its
+    // head; zoomed out, it shows 2272 × 1280 world units, the most a view can hold.
+    explicit BusyGame(bool zoomedOut) {
+        scenefixture::installSkins(8);
+        scenefixture::resetWorld();
+        platform::Random::seed(20261214);
+        platform::Clock::install(clock);
+        GameScene::setScoreReporter([](int64_t, int64_t, int64_t) {});
+        scene = GameScene::initWithSize({1136, 640});
+        scene->setMode(GameModeInfinite);
+        scene->setSoundPlayer([](const std::string&) {});
+        scene->didMoveToView();
+        scene->mySnake()->setUseAI(true);
+        for (int i = 0; i < 3600; ++i) scene->runFrame();
+
+        SnakePtr busiest;
+        int most = -1;
+        for (const auto& s : scene->snakes()) {
+            const auto head = s->bodyNodes().front()->position();
+            int around = 0;
+            for (const auto& o : scene->snakes()) {
+                for (const auto& n : o->bodyNodes()) {
+                    const auto p = n->position();
+                    around += std::abs(p.x - head.x) < 568 && std::abs(p.y - head.y) < 320;
+                }
+            }
+            if (around > most) most = around, busiest = s;
+        }
+        if (zoomedOut) busiest->setEatFoodCount(busiest->eatFoodCount() + 5200);
+        scene->updateMapScaleAndPositionWithMySnake(busiest);
+    }
+    ~BusyGame() {
+        scene->gameOver();
+        platform::Clock::install(nullptr);
+        GameScene::setScoreReporter(nullptr);
+    }
+};
+
+void drawFrames(benchmark::State& state, bool zoomedOut) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!platform::graphics::ensureSdlVideo()) {
+        state.SkipWithError("SDL video is not available");
+        return;
+    }
+    BusyGame game(zoomedOut);
+    OffscreenTarget target(1136, 640);
+    SpriteRenderer renderer(target.renderer());
+    renderer.render(*game.scene);  // first frame uploads the textures and rasterises the names
+    for (auto _ : state) renderer.render(*game.scene);
+    // Set COILTREK_SCREENSHOT_DIR to keep the frame for a look.
+    if (const char* dir = std::getenv("COILTREK_SCREENSHOT_DIR")) {
+        target.savePng(std::string(dir) + (zoomedOut ? "/busy-zoomed.png" : "/busy.png"));
+    }
+    state.counters["drawn"] = renderer.lastStats().drawn;
+    state.counters["culled"] = renderer.lastStats().culled;
+    state.counters["calls"] = renderer.lastStats().batches;
+}
+
+void BM_DrawBusyGameFrame(benchmark::State& state) {
+    drawFrames(state, false);
+}
+// The same frame with only the background layer (0) or only the game layer (1) shown.
+void BM_DrawOneLayer(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!platform::graphics::ensureSdlVideo()) {
+        state.SkipWithError("SDL video is not available");
+        return;
+    }
+    BusyGame game(false);
+    game.scene->gameLayer()->setHidden(state.range(0) == 0);
+    game.scene->bgLayer()->setHidden(state.range(0) == 1);
+    OffscreenTarget target(1136, 640);
+    SpriteRenderer renderer(target.renderer());
+    renderer.render(*game.scene);
+    for (auto _ : state) renderer.render(*game.scene);
+}
+BENCHMARK(BM_DrawOneLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBusyGameFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_DrawBusyGameFrameZoomedOut(benchmark::State& state) {
+    drawFrames(state, true);
+}
+BENCHMARK(BM_DrawBusyGameFrameZoomedOut)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
