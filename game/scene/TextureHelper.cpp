@@ -1,8 +1,7 @@
 #include "game/scene/TextureHelper.h"
 
-#include "game/scene/GameResources.h"
 #include "platform/foundation/Log.h"
-#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Resources.h"
 
 using platform::sprite::Texture;
 using platform::sprite::TexturePtr;
@@ -11,10 +10,9 @@ namespace {
 TexturePtr g_bg;
 
 TexturePtr loadBg() {
-    const auto path = GameResources::imagePath("bg");
-    if (auto image = platform::graphics::loadImageFile(path)) return std::make_shared<const Texture>(image, "bg");
+    if (auto image = platform::ui::Resources::image("bg")) return std::make_shared<const Texture>(image, "bg");
     // Without its picture the tile is still laid out (at the tile's own size) and draws nothing.
-    platform::Log::error(platform::format("background image missing or unreadable: %s", path.c_str()));
+    platform::Log::error("background image \"bg\" missing or unreadable");
     return std::make_shared<const Texture>(platform::Size{1136, 640}, "bg");
 }
 }  // namespace

@@ -110,7 +110,15 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
     f.clip = SDL_Rect{vp.x, vp.y, vp.width, vp.height};
 
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    if (!whole) SDL_RenderSetClipRect(m_renderer, &f.clip);
+    // A caller's clip (a view tree drawing around the scene) is kept and narrowed to the viewport.
+    SDL_Rect callerClip{};
+    const bool callerClips = SDL_RenderIsClipEnabled(m_renderer);
+    if (callerClips) SDL_RenderGetClipRect(m_renderer, &callerClip);
+    if (!whole) {
+        SDL_Rect clip = f.clip;
+        if (callerClips && !SDL_IntersectRect(&callerClip, &f.clip, &clip)) return;
+        SDL_RenderSetClipRect(m_renderer, &clip);
+    }
     const Color bg = scene.backgroundColor();
     SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
     if (whole) {
@@ -300,7 +308,7 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
                            f.indices.data(), static_cast<int>(f.indices.size()));
         ++m_stats.batches;
     }
-    if (!whole) SDL_RenderSetClipRect(m_renderer, nullptr);
+    if (!whole) SDL_RenderSetClipRect(m_renderer, callerClips ? &callerClip : nullptr);
 }
 
 bool SpriteRenderer::isOpaque(const ImagePtr& image) {
