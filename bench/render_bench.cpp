@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include "game/scene/GameScene.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Random.h"
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -26,15 +24,7 @@ struct BusyGame {
     // A game a minute in, the camera on the snake with the most segments of others around its
     // head; zoomed out, it shows 2272 × 1280 world units, the most a view can hold.
     explicit BusyGame(bool zoomedOut) {
-        scenefixture::installSkins(8);
-        scenefixture::resetWorld();
-        platform::Random::seed(20261214);
-        platform::Clock::install(clock);
-        GameScene::setScoreReporter([](int64_t, int64_t, int64_t) {});
-        scene = GameScene::initWithSize({1136, 640});
-        scene->setMode(GameModeInfinite);
-        scene->setSoundPlayer([](const std::string&) {});
-        scene->didMoveToView();
+        scene = scenefixture::startGame(GameModeInfinite, clock, 8);
         scene->mySnake()->setUseAI(true);
         for (int i = 0; i < 3600; ++i) scene->runFrame();
 
@@ -54,11 +44,7 @@ struct BusyGame {
         if (zoomedOut) busiest->setEatFoodCount(busiest->eatFoodCount() + 5200);
         scene->updateMapScaleAndPositionWithMySnake(busiest);
     }
-    ~BusyGame() {
-        scene->gameOver();
-        platform::Clock::install(nullptr);
-        GameScene::setScoreReporter(nullptr);
-    }
+    ~BusyGame() { scenefixture::stopGame(*scene); }
 };
 
 void drawFrames(benchmark::State& state, bool zoomedOut) {

@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include "game/scene/GameScene.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Random.h"
 #include "tests/game/scene/SceneFixture.h"
 
 namespace {
@@ -20,24 +18,12 @@ struct Game {
     GameScenePtr scene;
 
     Game() {
-        scenefixture::installSkins(8);
-        scenefixture::resetWorld();
-        platform::Random::seed(20261214);
-        platform::Clock::install(clock);
         GameScene::setRankFrameCounterForTesting(0);
-        GameScene::setScoreReporter([](int64_t, int64_t, int64_t) {});
-        scene = GameScene::initWithSize({1136, 640});
-        scene->setMode(GameModeLimit);
-        scene->setSoundPlayer([](const std::string&) {});
-        scene->didMoveToView();
+        scene = scenefixture::startGame(GameModeLimit, clock, 8);
         // The computer steers the player too, so that the game runs its whole length.
         scene->mySnake()->setUseAI(true);
     }
-    ~Game() {
-        scene->gameOver();
-        platform::Clock::install(nullptr);
-        GameScene::setScoreReporter(nullptr);
-    }
+    ~Game() { scenefixture::stopGame(*scene); }
     void frame() {
         clock->advanceWallMillis(16);
         scene->runFrame();

@@ -36,20 +36,9 @@ class GameSceneRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::graphics::ensureSdlVideo());
-        scenefixture::installSkins();
-        scenefixture::resetWorld();
-        platform::Clock::install(clock);
-        GameScene::setScoreReporter([](int64_t, int64_t, int64_t) {});
-        scene = GameScene::initWithSize({1136, 640});
-        scene->setMode(GameModeInfinite);
-        scene->setSoundPlayer([](const std::string&) {});
-        scene->didMoveToView();
+        scene = scenefixture::startGame(GameModeInfinite, clock);
     }
-    void TearDown() override {
-        GameScene::setScoreReporter(nullptr);
-        platform::Clock::install(nullptr);
-        scenefixture::resetWorld();
-    }
+    void TearDown() override { scenefixture::stopGame(*scene); }
     ImagePtr draw(const std::string& name, int w = 1136, int h = 640) {
         OffscreenTarget target(w, h);
         SpriteRenderer renderer(target.renderer());

@@ -20,11 +20,7 @@ namespace {
 // frame on the app's 60 Hz frame callback. Under a real display (SDL_VIDEODRIVER=x11 with
 // Xvfb) this opens a visible window; here it runs on the offscreen driver.
 TEST(GameSceneWindow, SeededGameRunsOnTheFrameCallbackAndDrawsInTheWindow) {
-    scenefixture::installSkins();
-    scenefixture::resetWorld();
     auto clock = std::make_shared<platform::ManualClock>();
-    platform::Clock::install(clock);
-    GameScene::setScoreReporter([](int64_t, int64_t, int64_t) {});
 
     // Software drawing all the way: no GL driver is loaded (a driver that stays loaded keeps
     // allocations the leak checker would report).
@@ -35,16 +31,14 @@ TEST(GameSceneWindow, SeededGameRunsOnTheFrameCallbackAndDrawsInTheWindow) {
     options.softwareRenderer = true;
     platform::ui::SdlAppHost host(options);
     ASSERT_TRUE(host.open());
+    // The game screen makes the scene, gives it its mode and presents it in its view.
+    auto scene = scenefixture::startGame(GameModeLimit, clock);
 
-    auto scene = GameScene::initWithSize({1136, 640});
-    scene->setMode(GameModeLimit);
-    scene->setSoundPlayer([](const std::string&) {});
     auto view = std::make_shared<platform::graphics::SpriteRendererView>(platform::Rect{{0, 0}, host.window().size()});
     view->presentScene(scene);
     auto controller = std::make_shared<platform::ui::ViewController>();
     controller->setView(view);
     host.window().setRootViewController(controller);
-    scene->didMoveToView();
 
     int frames = 0;
     auto token = platform::ui::Application::shared().addFrameCallback([&] {
@@ -72,10 +66,7 @@ TEST(GameSceneWindow, SeededGameRunsOnTheFrameCallbackAndDrawsInTheWindow) {
     EXPECT_GT(stats->drawn, 5);
 
     token.reset();
-    scene->gameOver();
-    GameScene::setScoreReporter(nullptr);
-    platform::Clock::install(nullptr);
-    scenefixture::resetWorld();
+    scenefixture::stopGame(*scene);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/scene/GameScene.h"
 #include "game/world/GameMapManager.h"
 #include "game/world/Snake.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Random.h"
 #include "platform/graphics/Image.h"
 #include "platform/sprite/Texture.h"
 #include "services/config/ConfigHelper.h"
@@ -85,6 +88,29 @@ inline void installSkins(int count = 6) {
 inline void resetWorld() {
     GameMapManager::sharedManager().clear();
     Snake::resetSnakeIdForTesting();
+}
+
+// A game set up as the game screen sets it up, on a clock the caller moves, with a seeded
+// random source, silent and reporting its score nowhere. stopGame() undoes it.
+inline GameScenePtr startGame(int64_t mode, const std::shared_ptr<platform::ManualClock>& clock, int skins = 6,
+                              uint64_t seed = 20261214) {
+    installSkins(skins);
+    resetWorld();
+    platform::Random::seed(seed);
+    platform::Clock::install(clock);
+    GameScene::setScoreReporter([](int64_t, int64_t, int64_t) {});
+    auto scene = GameScene::initWithSize({1136, 640});
+    scene->setMode(mode);
+    scene->setSoundPlayer([](const std::string&) {});
+    scene->didMoveToView();
+    return scene;
+}
+
+inline void stopGame(GameScene& scene) {
+    scene.gameOver();
+    GameScene::setScoreReporter(nullptr);
+    platform::Clock::install(nullptr);
+    resetWorld();
 }
 
 }  // namespace scenefixture
