@@ -217,7 +217,40 @@ TEST_F(SpriteRendererTest, SnapshotIsAReadablePng) {
     EXPECT_TRUE(near(pixel(image, 284, 160), kRed));
 }
 
+TEST_F(SpriteRendererTest, ViewportLimitsTheDrawing) {
+    rect(Color::rgb(255, 0, 0), {568, 320}, {2000, 2000}, 0);  // covers the whole scene
+    OffscreenTarget target(600, 400);
+    SpriteRenderer renderer(target.renderer());
+    // What the host drew before: all white.
+    auto white = Scene::create({600, 400});
+    white->setBackgroundColor(Color::white());
+    renderer.render(*white);
+    // The scene goes into (100, 50, 400, 300), filled by aspect fill and cut to it.
+    renderer.render(*scene, SpriteRenderer::Viewport{100, 50, 400, 300});
+    auto image = target.readPixels();
+    const Rgba kWhite{255, 255, 255, 255};
+    EXPECT_TRUE(near(pixel(image, 200, 200), kRed));
+    EXPECT_TRUE(near(pixel(image, 495, 345), kRed));
+    EXPECT_TRUE(near(pixel(image, 50, 200), kWhite)) << "left of the viewport";
+    EXPECT_TRUE(near(pixel(image, 550, 200), kWhite)) << "right of the viewport";
+    EXPECT_TRUE(near(pixel(image, 200, 20), kWhite)) << "above the viewport";
+    EXPECT_TRUE(near(pixel(image, 200, 380), kWhite)) << "below the viewport";
+    // The scene's centre lands at the viewport's centre.
+    const Point centre = renderer.pixelForScenePoint({568, 320});
+    EXPECT_DOUBLE_EQ(centre.x, 300);
+    EXPECT_DOUBLE_EQ(centre.y, 200);
+}
+
 TEST_F(SpriteRendererTest, TexturesWithoutPixelsAndEmptySizesDrawNothing) {
+    // A scene without a size is drawn at one pixel per unit rather than divided by zero.
+    auto sizeless = Scene::create({0, 0});
+    sizeless->addChild(Sprite::create(Color::rgb(255, 0, 0), {10, 10}));
+    OffscreenTarget small(64, 64);
+    SpriteRenderer sizelessRenderer(small.renderer());
+    sizelessRenderer.render(*sizeless);
+    EXPECT_EQ(sizelessRenderer.lastStats().drawn, 1);
+    EXPECT_TRUE(std::isfinite(sizelessRenderer.pixelForScenePoint({5, 5}).x));
+
     auto empty = Sprite::create(std::make_shared<const Texture>(Size{0, 0}, "none"));
     scene->addChild(empty);
     auto placeholder = Sprite::create(std::make_shared<const Texture>(Size{50, 50}, "placeholder"));
