@@ -177,7 +177,9 @@ const GameMapManager::ItemCell* GameMapManager::nodeCell(int64_t index) const {
     return m_nodeMap[index].get();
 }
 
-void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& head) {
+void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& headPoint) {
+    // A copy: callers pass the trail's own slot, which growth during this call may move.
+    const SnakeNodePtr head = headPoint;
     if (!head) return;
     auto found = m_snakeMap.find(head->snakeId());
     if (found == m_snakeMap.end() || !found->second) return;

@@ -43,7 +43,7 @@ public:
     void removeSnake(const std::shared_ptr<Snake>& snake);
     void clear();
     // Border, contact, eating and computer steering for one head point.
-    void checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& head);
+    void checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& headPoint);
 
     // Read access for the game and its tests.
     int64_t foodCount() const { return m_foodCount; }

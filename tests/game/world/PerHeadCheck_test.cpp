@@ -167,6 +167,18 @@ TEST_F(PerHeadCheck, EatingReachDependsOnTheItemsSize) {
     }
 }
 
+TEST_F(PerHeadCheck, GrowingDuringTheCheckLeavesTheHeadPointReadable) {
+    // 13 segments fill the trail's storage (61 of 64 places): growth moves it, and with it
+    // the slot the caller passed the head point from.
+    auto s = worldtest::placeSnake(layer, 13, 2000, 2000, 0);
+    s->setEatFoodCount(6);
+    NodeSprite::makeFoodWithColor(1, {2010, 2000}, layer);
+    worldtest::scriptRandom({0, 100000, 900000});  // new food far away; no random turn
+    grid().checkCollisionAndPerformAIWithSnakeNode(s->bodyData().front());
+    EXPECT_EQ(s->bodyNodes().size(), 14u);
+    EXPECT_EQ(s->destDirection(), 0);  // the steering still ran, from the same head
+}
+
 TEST_F(PerHeadCheck, EatenItemsFlyToTheHeadAndLeaveTheScene) {
     auto scene = platform::sprite::Scene::create({1136, 640});
     scene->addChild(layer);
