@@ -46,11 +46,12 @@ GameMapManager& GameMapManager::sharedManager() {
 }
 
 void GameMapManager::setup() {
-    m_snakeNodeMap.clear();
-    m_nodeMap.clear();
-    m_snakeNodeMap.resize(kCellCount);
-    m_nodeMap.resize(kCellCount);
+    m_snakeNodeMap.assign(kCellCount, PointCell{});
+    m_nodeMap.assign(kCellCount, ItemCell{});
+    m_snakeNodeUsed.assign(kCellCount, 0);
+    m_nodeUsed.assign(kCellCount, 0);
     m_snakeMap.clear();
+    m_foodCount = 0;
     for (IndexList* list : {&m_scratch, &m_headCells, &m_eatCells, &m_ringCells}) list->reserve(1024);
 }
 
@@ -88,9 +89,8 @@ void GameMapManager::addNodeSprite(const NodeSpritePtr& item) {
     itemRect(*item, x, y, w, h);
     indexesInto(x, y, w, h, 0, m_scratch);
     for (int64_t cell : m_scratch) {
-        auto& slot = m_nodeMap[cell];
-        if (!slot) slot = std::make_unique<ItemCell>();
-        slot->push_back(item);
+        m_nodeUsed[cell] = 1;
+        m_nodeMap[cell].push_back(item);
     }
     m_foodCount += 1;
 }
@@ -101,10 +101,9 @@ void GameMapManager::removeNodeSprite(const NodeSpritePtr& item) {
     itemRect(*item, x, y, w, h);
     indexesInto(x, y, w, h, 0, m_scratch);
     for (int64_t cell : m_scratch) {
-        auto& slot = m_nodeMap[cell];
-        if (!slot) continue;
-        auto it = std::find(slot->begin(), slot->end(), item);
-        if (it != slot->end()) slot->erase(it);
+        auto& list = m_nodeMap[cell];
+        auto it = std::find(list.begin(), list.end(), item);
+        if (it != list.end()) list.erase(it);
     }
     m_foodCount -= 1;
 }
@@ -114,9 +113,8 @@ void GameMapManager::addSnakeNode(const SnakeNodePtr& q) {
     const double half = q->width() / 2;
     indexesInto(q->x() - half, q->y() - half, q->width(), q->width(), 0, m_scratch);
     for (int64_t cell : m_scratch) {
-        auto& slot = m_snakeNodeMap[cell];
-        if (!slot) slot = std::make_unique<PointCell>();
-        (*slot)[q->frameIndex()].push_back(q);
+        m_snakeNodeUsed[cell] = 1;
+        m_snakeNodeMap[cell][q->frameIndex()].push_back(q);
     }
 }
 
@@ -125,9 +123,7 @@ void GameMapManager::removeSnakeNode(const SnakeNodePtr& q) {
     const double half = q->width() / 2;
     indexesInto(q->x() - half, q->y() - half, q->width(), q->width(), 0, m_scratch);
     for (int64_t cell : m_scratch) {
-        auto& slot = m_snakeNodeMap[cell];
-        if (!slot) continue;
-        auto& bucket = (*slot)[q->frameIndex()];
+        auto& bucket = m_snakeNodeMap[cell][q->frameIndex()];
         auto it = std::find(bucket.begin(), bucket.end(), q);
         if (it != bucket.end()) bucket.erase(it);
     }
@@ -137,7 +133,7 @@ bool GameMapManager::safeForHeadPos(platform::Point p) const {
     IndexList cells;
     indexesInto(p.x, p.y, 0, 0, 100.0, cells);
     for (int64_t cell : cells)
-        if (m_snakeNodeMap[cell]) return false;
+        if (m_snakeNodeUsed[cell]) return false;
     return true;
 }
 
@@ -157,8 +153,10 @@ void GameMapManager::clear() {
     m_foodCount = 0;
     m_snakeMap.clear();
     for (int64_t i = 0; i < kCellCount; ++i) {
-        m_snakeNodeMap[i].reset();
-        m_nodeMap[i].reset();
+        for (auto& bucket : m_snakeNodeMap[i]) bucket.clear();
+        m_snakeNodeUsed[i] = 0;
+        m_nodeMap[i].clear();
+        m_nodeUsed[i] = 0;
     }
 }
 
@@ -168,13 +166,13 @@ SnakePtr GameMapManager::snakeWithId(int64_t snakeId) const {
 }
 
 const GameMapManager::PointCell* GameMapManager::snakeNodeCell(int64_t index) const {
-    if (index < 0 || index >= kCellCount) return nullptr;
-    return m_snakeNodeMap[index].get();
+    if (index < 0 || index >= kCellCount || !m_snakeNodeUsed[index]) return nullptr;
+    return &m_snakeNodeMap[index];
 }
 
 const GameMapManager::ItemCell* GameMapManager::nodeCell(int64_t index) const {
-    if (index < 0 || index >= kCellCount) return nullptr;
-    return m_nodeMap[index].get();
+    if (index < 0 || index >= kCellCount || !m_nodeUsed[index]) return nullptr;
+    return &m_nodeMap[index];
 }
 
 void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& headPoint) {
@@ -206,9 +204,8 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     double threatDistance = std::numeric_limits<double>::max();
     // Looks at the points of the head's phase in one cell; returns the snake touched, if any.
     auto scanPoints = [&](int64_t cell, bool testContact) -> Snake* {
-        const auto& slot = m_snakeNodeMap[cell];
-        if (!slot || !validPhase(phase)) return nullptr;
-        for (const SnakeNodePtr& q : (*slot)[phase]) {
+        if (!validPhase(phase)) return nullptr;
+        for (const SnakeNodePtr& q : m_snakeNodeMap[cell][phase]) {
             if (q->snakeId() == head->snakeId()) continue;
             auto other = m_snakeMap.find(q->snakeId());
             if (other == m_snakeMap.end() || !other->second) continue;
@@ -243,9 +240,9 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     double wreckDistance = std::numeric_limits<double>::max();
     indexesInto(hx - r, hy - r, head->width(), head->width(), 30, m_eatCells);
     for (int64_t cell : m_eatCells) {
-        if (!m_nodeMap[cell]) continue;
-        for (int64_t i = 0; i < static_cast<int64_t>(m_nodeMap[cell]->size()); ++i) {
-            const NodeSpritePtr item = (*m_nodeMap[cell])[i];
+        const ItemCell& list = m_nodeMap[cell];
+        for (int64_t i = 0; i < static_cast<int64_t>(list.size()); ++i) {
+            const NodeSpritePtr item = list[i];
             const platform::Point at = item->position();
             const double d = MathUtils::distanceWithX1(hx, hy, at.x, at.y);
             if (d < wreckDistance && item->type() == NodeSpriteTypeWreck &&
@@ -255,7 +252,6 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
             }
             if (d < r + item->itemWidth() / 2 + 30) {
                 removeNodeSprite(item);
-                const auto& list = *m_nodeMap[cell];
                 if (i >= static_cast<int64_t>(list.size()) || list[i] != item) --i;  // the next item moved into place i
                 item->runAction(platform::sprite::Action::sequence(
                     {platform::sprite::Action::moveTo({hx, hy}, 0.2), platform::sprite::Action::removeFromParent()}));

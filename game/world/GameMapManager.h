@@ -62,8 +62,13 @@ private:
 
     int64_t m_foodCount = 0;
     std::unordered_map<int64_t, std::shared_ptr<Snake>> m_snakeMap;
-    std::vector<std::unique_ptr<PointCell>> m_snakeNodeMap;
-    std::vector<std::unique_ptr<ItemCell>> m_nodeMap;
+    // Every cell's container exists from setup on and keeps its capacity across clears, so
+    // that play allocates only when a list outgrows every size it has had. A cell that has
+    // held nothing since the last clear is marked unused: that is the "EMPTY" state.
+    std::vector<PointCell> m_snakeNodeMap;
+    std::vector<ItemCell> m_nodeMap;
+    std::vector<uint8_t> m_snakeNodeUsed;
+    std::vector<uint8_t> m_nodeUsed;
 
     // Reused index lists, one per use that can be active at the same time, so that a
     // step without growth allocates nothing.
