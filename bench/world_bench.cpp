@@ -157,6 +157,7 @@ World stressWorld(uint64_t seed) {
             trail[k]->setY(oy + 420 - 10.0 * static_cast<double>(row));
             trail[k]->setWidth(s->width());
         }
+        s->refreshTrailBearings();
         s->setDirection(std::numbers::pi);  // back over its own first row
         s->setDestDirection(std::numbers::pi);
         s->setUseAI(true);

@@ -140,6 +140,7 @@ SnakePtr placeSnake(const platform::sprite::NodePtr& layer, int64_t segments, do
         q->setX(x - 5 * std::cos(heading) * static_cast<double>(i));
         q->setY(y - 5 * std::sin(heading) * static_cast<double>(i));
     }
+    snake->refreshTrailBearings();
     for (size_t j = 0; j < snake->bodyNodes().size(); ++j) {
         const auto& q = snake->bodyData()[5 * j];
         snake->bodyNodes()[j]->setPosition({q->x(), q->y()});

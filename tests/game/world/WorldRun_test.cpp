@@ -58,6 +58,11 @@ RunResult runSeeded(uint64_t seed, int frames) {
             h.add(q->width());
             h.add(q->frameIndex());
         }
+        for (const auto& segment : s->bodyNodes()) {
+            h.add(segment->zRotation());
+            h.add(segment->xScale());
+        }
+        h.add(s->headNode()->zRotation());
         kills += s->kill();
         longest = std::max(longest, s->bodyNodes().size());
     }
@@ -74,7 +79,7 @@ TEST(WorldRun, ASeededRunEndsInTheSameWorldBitForBit) {
     EXPECT_EQ(a.hash, b.hash);
     EXPECT_GT(a.deaths, 0);  // the run exercises deaths, wreck and respawn
     EXPECT_GT(a.longest, 5u);
-    EXPECT_EQ(a.hash, 0x22149d91335984deull)
+    EXPECT_EQ(a.hash, 0xf84f8abd201958caull)
         << std::hex << a.hash << std::dec << " deaths " << a.deaths << " kills " << a.kills << " longest " << a.longest;
     EXPECT_NE(runSeeded(7, 300).hash, runSeeded(8, 300).hash);
 }
