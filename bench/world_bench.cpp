@@ -20,6 +20,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/sprite/Texture.h"
 #include "services/config/ConfigHelper.h"
+#include "tests/game/support/GameWorldSetup.h"
 
 namespace {
 size_t g_allocations = 0;
@@ -74,30 +75,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-using platform::sprite::NodePtr;
-
-void installSkins() {
-    nlohmann::json list = nlohmann::json::array();
-    for (int id = 1; id <= 5; ++id) list.push_back({{"skin_id", id}, {"is_display", 1}, {"use_probability", 1}});
-    ConfigHelper::setConfigWithDict({{"skins", list}});
-    for (const auto& skin : ConfigHelper::skinArr()) {
-        auto tex = [](double w, double h) {
-            return std::make_shared<platform::sprite::Texture>(platform::Size{w, h}, "t");
-        };
-        skin->setHeadTexture(tex(64, 80));
-        skin->setBodyTextures({tex(64, 64), tex(64, 64)});
-        skin->setTailTexture(tex(64, 32));
-        skin->setWreckTextures({tex(48, 48)});
-        skin->setFoodTexture(tex(64, 64));
-        skin->setBodyTextureSize({64, 64});
-    }
-}
-
-struct World {
-    NodePtr layer;
-    std::vector<SnakePtr> snakes;
-    SnakePtr mySnake;
-};
+using worldtest::World;
 
 void resetGrid() {
     GameMapManager::sharedManager().clear();
@@ -107,22 +85,7 @@ void resetGrid() {
 World startWorld(uint64_t seed) {
     resetGrid();
     platform::Random::seed(seed);
-    World w;
-    w.layer = platform::sprite::Node::create();
-    auto& grid = GameMapManager::sharedManager();
-    for (int i = 0; i <= 20; ++i) {
-        int64_t segments = 5;
-        if (i <= 2)
-            segments = 30 + platform::Random::next32() % 20;
-        else if (i <= 7)
-            segments = 10 + platform::Random::next32() % 10;
-        auto s = Snake::randomSnakeInGameLayer(w.layer, i == 20, segments, false, {0, 0});
-        if (i == 20) w.mySnake = s;
-        w.snakes.push_back(s);
-        grid.addSnake(s);
-    }
-    for (int i = 0; i < 512; ++i) NodeSprite::randomFoodInGameLayer(w.layer);
-    return w;
+    return worldtest::makeGameWorld();
 }
 
 // 21 snakes of 1000 segments, each coiled in a serpentine of its own 780-unit square, so
@@ -169,24 +132,6 @@ World stressWorld(uint64_t seed) {
     return w;
 }
 
-void removeDead(World& w) {
-    auto& grid = GameMapManager::sharedManager();
-    std::vector<SnakePtr> next;
-    for (const auto& s : w.snakes) {
-        if (!s->dead()) {
-            next.push_back(s);
-            continue;
-        }
-        grid.removeSnake(s);
-        s->die();
-        if (s == w.mySnake) continue;
-        auto fresh = Snake::randomSnakeInGameLayer(w.layer, false, 5, true, w.mySnake->bodyNodes()[0]->position());
-        grid.addSnake(fresh);
-        next.push_back(fresh);
-    }
-    w.snakes = std::move(next);
-}
-
 struct Snapshot {
     std::vector<size_t> segments;
     std::vector<int64_t> food;
@@ -216,11 +161,10 @@ bool quiet(const World& w, const Snapshot& s) {
 template <typename Make>
 void runSteps(benchmark::State& state, Make make, int stepsPerWorld, bool rebuildOnDeath) {
     platform::Log::setSink([](platform::LogLevel, const std::string&) {});
-    installSkins();
+    worldtest::installSkins(5);
     uint64_t seed = 1;
     World world = make(seed);
     Snapshot before;
-    auto& grid = GameMapManager::sharedManager();
     int stepsInWorld = 0;
     std::vector<double> times;
     times.reserve(static_cast<size_t>(state.max_iterations));
@@ -229,8 +173,7 @@ void runSteps(benchmark::State& state, Make make, int stepsPerWorld, bool rebuil
         snapshot(world, before);
         const size_t allocStart = g_allocations;
         const auto t0 = std::chrono::steady_clock::now();
-        for (const auto& s : world.snakes) s->move();
-        for (const auto& s : world.snakes) grid.checkCollisionAndPerformAIWithSnakeNode(s->bodyData().front());
+        worldtest::stepWorld(world);
         const auto t1 = std::chrono::steady_clock::now();
         const size_t allocs = g_allocations - allocStart;
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -250,7 +193,7 @@ void runSteps(benchmark::State& state, Make make, int stepsPerWorld, bool rebuil
             stepsInWorld = 0;
             ++rebuilds;
         } else if (died) {
-            removeDead(world);
+            worldtest::removeDeadSnakes(world);
         }
     }
     std::sort(times.begin(), times.end());

@@ -75,19 +75,31 @@ std::vector<int64_t> GameMapManager::indexesForRect(platform::Rect rect, double 
     return out;
 }
 
-void GameMapManager::itemRect(const NodeSprite& item, double& x, double& y, double& w, double& h) {
+void GameMapManager::itemCellsInto(const NodeSprite& item, IndexList& out) {
     const platform::Rect f = item.frame();
-    x = f.origin.x;
-    y = f.origin.y;
-    w = f.size.width;
-    h = f.size.height;
+    indexesInto(f.origin.x, f.origin.y, f.size.width, f.size.height, 0, out);
 }
+
+bool GameMapManager::pointCellsInto(const SnakeNode& q, IndexList& out) {
+    if (!validPhase(q.frameIndex())) return false;
+    const double half = q.width() / 2;
+    indexesInto(q.x() - half, q.y() - half, q.width(), q.width(), 0, out);
+    return true;
+}
+
+namespace {
+
+template <typename List, typename T>
+void eraseFirst(List& list, const T& value) {
+    auto it = std::find(list.begin(), list.end(), value);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
 
 void GameMapManager::addNodeSprite(const NodeSpritePtr& item) {
     if (!item) return;
-    double x, y, w, h;
-    itemRect(*item, x, y, w, h);
-    indexesInto(x, y, w, h, 0, m_scratch);
+    itemCellsInto(*item, m_scratch);
     for (int64_t cell : m_scratch) {
         m_nodeUsed[cell] = 1;
         m_nodeMap[cell].push_back(item);
@@ -97,21 +109,13 @@ void GameMapManager::addNodeSprite(const NodeSpritePtr& item) {
 
 void GameMapManager::removeNodeSprite(const NodeSpritePtr& item) {
     if (!item) return;
-    double x, y, w, h;
-    itemRect(*item, x, y, w, h);
-    indexesInto(x, y, w, h, 0, m_scratch);
-    for (int64_t cell : m_scratch) {
-        auto& list = m_nodeMap[cell];
-        auto it = std::find(list.begin(), list.end(), item);
-        if (it != list.end()) list.erase(it);
-    }
+    itemCellsInto(*item, m_scratch);
+    for (int64_t cell : m_scratch) eraseFirst(m_nodeMap[cell], item);
     m_foodCount -= 1;
 }
 
 void GameMapManager::addSnakeNode(const SnakeNodePtr& q) {
-    if (!q || !validPhase(q->frameIndex())) return;
-    const double half = q->width() / 2;
-    indexesInto(q->x() - half, q->y() - half, q->width(), q->width(), 0, m_scratch);
+    if (!q || !pointCellsInto(*q, m_scratch)) return;
     for (int64_t cell : m_scratch) {
         m_snakeNodeUsed[cell] = 1;
         m_snakeNodeMap[cell][q->frameIndex()].push_back(q);
@@ -119,14 +123,8 @@ void GameMapManager::addSnakeNode(const SnakeNodePtr& q) {
 }
 
 void GameMapManager::removeSnakeNode(const SnakeNodePtr& q) {
-    if (!q || !validPhase(q->frameIndex())) return;
-    const double half = q->width() / 2;
-    indexesInto(q->x() - half, q->y() - half, q->width(), q->width(), 0, m_scratch);
-    for (int64_t cell : m_scratch) {
-        auto& bucket = m_snakeNodeMap[cell][q->frameIndex()];
-        auto it = std::find(bucket.begin(), bucket.end(), q);
-        if (it != bucket.end()) bucket.erase(it);
-    }
+    if (!q || !pointCellsInto(*q, m_scratch)) return;
+    for (int64_t cell : m_scratch) eraseFirst(m_snakeNodeMap[cell][q->frameIndex()], q);
 }
 
 bool GameMapManager::safeForHeadPos(platform::Point p) const {

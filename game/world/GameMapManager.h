@@ -58,7 +58,10 @@ private:
 
     using IndexList = std::vector<int64_t>;
     static void indexesInto(double x, double y, double w, double h, double p, IndexList& out);
-    static void itemRect(const NodeSprite& item, double& x, double& y, double& w, double& h);
+    // The cells of an item's drawn rectangle, and of a trail point's square (false, and no
+    // cells, for a point whose phase is not 0..4).
+    static void itemCellsInto(const NodeSprite& item, IndexList& out);
+    static bool pointCellsInto(const SnakeNode& q, IndexList& out);
 
     int64_t m_foodCount = 0;
     std::unordered_map<int64_t, std::shared_ptr<Snake>> m_snakeMap;

@@ -10,10 +10,6 @@
 #include "services/config/ConfigHelper.h"
 #include "tests/support/TestEnvironment.h"
 
-using platform::Size;
-using platform::sprite::Texture;
-using platform::sprite::TexturePtr;
-
 namespace worldtest {
 
 namespace {
@@ -23,45 +19,7 @@ const bool registered = testenv::registerReset([] {
     Snake::resetSnakeIdForTesting();
 });
 
-TexturePtr texture(double w, double h, const std::string& name) {
-    return std::make_shared<Texture>(Size{w, h}, name);
-}
-
 }  // namespace
-
-void installSkins(const std::vector<SkinSpec>& skins) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& s : skins) {
-        list.push_back({{"skin_id", s.id},
-                        {"name", "skin" + std::to_string(s.id)},
-                        {"is_display", s.display ? 1 : 0},
-                        {"use_probability", s.probability},
-                        {"snake_head_anchor_y_pos", s.headAnchorY}});
-    }
-    ConfigHelper::setConfigWithDict({{"skins", list}});
-    for (size_t i = 0; i < skins.size(); ++i) {
-        const auto& spec = skins[i];
-        const auto& skin = ConfigHelper::skinArr()[i];
-        const std::string id = std::to_string(spec.id);
-        skin->setHeadTexture(texture(64, 80, "head" + id));
-        std::vector<TexturePtr> body, wreck;
-        for (int b = 0; b < spec.bodyTextures; ++b)
-            body.push_back(texture(64, 64, "body" + id + "_" + std::to_string(b)));
-        for (int w = 0; w < spec.wreckTextures; ++w)
-            wreck.push_back(texture(48, 48, "wreck" + id + "_" + std::to_string(w)));
-        skin->setBodyTextures(body);
-        skin->setWreckTextures(wreck);
-        if (spec.tail) skin->setTailTexture(texture(64, 32, "tail" + id));
-        skin->setFoodTexture(texture(64, 64, "food" + id));
-        skin->setBodyTextureSize({64, 64});
-    }
-}
-
-void installSkins(int count) {
-    std::vector<SkinSpec> skins;
-    for (int i = 1; i <= count; ++i) skins.push_back(SkinSpec{.id = i});
-    installSkins(skins);
-}
 
 void loginUser(const std::string& uid, const std::string& nickname, const std::vector<int64_t>& skins) {
     AccountManager::setUserWithDict(
@@ -81,50 +39,6 @@ void scriptRandom(std::vector<uint32_t> values) {
 
 platform::sprite::NodePtr makeLayer() {
     return platform::sprite::Node::create();
-}
-
-World makeGameWorld() {
-    World world;
-    world.layer = makeLayer();
-    auto& grid = GameMapManager::sharedManager();
-    for (int i = 0; i <= 20; ++i) {
-        int64_t segments = 5;
-        if (i <= 2)
-            segments = 30 + platform::Random::next32() % 20;
-        else if (i <= 7)
-            segments = 10 + platform::Random::next32() % 10;
-        auto snake = Snake::randomSnakeInGameLayer(world.layer, i == 20, segments, false, {0, 0});
-        if (i == 20) world.mySnake = snake;
-        world.snakes.push_back(snake);
-        grid.addSnake(snake);
-    }
-    for (int i = 0; i < 512; ++i) NodeSprite::randomFoodInGameLayer(world.layer);
-    return world;
-}
-
-void stepWorld(World& world) {
-    for (const auto& snake : world.snakes) snake->move();
-    auto& grid = GameMapManager::sharedManager();
-    for (const auto& snake : world.snakes) grid.checkCollisionAndPerformAIWithSnakeNode(snake->bodyData().front());
-}
-
-void removeDeadSnakes(World& world) {
-    auto& grid = GameMapManager::sharedManager();
-    std::vector<SnakePtr> next;
-    for (const auto& snake : world.snakes) {
-        if (!snake->dead()) {
-            next.push_back(snake);
-            continue;
-        }
-        grid.removeSnake(snake);
-        snake->die();
-        if (snake == world.mySnake) continue;
-        const auto head = world.mySnake->bodyNodes()[0]->position();
-        auto fresh = Snake::randomSnakeInGameLayer(world.layer, false, 5, true, head);
-        grid.addSnake(fresh);
-        next.push_back(fresh);
-    }
-    world.snakes = std::move(next);
 }
 
 SnakePtr placeSnake(const platform::sprite::NodePtr& layer, int64_t segments, double x, double y, double heading,
