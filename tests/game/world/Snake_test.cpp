@@ -311,6 +311,18 @@ TEST(Snake, DeathLeavesOneWreckPiecePerSegmentAndRemovesTheSprites) {
     EXPECT_EQ(snake->bodyNodes().size(), 7u);  // the list keeps them
 }
 
+TEST(Snake, FewerThanFiveSegmentsAreRaisedToFive) {
+    worldtest::installSkins(1);
+    LogCapture log;
+    for (int64_t n : {-3, 0, 1, 4}) {
+        auto snake = Snake::randomSnakeInGameLayer(worldtest::makeLayer(), false, n, false, {});
+        EXPECT_EQ(snake->bodyNodes().size(), 5u) << n;
+        EXPECT_EQ(snake->bodyData().size(), 21u);
+        snake->move();  // reads segments 0 and 1 and the last two
+    }
+    EXPECT_TRUE(log.contains("a snake needs 5 segments or more"));
+}
+
 TEST(Snake, IdsKeepCountingAcrossGames) {
     worldtest::installSkins(1);
     auto a = Snake::randomSnakeInGameLayer(worldtest::makeLayer(), false, 5, false, {});
