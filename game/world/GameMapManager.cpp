@@ -118,7 +118,7 @@ void GameMapManager::addSnakeNode(const SnakeNodePtr& q) {
     if (!q || !pointCellsInto(*q, m_scratch)) return;
     for (int64_t cell : m_scratch) {
         m_snakeNodeUsed[cell] = 1;
-        m_snakeNodeMap[cell][q->frameIndex()].push_back(q);
+        m_snakeNodeMap[cell][q->frameIndex()].push_back({q, q->snakeId()});
     }
 }
 
@@ -203,9 +203,10 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     // Looks at the points of the head's phase in one cell; returns the snake touched, if any.
     auto scanPoints = [&](int64_t cell, bool testContact) -> Snake* {
         if (!validPhase(phase)) return nullptr;
-        for (const SnakeNodePtr& q : m_snakeNodeMap[cell][phase]) {
-            if (q->snakeId() == head->snakeId()) continue;
-            auto other = m_snakeMap.find(q->snakeId());
+        const int64_t ownId = head->snakeId();
+        for (const PointEntry& q : m_snakeNodeMap[cell][phase]) {
+            if (q.snakeId == ownId) continue;
+            auto other = m_snakeMap.find(q.snakeId);
             if (other == m_snakeMap.end() || !other->second) continue;
             Snake& o = *other->second;
             if (&o == &s || o.dead()) continue;

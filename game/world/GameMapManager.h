@@ -21,7 +21,16 @@ public:
     static constexpr int64_t kCellCount = kColumns * kColumns;
     static constexpr double kWorldSize = 4096;
 
-    using PointCell = std::array<std::vector<SnakeNodePtr>, 5>;
+    // A trail point as a cell files it, with its snake's id beside it so that a scan can
+    // pass over a snake's own points without reading them. Ids never change while a point
+    // is registered.
+    struct PointEntry {
+        SnakeNodePtr node;
+        int64_t snakeId = 0;
+        const SnakeNode* operator->() const { return node.get(); }
+        bool operator==(const SnakeNodePtr& q) const { return node == q; }
+    };
+    using PointCell = std::array<std::vector<PointEntry>, 5>;
     using ItemCell = std::vector<std::shared_ptr<NodeSprite>>;
 
     // The one instance of the process, made and set up on the first call.
