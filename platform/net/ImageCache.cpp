@@ -35,7 +35,7 @@ graphics::ImagePtr ImageCache::imageFromMemory(const std::string& url) {
 graphics::ImagePtr ImageCache::imageFromDisk(const std::string& url) {
     std::string bytes;
     if (!readFile(pathForUrl(url), bytes)) return nullptr;
-    graphics::ImagePtr image = graphics::decodeImage(bytes, ImageDownloader::kMaxPixels);
+    graphics::ImagePtr image = ImageDownloader::decode(bytes);
     if (image) putInMemory(url, image);
     return image;
 }

@@ -1,5 +1,7 @@
 #include "platform/net/ImageDownloader.h"
 
+#include <SDL.h>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
@@ -11,6 +13,12 @@ namespace platform::net {
 ImageDownloader::ImageDownloader() {
     m_http.setTimeoutSeconds(15.0);
     m_http.setMaxResponseBytes(kMaxBytes);
+}
+
+graphics::ImagePtr ImageDownloader::decode(std::string_view bytes) {
+    graphics::ImagePtr image = graphics::decodeImage(bytes, kMaxPixels);
+    if (!RunLoop::main().isMainThread()) SDL_TLSCleanup();
+    return image;
 }
 
 ImageDownloader& ImageDownloader::shared() {
@@ -58,7 +66,7 @@ void ImageDownloader::start(Job job) {
         [done, finished](const HttpResponse& response) {
             finished();
             WorkerPool::shared().submit([done, response] {
-                graphics::ImagePtr image = graphics::decodeImage(response.body, kMaxPixels);
+                graphics::ImagePtr image = decode(response.body);
                 if (!image) {
                     return (*done)(nullptr, {},
                                    Error{kNetErrorDomain, kNetErrorUnacceptableContent,

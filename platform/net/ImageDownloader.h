@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Error.h"
 #include "platform/graphics/Image.h"
@@ -25,8 +26,8 @@ public:
     static constexpr int64_t kMaxPixels = 4096LL * 4096LL;
     // Replies larger than this are refused.
     static constexpr size_t kMaxBytes = 16u * 1024u * 1024u;
-    // Transfers in flight at once; the rest wait in the queue.
-    static constexpr int kMaxConcurrent = 6;
+    // Transfers in flight at once (the transport allows 4 per host); the rest wait in the queue.
+    static constexpr int kMaxConcurrent = 4;
 
     // Runs on a worker thread (the downloader's own queue), exactly once: either the decoded
     // image with the bytes exactly as received, or an error.
@@ -34,6 +35,11 @@ public:
         std::function<void(graphics::ImagePtr image, const std::string& bytes, const std::optional<Error>& error)>;
 
     static ImageDownloader& shared();
+
+    // Decodes with the pixel limit above; safe on any thread. Worker threads give back the
+    // per-thread state that the decoder keeps for its error texts, which would otherwise
+    // outlive the thread.
+    static graphics::ImagePtr decode(std::string_view bytes);
 
     // Fetches the URL from the network; nothing is taken from any cache.
     void downloadImage(const std::string& url, DownloadPriority priority, Completion done);

@@ -85,8 +85,7 @@ void ImageDownloader::queryImageWithPath(const std::string& path, std::function<
     platform::WorkerPool::shared().submit([path, callback = std::move(callback)] {
         std::string bytes;
         ImagePtr image;
-        if (platform::readFile(path, bytes))
-            image = platform::graphics::decodeImage(bytes, platform::net::ImageDownloader::kMaxPixels);
+        if (platform::readFile(path, bytes)) image = platform::net::ImageDownloader::decode(bytes);
         platform::RunLoop::main().post([callback, image] { callback(image); });
     });
 }
