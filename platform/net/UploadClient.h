@@ -23,6 +23,7 @@ public:
     // `uploadUrl` is the storage service's upload endpoint.
     explicit UploadClient(std::string uploadUrl);
     const std::string& uploadUrl() const { return m_uploadUrl; }
+    void setUploadUrl(std::string url) { m_uploadUrl = std::move(url); }
 
     // An empty `key` lets the service choose the object's name.
     void putFile(const std::string& path, const std::string& key, const std::string& token, Completion done);

@@ -4,15 +4,15 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "services/api/SnakeAPI.h"
-#include "services/net/ServerSettings.h"
+#include "services/net/OVHTTPClient.h"
 
 FileUploadManager& FileUploadManager::sharedManager() {
-    static FileUploadManager* manager =
-        new FileUploadManager(platform::Settings::string("upload_url", services::serverBaseUrl() + "upload"));
+    static FileUploadManager* manager = new FileUploadManager();  // lives past static destruction
     return *manager;
 }
 
-FileUploadManager::FileUploadManager(std::string uploadUrl) : UploadClient(std::move(uploadUrl)) {}
+FileUploadManager::FileUploadManager(std::string uploadUrl)
+    : UploadClient(uploadUrl), m_fixedUploadUrl(std::move(uploadUrl)) {}
 
 platform::Error FileUploadManager::uploadError() {
     return platform::Error{kErrorDomain, kErrorCode, kErrorText};
@@ -29,6 +29,10 @@ void FileUploadManager::uploadFile(const std::string& path, Completion completio
                 platform::Log::warning("upload grant without token or domain");
                 return completion(std::nullopt, uploadError());
             }
+            std::string endpoint = m_fixedUploadUrl;
+            if (endpoint.empty())
+                endpoint = platform::Settings::string("upload_url", OVHTTPClient::sharedClient().baseUrl() + "upload");
+            setUploadUrl(endpoint);
             putFile(path, "", token, [domain, completion](const std::optional<nlohmann::json>& reply) {
                 std::string key = reply ? platform::jsonutil::stringAt(*reply, "key").value_or("") : "";
                 if (key.empty()) return completion(std::nullopt, uploadError());

@@ -21,15 +21,19 @@ public:
     using Completion =
         std::function<void(const std::optional<std::string>& url, const std::optional<platform::Error>& error)>;
 
-    // Made once, on first use from any thread. The upload endpoint is the setting "upload_url",
-    // by default the game server's base URL followed by "upload".
+    // Made once, on first use from any thread.
     static FileUploadManager& sharedManager();
 
-    explicit FileUploadManager(std::string uploadUrl);
+    // With no URL, each upload goes to the setting "upload_url", by default the game server's
+    // base URL followed by "upload" (the local game server is the storage stand-in).
+    explicit FileUploadManager(std::string uploadUrl = {});
 
     // Main thread. The completion runs once on the main queue, except when the grant request is
     // answered with 401 (then the re-login takes over and nothing runs).
     void uploadFile(const std::string& path, Completion completion);
 
     static platform::Error uploadError();
+
+private:
+    std::string m_fixedUploadUrl;
 };
