@@ -39,6 +39,18 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
     return path;
 }
 
+// An upload whose grant request fails hands that request's error over unchanged.
+void expectGrantFailure(int64_t code, const std::string& text) {
+    Outcome o;
+    upload(FileUploadManager::sharedManager(), writeFile("a.jpg", "x"), o);
+    ASSERT_TRUE(settle(o));
+    EXPECT_EQ(o.calls, 1);
+    EXPECT_FALSE(o.url);
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code, code);
+    EXPECT_EQ(o.error->description, text);
+}
+
 TEST(FileUploadManager, UploadsWithAServerGrantAndYieldsAUrlThatServesTheSameBytes) {
     uploadtest::Session session;
     ASSERT_FALSE(session.loginVisitor().empty());
@@ -70,14 +82,8 @@ TEST(FileUploadManager, ABrokenGrantReplyComesBackAsTheRequestPathsError) {
     uploadtest::Session session;
     ASSERT_FALSE(session.loginVisitor().empty());
     session.server().misbehaveNext(gameserver::GameServer::Misbehave::CodeAsString);
-    Outcome o;
-    upload(FileUploadManager::sharedManager(), writeFile("a.jpg", "x"), o);
-    ASSERT_TRUE(settle(o));
-    EXPECT_EQ(o.calls, 1);
-    EXPECT_FALSE(o.url);
-    ASSERT_TRUE(o.error);
-    EXPECT_EQ(o.error->code, 500);  // the request path's own error, not the upload error
-    EXPECT_EQ(o.error->description, "返回代码非数字");
+    // The request path's own error, not the upload error.
+    expectGrantFailure(500, "返回代码非数字");
 }
 
 TEST(FileUploadManager, AServerRefusalOfTheGrantComesBackWithItsOwnCodeAndMessage) {
@@ -88,14 +94,7 @@ TEST(FileUploadManager, AServerRefusalOfTheGrantComesBackWithItsOwnCodeAndMessag
     fake.start();
     OVHTTPClient::sharedClient().setBaseUrl(fake.url("/"));
     AccountManager::setUserWithDict({{"sid", "s"}, {"user_info", {{"uid", "u1"}}}}, true);
-    Outcome o;
-    upload(FileUploadManager::sharedManager(), writeFile("a.jpg", "x"), o);
-    ASSERT_TRUE(settle(o));
-    EXPECT_EQ(o.calls, 1);
-    EXPECT_FALSE(o.url);
-    ASSERT_TRUE(o.error);
-    EXPECT_EQ(o.error->code, 409);
-    EXPECT_EQ(o.error->description, "今日上传次数已满");
+    expectGrantFailure(409, "今日上传次数已满");
     EXPECT_EQ(fake.hits("/upload"), 0);
     OVHTTPClient::resetForTesting();
 }
