@@ -26,7 +26,9 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t kMaxUploadBytes = 4 * 1024 * 1024;
-constexpr size_t kMaxFormBytes = 64 * 1024;
+// cpp-httplib itself answers a bare HTTP 413 to a form body above 8 KiB; the handler keeps the
+// same limit in case the library's changes.
+constexpr size_t kMaxFormBytes = 8 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 std::string envelope(int64_t code, const std::string& message, const json& data) {
@@ -218,7 +220,12 @@ struct GameServer::Impl {
         s.set_tcp_nodelay(true);
         s.set_payload_max_length(kMaxUploadBytes);
         s.set_keep_alive_max_count(1000);
-        s.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        // No SO_REUSEPORT: a second server on a busy port must fail, not share the port.
+        s.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        s.new_task_queue = [] { return new httplib::ThreadPool(32); };
         s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;
             res.set_content(envelope(500, "服务器内部错误", nullptr), kJsonType);

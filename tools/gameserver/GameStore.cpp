@@ -141,6 +141,7 @@ struct GameStore::Call {
     const Params& params;
     std::string baseUrl;
     Reply refusal;
+    Account account;  // the caller, for endpoints that need one
 
     const std::string* find(const char* key) const {
         auto it = params.find(key);
@@ -222,29 +223,30 @@ void GameStore::seed() {
     }
 }
 
-const std::map<std::string, GameStore::Handler>& GameStore::endpoints() const {
-    static const std::map<std::string, Handler> table = {
-        {"config/config_v3_ios", &GameStore::configConfig},
-        {"config/get_upload_token", &GameStore::configUploadToken},
-        {"config/get_share_qr_code_url", &GameStore::configShareQrCode},
-        {"login_api/visitor_login", &GameStore::visitorLogin},
-        {"login_api/qq_login", &GameStore::qqLogin},
-        {"login_api/wechat_login", &GameStore::wechatLogin},
-        {"login_api/bind", &GameStore::bind},
-        {"login_api/logout", &GameStore::logout},
-        {"user_api/update_user_info", &GameStore::updateUserInfo},
-        {"user_api/get_user_info", &GameStore::getUserInfo},
-        {"skin_api/buy_skin", &GameStore::buySkin},
-        {"skin_api/get_user_skin", &GameStore::getUserSkin},
-        {"top_list_v2/update_score", &GameStore::updateScore},
-        {"top_list_v2/get_top_list", &GameStore::topList},
-        {"top_list_v2/get_best_today", &GameStore::bestToday},
-        {"share_api/get_share_info", &GameStore::shareInfo},
-        {"activity_api/get_latest_activity", &GameStore::latestActivity},
-        {"activity_api/get_coin", &GameStore::activityCoin},
-        {"inbox_api/get_mail_list", &GameStore::mailList},
-        {"inbox_api/mark_read", &GameStore::markRead},
-        {"inbox_api/get_reward", &GameStore::mailReward},
+const std::map<std::string, GameStore::Endpoint>& GameStore::endpoints() const {
+    // Every endpoint but the five that need no account checks "uid" and "sid" first.
+    static const std::map<std::string, Endpoint> table = {
+        {"config/config_v3_ios", {&GameStore::configConfig, false}},
+        {"config/get_upload_token", {&GameStore::configUploadToken, true}},
+        {"config/get_share_qr_code_url", {&GameStore::configShareQrCode, false}},
+        {"login_api/visitor_login", {&GameStore::visitorLogin, false}},
+        {"login_api/qq_login", {&GameStore::qqLogin, true}},
+        {"login_api/wechat_login", {&GameStore::wechatLogin, true}},
+        {"login_api/bind", {&GameStore::bind, true}},
+        {"login_api/logout", {&GameStore::logout, true}},
+        {"user_api/update_user_info", {&GameStore::updateUserInfo, true}},
+        {"user_api/get_user_info", {&GameStore::getUserInfo, true}},
+        {"skin_api/buy_skin", {&GameStore::buySkin, true}},
+        {"skin_api/get_user_skin", {&GameStore::getUserSkin, true}},
+        {"top_list_v2/update_score", {&GameStore::updateScore, true}},
+        {"top_list_v2/get_top_list", {&GameStore::topList, false}},
+        {"top_list_v2/get_best_today", {&GameStore::bestToday, false}},
+        {"share_api/get_share_info", {&GameStore::shareInfo, true}},
+        {"activity_api/get_latest_activity", {&GameStore::latestActivity, true}},
+        {"activity_api/get_coin", {&GameStore::activityCoin, true}},
+        {"inbox_api/get_mail_list", {&GameStore::mailList, true}},
+        {"inbox_api/mark_read", {&GameStore::markRead, true}},
+        {"inbox_api/get_reward", {&GameStore::mailReward, true}},
     };
     return table;
 }
@@ -257,11 +259,17 @@ Reply GameStore::handle(const std::string& path, const Params& params, const std
     auto it = endpoints().find(path);
     if (it == endpoints().end()) return Reply::refuse(404, "接口不存在");
     std::lock_guard lock(m_mutex);
-    Call call{params, baseUrl, {}};
+    Call call{params, baseUrl, {}, {}};
     try {
         // A refusal leaves no trace: only a successful call commits what it wrote.
         Transaction t(*m_db);
-        Reply reply = (this->*(it->second))(call);
+        if (it->second.signedIn) {
+            Reply refusal;
+            auto account = authenticate(call, refusal);
+            if (!account) return refusal;
+            call.account = std::move(*account);
+        }
+        Reply reply = (this->*(it->second.handler))(call);
         if (reply.code == 200) t.commit();
         return reply;
     } catch (const DatabaseError& e) {
@@ -372,14 +380,12 @@ Reply GameStore::configConfig(Call& call) {
 }
 
 Reply GameStore::configUploadToken(Call& call) {
-    Reply refusal;
-    auto account = authenticate(call, refusal);
-    if (!account) return refusal;
+    auto& account = call.account;
     auto bucket = call.text("bucket");
     if (!bucket) return call.refusal;
     if (*bucket != kUploadBucket) return Reply::refuse(400, "未知的存储空间");
     std::string token = randomHex() + randomHex();
-    m_db->run("INSERT INTO upload_tokens(token, account_id, bucket, expires_at) VALUES(?, ?, ?, ?)", token, account->id,
+    m_db->run("INSERT INTO upload_tokens(token, account_id, bucket, expires_at) VALUES(?, ?, ?, ?)", token, account.id,
               *bucket, m_nowMillis() + kUploadGrantMillis);
     return Reply::ok({{"token", token}, {"domain", call.baseUrl + "files/"}});
 }
@@ -420,9 +426,7 @@ Reply GameStore::wechatLogin(Call& call) {
 }
 
 Reply GameStore::platformLogin(Call& call, const std::string& platform, const std::string& idKey, int64_t loginType) {
-    Reply refusal;
-    auto caller = authenticate(call, refusal);
-    if (!caller) return refusal;
+    auto& caller = call.account;
     auto platformUid = call.text(idKey.c_str());
     if (!platformUid) return call.refusal;
     // There is no sign-in service to check the token against: it only has to be present.
@@ -430,28 +434,26 @@ Reply GameStore::platformLogin(Call& call, const std::string& platform, const st
     auto known = m_db->queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
                                     platform, *platformUid);
     if (known) {
-        m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller->id);
+        m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
         newSession(*known);
         return Reply::ok(payload(*accountById(*known), call.baseUrl));
     }
     // Unknown platform account: remember it for the bind that follows.
-    m_db->run("INSERT OR REPLACE INTO pending_binds VALUES(?, ?, ?, ?)", caller->id, platform, *platformUid, loginType);
+    m_db->run("INSERT OR REPLACE INTO pending_binds VALUES(?, ?, ?, ?)", caller.id, platform, *platformUid, loginType);
     return Reply::ok({{"user_info", json::object()}});
 }
 
 Reply GameStore::bind(Call& call) {
-    Reply refusal;
-    auto caller = authenticate(call, refusal);
-    if (!caller) return refusal;
+    auto& caller = call.account;
     auto inherit = call.integer("inherit", 0, 1);
     if (!inherit) return call.refusal;
     Statement pending =
         m_db->prepare("SELECT platform, platform_uid, login_type FROM pending_binds WHERE account_id = ?");
-    pending.bindAll(caller->id);
+    pending.bindAll(caller.id);
     if (!pending.step()) return Reply::refuse(400, "没有待绑定的第三方帐号，请重新登录");
     std::string platform = pending.text(0), platformUid = pending.text(1);
     int64_t loginType = pending.integer(2);
-    m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller->id);
+    m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
 
     int64_t target = 0;
     if (auto known =
@@ -460,8 +462,8 @@ Reply GameStore::bind(Call& call) {
         target = *known;  // bound meanwhile from another device: just log in
     } else {
         if (*inherit == 1) {
-            if (caller->loginType != 1) return Reply::refuse(400, "只有游客帐号可以继承数据");
-            target = caller->id;
+            if (caller.loginType != 1) return Reply::refuse(400, "只有游客帐号可以继承数据");
+            target = caller.id;
             m_db->run("UPDATE accounts SET login_type = ? WHERE id = ?", loginType, target);
         } else {
             target = createAccount(loginType);
@@ -474,10 +476,8 @@ Reply GameStore::bind(Call& call) {
 }
 
 Reply GameStore::logout(Call& call) {
-    Reply refusal;
-    auto caller = authenticate(call, refusal);
-    if (!caller) return refusal;
-    m_db->run("UPDATE accounts SET sid = '' WHERE id = ?", caller->id);
+    auto& caller = call.account;
+    m_db->run("UPDATE accounts SET sid = '' WHERE id = ?", caller.id);
     int64_t id = createAccount(1);
     newSession(id);
     return Reply::ok(payload(*accountById(id), call.baseUrl));
@@ -486,75 +486,67 @@ Reply GameStore::logout(Call& call) {
 // ---- user ----
 
 Reply GameStore::updateUserInfo(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     const int64_t nowSeconds = m_nowMillis() / 1000;
-    if (const std::string* nickname = call.find("nickname"); nickname && *nickname != a->nickname) {
+    if (const std::string* nickname = call.find("nickname"); nickname && *nickname != a.nickname) {
         auto units = utf16Length(*nickname);
         if (!units || *units == 0) return Reply::refuse(400, "昵称不能为空");
         if (*units > kMaxNicknameUnits) return Reply::refuse(400, "昵称不能超过20个字符");
-        if (a->nameChangedAt > 0 && nowSeconds - a->nameChangedAt < kNicknameCooldownSeconds)
-            return Reply::ok({{"state", "error"}, {"last_update_time", a->nameChangedAt}});
-        a->nickname = *nickname;
-        a->nameChangedAt = nowSeconds;
+        if (a.nameChangedAt > 0 && nowSeconds - a.nameChangedAt < kNicknameCooldownSeconds)
+            return Reply::ok({{"state", "error"}, {"last_update_time", a.nameChangedAt}});
+        a.nickname = *nickname;
+        a.nameChangedAt = nowSeconds;
     }
     if (call.find("age")) {
         auto age = call.integer("age", 0, 200);
         if (!age) return call.refusal;
-        a->age = *age;
+        a.age = *age;
     }
     if (call.find("gender")) {
         auto gender = call.integer("gender", 0, 2);
         if (!gender) return call.refusal;
-        a->gender = *gender;
+        a.gender = *gender;
     }
     if (const std::string* url = call.find("headimgurl")) {
         if (url->empty() || url->size() > kMaxUrlLength || !utf16Length(*url))
             return Reply::refuse(400, "参数错误：headimgurl");
-        a->avatar = *url;
+        a.avatar = *url;
     }
     if (const std::string* pushId = call.find("push_id")) {
         if (pushId->size() > 256 || !utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
-        a->pushId = *pushId;
+        a.pushId = *pushId;
     }
     m_db->run(
         "UPDATE accounts SET nickname = ?, name_changed_at = ?, age = ?, gender = ?, avatar = ?, push_id = ? "
         "WHERE id = ?",
-        a->nickname, a->nameChangedAt, a->age, a->gender, a->avatar, a->pushId, a->id);
-    return Reply::ok({{"state", "ok"}, {"last_update_time", a->nameChangedAt}});
+        a.nickname, a.nameChangedAt, a.age, a.gender, a.avatar, a.pushId, a.id);
+    return Reply::ok({{"state", "ok"}, {"last_update_time", a.nameChangedAt}});
 }
 
 Reply GameStore::getUserInfo(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
-    return Reply::ok(payload(*a, call.baseUrl));
+    auto& a = call.account;
+    return Reply::ok(payload(a, call.baseUrl));
 }
 
 // ---- skins ----
 
 Reply GameStore::buySkin(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     auto skinId = call.integer("skin_id");
     if (!skinId) return call.refusal;
     const SkinContent* skin = m_content.skin(*skinId);
     if (!skin || !skin->display) return Reply::refuse(404, "该皮肤不存在或已下架");
-    if (m_db->queryInteger("SELECT 1 FROM account_skins WHERE account_id = ? AND skin_id = ?", a->id, *skinId))
+    if (m_db->queryInteger("SELECT 1 FROM account_skins WHERE account_id = ? AND skin_id = ?", a.id, *skinId))
         return Reply::refuse(409, "您已经拥有该皮肤");
-    if (a->coin < skin->cost) return Reply::refuse(402, "金币不足");
-    m_db->run("UPDATE accounts SET coin = coin - ? WHERE id = ?", skin->cost, a->id);
-    m_db->run("INSERT INTO account_skins VALUES(?, ?)", a->id, *skinId);
-    return Reply::ok({{"coin", a->coin - skin->cost}, {"skin_id", *skinId}});
+    if (a.coin < skin->cost) return Reply::refuse(402, "金币不足");
+    m_db->run("UPDATE accounts SET coin = coin - ? WHERE id = ?", skin->cost, a.id);
+    m_db->run("INSERT INTO account_skins VALUES(?, ?)", a.id, *skinId);
+    return Reply::ok({{"coin", a.coin - skin->cost}, {"skin_id", *skinId}});
 }
 
 Reply GameStore::getUserSkin(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
-    return Reply::ok({{"skin", payload(*a, call.baseUrl)["skin"]}});
+    auto& a = call.account;
+    return Reply::ok({{"skin", payload(a, call.baseUrl)["skin"]}});
 }
 
 // ---- rankings ----
@@ -569,14 +561,12 @@ std::string GameStore::today() const {
 }
 
 Reply GameStore::updateScore(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     auto kill = call.integer("kill", 0);
     auto length = kill ? call.integer("length", 0) : std::nullopt;
     auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
     if (!mode) return call.refusal;
-    m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a->id, *mode,
+    m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
               *length, *kill, today(), m_nowMillis());
     return Reply::ok(json::object());
 }
@@ -619,34 +609,30 @@ Reply GameStore::bestToday(Call&) {
 // ---- sharing ----
 
 Reply GameStore::shareInfo(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     // The client echoes the code it was given; whatever it sends, the account keeps its own.
     int64_t todayReward =
-        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ? AND day = ?", a->id,
+        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ? AND day = ?", a.id,
                            today())
             .value_or(0);
     int64_t totalReward =
-        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ?", a->id).value_or(0);
+        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ?", a.id).value_or(0);
     return Reply::ok({{"today_reward", todayReward},
                       {"total_reward", totalReward},
-                      {"share_link", call.baseUrl + "share?code=" + a->shareCode},
-                      {"share_code", a->shareCode}});
+                      {"share_link", call.baseUrl + "share?code=" + a.shareCode},
+                      {"share_code", a.shareCode}});
 }
 
 // ---- activities ----
 
 Reply GameStore::latestActivity(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     Statement s =
         m_db->prepare("SELECT id, title, type, image, btn_text, coin FROM activities ORDER BY id DESC LIMIT 1");
     if (!s.step()) return Reply::ok(json::object());
     int64_t id = s.integer(0);
     bool received =
-        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a->id, id)
+        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, id)
             .has_value();
     return Reply::ok({{"activity",
                        {{"id", id},
@@ -659,9 +645,7 @@ Reply GameStore::latestActivity(Call& call) {
 }
 
 Reply GameStore::activityCoin(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     auto id = call.integer("act_id");
     if (!id) return call.refusal;
     Statement s = m_db->prepare("SELECT type, coin FROM activities WHERE id = ?");
@@ -669,10 +653,10 @@ Reply GameStore::activityCoin(Call& call) {
     if (!s.step()) return Reply::refuse(404, "活动不存在");
     int64_t type = s.integer(0), coin = s.integer(1);
     if (type == 0 || coin <= 0) return Reply::refuse(400, "该活动没有金币可领");
-    if (m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a->id, *id))
+    if (m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, *id))
         return Reply::refuse(409, "您已经领取过该活动的金币");
-    m_db->run("INSERT INTO activity_claims VALUES(?, ?)", a->id, *id);
-    m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a->id);
+    m_db->run("INSERT INTO activity_claims VALUES(?, ?)", a.id, *id);
+    m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);
     return Reply::ok({{"text", "领取成功，获得" + std::to_string(coin) + "金币"}});
 }
 
@@ -722,9 +706,7 @@ void GameStore::grantAttachments(int64_t accountId, const json& stored) {
 }
 
 Reply GameStore::mailList(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+    auto& a = call.account;
     auto after = call.unsignedInteger("public_mail_time");
     if (!after) return call.refusal;
     auto mail = [&](Statement& s, int64_t type) {
@@ -743,78 +725,69 @@ Reply GameStore::mailList(Call& call) {
             "SELECT m.id, m.title, m.content, m.add_time, m.attachment, COALESCE(st.have_read, 0) FROM public_mails m "
             "LEFT JOIN public_mail_state st ON st.mail_id = m.id AND st.account_id = ? "
             "WHERE m.add_time > ? AND COALESCE(st.claimed, 0) = 0 ORDER BY m.add_time, m.id");
-        s.bindAll(a->id, static_cast<int64_t>(*after));
+        s.bindAll(a.id, static_cast<int64_t>(*after));
         while (s.step()) publicMails.push_back(mail(s, 1));
     }
     Statement u = m_db->prepare(
         "SELECT id, title, content, add_time, attachment, have_read, mail_type FROM user_mails WHERE account_id = ? "
         "AND claimed = 0 AND NOT (have_read = 1 AND attachment_count = 0) ORDER BY add_time, id");
-    u.bindAll(a->id);
+    u.bindAll(a.id);
     while (u.step()) userMails.push_back(mail(u, u.integer(6)));
     return Reply::ok({{"public_mail", publicMails}, {"user_mail", userMails}});
 }
 
-Reply GameStore::markRead(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
+std::optional<GameStore::StoredMail> GameStore::findMail(Call& call) {
     auto type = call.integer("mail_type");
     auto id = type ? call.unsignedInteger("mail_id") : std::nullopt;
-    if (!id) return call.refusal;
-    const int64_t mailId = static_cast<int64_t>(std::min<uint64_t>(*id, std::numeric_limits<int64_t>::max()));
-    if (*type == 1) {
-        if (!m_db->queryInteger("SELECT 1 FROM public_mails WHERE id = ?", mailId))
-            return Reply::refuse(404, "邮件不存在");
-        m_db->run(
-            "INSERT INTO public_mail_state(account_id, mail_id, have_read) VALUES(?, ?, 1) "
-            "ON CONFLICT(account_id, mail_id) DO UPDATE SET have_read = 1",
-            a->id, mailId);
-    } else {
-        m_db->run("UPDATE user_mails SET have_read = 1 WHERE id = ? AND account_id = ? AND mail_type = ?", mailId,
-                  a->id, *type);
-        if (m_db->changes() == 0) return Reply::refuse(404, "邮件不存在");
+    if (!id) return std::nullopt;
+    // Ids beyond the signed range name no mail.
+    StoredMail mail{*type, static_cast<int64_t>(std::min<uint64_t>(*id, std::numeric_limits<int64_t>::max())),
+                    json::array(), false};
+    Statement s = mail.type == 1
+                      ? m_db->prepare(
+                            "SELECT m.attachment, COALESCE(st.claimed, 0) FROM public_mails m LEFT JOIN "
+                            "public_mail_state st ON st.mail_id = m.id AND st.account_id = ?2 WHERE m.id = ?1")
+                      : m_db->prepare(
+                            "SELECT attachment, claimed FROM user_mails WHERE id = ?1 AND account_id = ?2 AND "
+                            "mail_type = ?3");
+    s.bindAll(mail.id, call.account.id);
+    if (mail.type != 1) s.bind(3, mail.type);
+    if (!s.step()) {
+        call.refusal = Reply::refuse(404, "邮件不存在");
+        return std::nullopt;
     }
+    mail.attachments = parseAttachments(s.text(0));
+    mail.claimed = s.integer(1) == 1;
+    return mail;
+}
+
+void GameStore::markMail(int64_t accountId, const StoredMail& mail, bool claimed) {
+    if (mail.type == 1) {
+        m_db->run(
+            "INSERT INTO public_mail_state(account_id, mail_id, have_read, claimed) VALUES(?1, ?2, 1, ?3) "
+            "ON CONFLICT(account_id, mail_id) DO UPDATE SET have_read = 1, claimed = MAX(claimed, ?3)",
+            accountId, mail.id, claimed ? 1 : 0);
+    } else {
+        m_db->run("UPDATE user_mails SET have_read = 1, claimed = MAX(claimed, ?) WHERE id = ?", claimed ? 1 : 0,
+                  mail.id);
+    }
+}
+
+Reply GameStore::markRead(Call& call) {
+    auto mail = findMail(call);
+    if (!mail) return call.refusal;
+    markMail(call.account.id, *mail, false);
     return Reply::ok(json::object());
 }
 
 Reply GameStore::mailReward(Call& call) {
-    Reply refusal;
-    auto a = authenticate(call, refusal);
-    if (!a) return refusal;
-    auto type = call.integer("mail_type");
-    auto id = type ? call.unsignedInteger("mail_id") : std::nullopt;
-    if (!id) return call.refusal;
-    const int64_t mailId = static_cast<int64_t>(std::min<uint64_t>(*id, std::numeric_limits<int64_t>::max()));
-    std::optional<std::string> attachment;
-    bool claimed = false;
-    if (*type == 1) {
-        attachment = m_db->queryText("SELECT attachment FROM public_mails WHERE id = ?", mailId);
-        claimed = m_db->queryInteger("SELECT claimed FROM public_mail_state WHERE account_id = ? AND mail_id = ?",
-                                     a->id, mailId)
-                      .value_or(0) == 1;
-    } else {
-        Statement s = m_db->prepare(
-            "SELECT attachment, claimed FROM user_mails WHERE id = ? AND account_id = ? AND mail_type = ?");
-        s.bindAll(mailId, a->id, *type);
-        if (s.step()) {
-            attachment = s.text(0);
-            claimed = s.integer(1) == 1;
-        }
-    }
-    if (!attachment) return Reply::refuse(404, "邮件不存在");
-    json stored = parseAttachments(*attachment);
-    if (stored.empty()) return Reply::refuse(400, "该邮件没有附件");
-    if (claimed) return Reply::refuse(409, "附件已经领取过了");
-    grantAttachments(a->id, stored);
-    if (*type == 1) {
-        m_db->run(
-            "INSERT INTO public_mail_state(account_id, mail_id, have_read, claimed) VALUES(?, ?, 1, 1) "
-            "ON CONFLICT(account_id, mail_id) DO UPDATE SET have_read = 1, claimed = 1",
-            a->id, mailId);
-    } else {
-        m_db->run("UPDATE user_mails SET have_read = 1, claimed = 1 WHERE id = ?", mailId);
-    }
-    return Reply::ok({{"coin", accountById(a->id)->coin}});
+    auto mail = findMail(call);
+    if (!mail) return call.refusal;
+    if (mail->attachments.empty()) return Reply::refuse(400, "该邮件没有附件");
+    if (mail->claimed) return Reply::refuse(409, "附件已经领取过了");
+    grantAttachments(call.account.id, mail->attachments);
+    markMail(call.account.id, *mail, true);
+    return Reply::ok({{"coin", accountById(call.account.id)->coin}});
 }
 
 // ---- uploads ----

@@ -65,6 +65,10 @@ private:
     struct Account;
     struct Call;
     using Handler = Reply (GameStore::*)(Call&);
+    struct Endpoint {
+        Handler handler;
+        bool signedIn;  // needs the caller's live "uid" and "sid"
+    };
 
     void createSchema();
     void seed();
@@ -78,6 +82,14 @@ private:
     std::string avatarUrl(const std::string& stored, const std::string& baseUrl) const;
     nlohmann::json clientAttachments(const nlohmann::json& stored, const std::string& baseUrl) const;
     void grantAttachments(int64_t accountId, const nlohmann::json& stored);
+    struct StoredMail {
+        int64_t type, id;
+        nlohmann::json attachments;  // server form
+        bool claimed;
+    };
+    // The mail named by "mail_type" and "mail_id" as the caller sees it; a refusal otherwise.
+    std::optional<StoredMail> findMail(Call& call);
+    void markMail(int64_t accountId, const StoredMail& mail, bool claimed);
     std::string today() const;
     std::string qrImageName(const std::string& url);
 
@@ -104,7 +116,7 @@ private:
     Reply markRead(Call& call);
     Reply mailReward(Call& call);
 
-    const std::map<std::string, Handler>& endpoints() const;
+    const std::map<std::string, Endpoint>& endpoints() const;
 
     std::filesystem::path m_dataDir;
     Content m_content;
