@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ImageCache.h"
+#include "platform/net/ImageDownloaderViews.h"
 #include "platform/net/NetError.h"
 #include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -285,6 +286,23 @@ TEST_F(ImageDownloaderTest, AnImageStoredUnderAUrlIsFoundWithoutADownload) {
     ASSERT_TRUE(fromDisk);
     EXPECT_EQ(fromDisk->rgba, picked->rgba);
     EXPECT_EQ(server.totalHits(), 0);
+}
+
+TEST_F(ImageDownloaderTest, ImageViewsAndButtonsShowThePlaceholderThenThePicture) {
+    auto placeholder = imagetest::solidImage(1, 1, 0, 0, 0);
+    auto view = std::make_shared<ui::ImageView>();
+    auto button = std::make_shared<ui::Button>();
+    int answers = 0;
+    auto count = [&](ImagePtr, const std::optional<Error>&, const std::string&) { ++answers; };
+    setImageWithUrl(view, server.url("/a.png"), placeholder, {}, count);
+    setBackgroundImageWithUrl(button, server.url("/a.png"), ui::ControlState::Normal, placeholder, count);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(button->backgroundImageForState(ui::ControlState::Normal), placeholder);
+    ASSERT_TRUE(waitFor([&] { return answers == 2; }));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->width, 3);
+    ASSERT_TRUE(button->backgroundImageForState(ui::ControlState::Normal));
+    EXPECT_EQ(button->backgroundImageForState(ui::ControlState::Normal)->rgba, view->image()->rgba);
 }
 
 }  // namespace
