@@ -38,6 +38,7 @@ void ImageDownloader::downloadImage(const std::string& url, DownloadPriority pri
 void ImageDownloader::pump() {
     for (;;) {
         Job job;
+        uint64_t generation;
         {
             std::lock_guard lock(m_mutex);
             if (m_inFlight >= kMaxConcurrent) return;
@@ -46,17 +47,18 @@ void ImageDownloader::pump() {
             job = std::move(queue.front());
             queue.pop_front();
             ++m_inFlight;
+            generation = m_generation;
         }
-        start(std::move(job));
+        start(std::move(job), generation);
     }
 }
 
-void ImageDownloader::start(Job job) {
+void ImageDownloader::start(Job job, uint64_t generation) {
     auto done = std::make_shared<Completion>(std::move(job.done));
-    auto finished = [this] {
+    auto finished = [this, generation] {
         {
             std::lock_guard lock(m_mutex);
-            --m_inFlight;
+            if (generation == m_generation) --m_inFlight;
         }
         pump();
     };
@@ -129,6 +131,15 @@ void ImageDownloader::cancelLoad(const void* target) {
 }
 
 void ImageDownloader::resetForTesting() {
+    {
+        // Transfers cancelled by a test's reset never report: their slots are freed here, and
+        // a late report of one started before is not counted again.
+        std::lock_guard lock(m_mutex);
+        m_high.clear();
+        m_normal.clear();
+        m_inFlight = 0;
+        ++m_generation;
+    }
     m_latestLoad.clear();
 }
 

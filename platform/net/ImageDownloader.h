@@ -63,7 +63,7 @@ public:
     // Forgets the target's pending load, so its answer is dropped.
     void cancelLoad(const void* target);
 
-    // Tests: forget pending loads. Transfers in flight still finish.
+    // Tests: forget queued downloads, pending loads and the count of transfers in flight.
     void resetForTesting();
 
 private:
@@ -73,7 +73,7 @@ private:
         Completion done;
     };
     void pump();
-    void start(Job job);
+    void start(Job job, uint64_t generation);
     void finishLoad(const void* key, uint64_t id, const std::weak_ptr<void>& target,
                     const std::function<void(graphics::ImagePtr)>& setImage, bool manual,
                     const LoadCompletion& completion, graphics::ImagePtr image, const std::optional<Error>& error,
@@ -84,6 +84,7 @@ private:
     std::deque<Job> m_high;
     std::deque<Job> m_normal;
     int m_inFlight = 0;
+    uint64_t m_generation = 0;
 
     // Main thread only: the latest load of each target.
     std::map<const void*, uint64_t> m_latestLoad;
