@@ -10,6 +10,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/ImageDownloader.h"
 #include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/gameserver/GameServer.h"
@@ -41,6 +42,7 @@ class SkinImageCache : public ::testing::Test {
 protected:
     void SetUp() override {
         ImageDownloader::resetForTesting();
+        platform::net::ImageDownloader::shared().resetForTesting();
         platform::Log::setSink([this](platform::LogLevel, const std::string& line) {
             if (line.find("download image error") != std::string::npos) retryLines.push_back(line);
         });
