@@ -68,7 +68,8 @@ void ImageDownloader::setup() {
 // A file is named after the last path component of its URL, with the digest of the whole URL
 // in front: two URLs that end alike ("a/head.png", "b/head.png") get files of their own, and
 // no URL can name a file outside the folder. A component that is no safe file name ("",
-// ".", "..", control characters, too long) leaves the digest alone.
+// ".", "..", control characters, too long) leaves the digest alone. Files named by the bare
+// component (legacyPathForUrl) are taken over by downloadImageIfNeed.
 std::string ImageDownloader::imagePathForUrl(const std::string& url) const {
     std::string name = platform::crypto::md5Hex(url);
     std::string last = lastComponent(url);
@@ -127,7 +128,24 @@ void ImageDownloader::downloadImageIfNeed(const std::string& url, Callback callb
     auto self = shared_from_this();
     queryImageWithPath(path, [self, url, path, callback](ImagePtr image) {
         if (image) return callback(path, image, std::nullopt);
-        // No file, or a file that is no image: fetch it (again) and overwrite.
-        self->downloadImage(url, kAttempts, path, callback);
+        std::optional<std::string> legacy = self->legacyPathForUrl(url);
+        if (!legacy) return self->downloadImage(url, kAttempts, path, callback);
+        self->queryImageWithPath(*legacy, [self, url, path, legacy, callback](ImagePtr old) {
+            if (old) {
+                // The first URL to ask takes the file over, so another URL that ends alike
+                // downloads its own picture instead of sharing this one.
+                std::error_code ec;
+                fs::rename(*legacy, path, ec);
+                return callback(fs::exists(path, ec) ? path : *legacy, old, std::nullopt);
+            }
+            // No file, or a file that is no image: fetch it (again) and overwrite.
+            self->downloadImage(url, kAttempts, path, callback);
+        });
     });
+}
+
+std::optional<std::string> ImageDownloader::legacyPathForUrl(const std::string& url) const {
+    std::string last = lastComponent(url);
+    if (!isSafeFileName(last)) return std::nullopt;
+    return (fs::path(m_basePath) / last).string();
 }

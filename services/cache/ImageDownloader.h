@@ -34,6 +34,9 @@ public:
 
     // The file of a URL inside basePath; does not look at the disk. See the .cpp for the rule.
     std::string imagePathForUrl(const std::string& url) const;
+    // Where earlier versions kept the file of a URL: its last path component alone, when that
+    // is a safe file name.
+    std::optional<std::string> legacyPathForUrl(const std::string& url) const;
 
     // No file at the path: `callback(nullptr)` at once on the calling thread. Otherwise the file
     // is read and decoded on a worker thread and the callback gets the image (nullptr when the
@@ -48,8 +51,9 @@ public:
     // failure is not retried.
     void downloadImage(const std::string& url, int64_t retryTimes, const std::string& path, Callback callback);
 
-    // The cached file when it holds an image, else up to 5 download attempts. The callback runs
-    // exactly once, on the main queue.
+    // The cached file when it holds an image, else up to 5 download attempts. A file that earlier
+    // versions kept under the URL's last path component alone is taken over (moved to the URL's
+    // own name) instead of downloading again. The callback runs exactly once, on the main queue.
     void downloadImageIfNeed(const std::string& url, Callback callback);
 
     // Drops the shared instance, so the next use sets up again (tests move the data folder).

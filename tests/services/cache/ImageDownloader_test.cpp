@@ -300,4 +300,35 @@ TEST_F(SkinImageCache, TwoUrlsEndingAlikeServeTheirOwnPictures) {
     EXPECT_NE(a.path, b.path);
 }
 
+TEST_F(SkinImageCache, AFileKeptUnderTheBareLastComponentIsTakenOverByTheFirstUrlThatAsks) {
+    imagetest::Server server;
+    std::string blue = imagetest::pngBytes(1, 1, 0, 0, 255);
+    server.routes().Get("/b/head.png",
+                        [&](const httplib::Request&, httplib::Response& r) { r.set_content(blue, "image/png"); });
+    server.start();
+    auto cache = ImageDownloader::sharedDownloader();
+    std::string legacy = (fs::path(cache->basePath()) / "head.png").string();
+    ASSERT_EQ(cache->legacyPathForUrl(server.url("/a/head.png")), legacy);
+    ASSERT_TRUE(platform::writeFileAtomically(legacy, imagetest::pngBytes(1, 1, 255, 0, 0)));
+
+    Fetch a;
+    cache->downloadImageIfNeed(server.url("/a/head.png"), a.callback());
+    ASSERT_TRUE(settle({&a}));
+    ASSERT_TRUE(a.image);
+    EXPECT_EQ(a.image->rgba[0], 255);
+    EXPECT_EQ(a.path, cache->imagePathForUrl(server.url("/a/head.png")));
+    EXPECT_TRUE(fs::exists(*a.path));
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(server.totalHits(), 0);
+
+    // Another URL with the same last component no longer finds that file: it downloads its own.
+    Fetch b;
+    cache->downloadImageIfNeed(server.url("/b/head.png"), b.callback());
+    ASSERT_TRUE(settle({&b}));
+    ASSERT_TRUE(b.image);
+    EXPECT_EQ(b.image->rgba[2], 255);
+    EXPECT_EQ(server.hits("/b/head.png"), 1);
+    for (const char* bad : {"http://h/..", "http://h/skins/.", ""}) EXPECT_FALSE(cache->legacyPathForUrl(bad)) << bad;
+}
+
 }  // namespace
