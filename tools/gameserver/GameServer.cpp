@@ -66,6 +66,10 @@ std::optional<GameServer::Misbehave> misbehaveNamed(const std::string& name) {
         {"jsonarray", GameServer::Misbehave::JsonArray},
         {"codeasstring", GameServer::Misbehave::CodeAsString},
         {"unauthorized", GameServer::Misbehave::Unauthorized},
+        {"plaintext", GameServer::Misbehave::PlainText},
+        {"html", GameServer::Misbehave::Html},
+        {"nodata", GameServer::Misbehave::NoData},
+        {"refused", GameServer::Misbehave::Refused},
     };
     auto it = names.find(name);
     if (it == names.end()) return std::nullopt;
@@ -118,8 +122,9 @@ struct GameServer::Impl {
         return {how, misbehaveDelayMs};
     }
 
-    // Answers a misbehaving reply; false when the request is to be served normally (after a delay).
-    bool misbehaveOn(httplib::Response& res) {
+    // Answers a misbehaving reply and returns true, or returns false when the request is to be
+    // served normally: at once, after a delay, or under the content type left in `contentType`.
+    bool misbehaveOn(httplib::Response& res, std::string& contentType) {
         auto [how, delayMs] = takeMisbehave();
         switch (how) {
             case Misbehave::None:
@@ -129,6 +134,12 @@ struct GameServer::Impl {
                 stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stopRequested; });
                 return false;
             }
+            case Misbehave::PlainText:
+                contentType = "text/plain; charset=utf-8";
+                return false;
+            case Misbehave::Html:
+                contentType = "text/html; charset=utf-8";
+                return false;
             case Misbehave::Http500:
                 res.status = 500;
                 res.set_content(envelope(200, "", json::object()), kJsonType);
@@ -144,6 +155,12 @@ struct GameServer::Impl {
                 return true;
             case Misbehave::Unauthorized:
                 res.set_content(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
+                return true;
+            case Misbehave::NoData:
+                res.set_content(R"({"code":200,"message":""})", kJsonType);
+                return true;
+            case Misbehave::Refused:
+                res.set_content(envelope(403, "操作被拒绝", nullptr), kJsonType);
                 return true;
         }
         return false;
@@ -161,9 +178,10 @@ struct GameServer::Impl {
             std::lock_guard lock(mutex);
             ++requestCount;
         }
-        if (misbehaveOn(res)) return;
+        std::string replyType = kJsonType;
+        if (misbehaveOn(res, replyType)) return;
         auto reply = [&](int64_t code, const std::string& message, const json& data = nullptr) {
-            res.set_content(envelope(code, message, data), kJsonType);
+            res.set_content(envelope(code, message, data), replyType);
         };
         if (!store->hasEndpoint(path)) {
             res.status = 404;

@@ -135,23 +135,32 @@ TEST_F(ProtocolTest, EachMisbehaviourAnswersAsAsked) {
     struct Case {
         Misbehave how;
         int status;
-        std::string body;  // empty: any
+        std::string contentType;
+        std::string body;  // empty: the real reply
     };
+    const std::string json = "application/json; charset=utf-8";
     const Case cases[] = {
-        {Misbehave::Http500, 500, ""},
-        {Misbehave::NotJson, 200, "<html><body>not json</body></html>"},
-        {Misbehave::JsonArray, 200, "[1,2]"},
-        {Misbehave::CodeAsString, 200, R"({"code":"200","message":"","data":{}})"},
+        {Misbehave::Http500, 500, json, R"({"code":200,"data":{},"message":""})"},
+        {Misbehave::NotJson, 200, json, "<html><body>not json</body></html>"},
+        {Misbehave::JsonArray, 200, json, "[1,2]"},
+        {Misbehave::CodeAsString, 200, json, R"({"code":"200","message":"","data":{}})"},
+        {Misbehave::NoData, 200, json, R"({"code":200,"message":""})"},
+        {Misbehave::Refused, 200, json, R"({"code":403,"data":null,"message":"操作被拒绝"})"},
+        {Misbehave::PlainText, 200, "text/plain; charset=utf-8", ""},
+        {Misbehave::Html, 200, "text/html; charset=utf-8", ""},
     };
     for (const auto& c : cases) {
         m_server->misbehaveNext(c.how);
         Result r = post("config/config_v3_ios", common());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
-        if (!c.body.empty()) {
+        EXPECT_EQ(r.contentType, c.contentType);
+        if (c.body.empty()) {
+            EXPECT_EQ(r.code(), 200);
+            EXPECT_FALSE(r.data()["skins"].empty());
+        } else {
             EXPECT_EQ(r.body, c.body);
         }
-        EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200) << "only the next reply misbehaves";
+        EXPECT_EQ(post("config/config_v3_ios", common()).contentType, json) << "only the next reply misbehaves";
     }
     // HTTP 500 carries a body that would pass as success, so only the status tells.
     m_server->misbehaveNext(Misbehave::Http500);
