@@ -207,8 +207,10 @@ struct GameServer::Impl {
         if (!req.is_multipart_form_data()) return fail(400, "multipart/form-data expected");
         if (!req.has_file("token") || !req.has_file("file")) return fail(400, "the fields token and file are required");
         std::string error;
-        auto key = store->storeUpload(req.get_file_value("token").content, req.get_file_value("file").content, error);
-        if (!key) return fail(401, error);
+        bool refused = false;
+        auto key =
+            store->storeUpload(req.get_file_value("token").content, req.get_file_value("file").content, error, refused);
+        if (!key) return fail(refused ? 401 : 500, error);
         res.set_content(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
 
