@@ -261,45 +261,83 @@ TEST(GameServerLifecycleTest, APortInUseFailsCleanly) {
     EXPECT_EQ(second.start(), 0);
 }
 
-// The program as tests and the run command use it: a child process on a free port.
-TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string data = (testenv::tempDir() / "child").string();
-    const char* argv[] = {COILTREK_GAMESERVER_PROGRAM, "--port", "0", "--data", data.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+// The program as a child process, ended (and reaped) when it goes out of scope.
+class ChildServer {
+public:
+    ChildServer(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv = {const_cast<char*>(COILTREK_GAMESERVER_PROGRAM)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (const auto& e : extraEnvironment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_stdout = fdopen(out[0], "r");
+    }
+    ~ChildServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_stdout) fclose(m_stdout);
+    }
+    // The port from the line "listening on <port>"; 0 when none came.
+    int readPort() {
+        char line[128] = {};
+        int port = 0;
+        if (m_stdout && fgets(line, sizeof line, m_stdout)) std::sscanf(line, "listening on %d", &port);
+        return port;
+    }
+    // Stops the program; its exit status.
+    int stop() {
+        int status = -1;
+        if (m_pid > 0 && kill(m_pid, SIGTERM) == 0) waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return status;
+    }
 
-    FILE* stream = fdopen(out[0], "r");
-    char line[128] = {};
-    int port = 0;
-    if (fgets(line, sizeof line, stream)) std::sscanf(line, "listening on %d", &port);
-    ASSERT_GT(port, 0) << line;
+private:
+    pid_t m_pid = 0;
+    FILE* m_stdout = nullptr;
+};
+
+// As tests and the run command use it: a child process on a free port, its key from the settings.
+TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
+    const std::string key = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo0&";
+    ChildServer child({"--port", "0", "--data", (testenv::tempDir() / "child").string()},
+                      {"COILTREK_SIGNING_KEY=" + key});
+    int port = child.readPort();
+    ASSERT_GT(port, 0);
 
     httplib::Client client("127.0.0.1", port);
     auto control = client.Post("/__control/misbehave", "how=jsonarray&count=1", "application/x-www-form-urlencoded");
     ASSERT_TRUE(control);
     EXPECT_EQ(control->status, 200);
-    Params p = {{"platform", "1"}};
-    std::string body = "platform=1&snake_sign=" +
-                       formEncode(GameServer::signature(services::kDefaultSigningKey, "config/config_v3_ios", p));
-    auto first = client.Post("/config/config_v3_ios", body, "application/x-www-form-urlencoded");
+    auto bodySignedWith = [](const std::string& signingKey) {
+        return "platform=1&snake_sign=" +
+               formEncode(GameServer::signature(signingKey, "config/config_v3_ios", {{"platform", "1"}}));
+    };
+    auto first = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->body, "[1,2]");
-    auto second = client.Post("/config/config_v3_ios", body, "application/x-www-form-urlencoded");
+    auto second = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
     ASSERT_TRUE(second);
     EXPECT_EQ(platform::jsonutil::parse(second->body).value()["code"], 200);
+    auto otherKey = client.Post("/config/config_v3_ios", bodySignedWith(services::kDefaultSigningKey),
+                                "application/x-www-form-urlencoded");
+    ASSERT_TRUE(otherKey);
+    EXPECT_EQ(platform::jsonutil::parse(otherKey->body).value()["code"], 403);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    fclose(stream);
+    int status = child.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
