@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/foundation/Directories.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 
 extern char** environ;
@@ -248,6 +249,25 @@ TEST(GameServerLifecycleTest, WithoutADataFolderItUsesAFreshOne) {
         EXPECT_FALSE(server.sidOf(uid).empty());
         server.stop();
         server.stop();  // stopping twice is harmless
+    }
+}
+
+TEST(GameServerLifecycleTest, MissingContentOrAnUnusableDataFolderFailsToStart) {
+    const auto dir = testenv::tempDir();
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "a-file", "x"));
+    Options noContent;
+    noContent.dataDir = dir / "data";
+    noContent.contentDir = dir / "no-content";
+    Options fileAsData;
+    fileAsData.dataDir = dir / "a-file";
+    Options garbageDatabase;
+    garbageDatabase.dataDir = dir / "garbage";
+    std::filesystem::create_directories(garbageDatabase.dataDir);
+    ASSERT_TRUE(platform::writeFileAtomically(garbageDatabase.dataDir / "gameserver.sqlite3", std::string(4096, 'g')));
+    for (const Options& options : {noContent, fileAsData, garbageDatabase}) {
+        GameServer server(options);
+        EXPECT_EQ(server.start(), 0) << options.dataDir;
+        EXPECT_TRUE(server.sidOf("100001").empty());
     }
 }
 
