@@ -106,7 +106,11 @@ struct GameServer::Impl {
                clockOffset.load();
     }
 
-    std::string baseUrl() const { return "http://" + options.host + ":" + std::to_string(port.load()) + "/"; }
+    std::string baseUrl() const {
+        // An IPv6 literal goes in brackets.
+        std::string host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
+        return "http://" + host + ":" + std::to_string(port.load()) + "/";
+    }
 
     std::string baseUrlFor(const httplib::Request& req) const {
         std::string host = req.get_header_value("Host");
