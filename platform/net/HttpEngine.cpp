@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -79,8 +80,7 @@ std::optional<Error> errorFor(CURLcode result, const Transfer& t) {
 
 struct HttpEngine::Worker {
     explicit Worker(HttpEngine& engine) : engine(engine) {
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        multi = newMulti();
         thread = std::thread([this] { run(); });
     }
 
@@ -89,10 +89,17 @@ struct HttpEngine::Worker {
             std::lock_guard lock(mutex);
             stop = true;
         }
+        dropped.notify_all();
         curl_multi_wakeup(multi);
         thread.join();
         active.clear();  // run() removed them from the multi handle before it returned
         curl_multi_cleanup(multi);
+    }
+
+    static CURLM* newMulti() {
+        CURLM* m = curl_multi_init();
+        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        return m;
     }
 
     // Breaks the worker out of its poll so that it picks up new work.
@@ -102,17 +109,25 @@ struct HttpEngine::Worker {
         while (true) {
             std::vector<std::unique_ptr<Transfer>> adds;
             std::vector<uint64_t> cancels;
-            bool dropAll = false;
+            uint64_t dropAll = 0;
             {
                 std::lock_guard lock(mutex);
                 if (stop) break;
                 adds.swap(pending);
                 cancels.swap(cancelled);
-                dropAll = std::exchange(cancelAllRequested, false);
+                if (dropRequested != dropDone) dropAll = dropRequested;
             }
             if (dropAll) {
+                // A new multi handle also closes every pooled connection.
                 for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
                 active.clear();
+                curl_multi_cleanup(multi);
+                multi = newMulti();
+                {
+                    std::lock_guard lock(mutex);
+                    dropDone = dropAll;
+                }
+                dropped.notify_all();
             }
             for (uint64_t id : cancels) {
                 auto it = active.find(id);
@@ -173,7 +188,9 @@ struct HttpEngine::Worker {
     std::mutex mutex;  // guards what follows
     std::vector<std::unique_ptr<Transfer>> pending;
     std::vector<uint64_t> cancelled;
-    bool cancelAllRequested = false;
+    uint64_t dropRequested = 0;  // cancelAll() calls so far
+    uint64_t dropDone = 0;       // of those, how many the worker has carried out
+    std::condition_variable dropped;
     bool stop = false;
     uint64_t nextId = 1;
     std::unordered_map<uint64_t, Completion> completions;
@@ -183,6 +200,7 @@ HttpEngine::HttpEngine() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     RunLoop::main();  // made first, so it outlives the engine at exit
     m_worker = std::make_unique<Worker>(*this);
+    g_shared = this;
 }
 
 HttpEngine::~HttpEngine() {
@@ -192,7 +210,6 @@ HttpEngine::~HttpEngine() {
 
 HttpEngine& HttpEngine::shared() {
     static HttpEngine engine;
-    g_shared = &engine;
     return engine;
 }
 
@@ -256,14 +273,16 @@ void HttpEngine::cancel(uint64_t id) {
 
 void HttpEngine::cancelAll() {
     std::unordered_map<uint64_t, Completion> dropped;  // destroyed outside the lock
+    std::vector<std::unique_ptr<Transfer>> pending;
     {
-        std::lock_guard lock(m_worker->mutex);
+        std::unique_lock lock(m_worker->mutex);
         dropped.swap(m_worker->completions);
-        m_worker->pending.clear();
+        pending.swap(m_worker->pending);
         m_worker->cancelled.clear();
-        m_worker->cancelAllRequested = true;
+        uint64_t request = ++m_worker->dropRequested;
+        m_worker->wake();
+        m_worker->dropped.wait(lock, [&] { return m_worker->dropDone >= request || m_worker->stop; });
     }
-    m_worker->wake();
 }
 
 void HttpEngine::complete(uint64_t id, const std::optional<Error>& error, const HttpResponse& response) {

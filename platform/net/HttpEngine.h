@@ -25,7 +25,8 @@ public:
     uint64_t start(HttpRequest request, Completion done);
     // Drops a transfer; its completion never runs.
     void cancel(uint64_t id);
-    // Drops every transfer (tests start clean with this).
+    // Drops every transfer and closes every pooled connection; returns once the worker has done
+    // so (tests start clean with this, and servers they stop need not wait for idle clients).
     void cancelAll();
     // cancelAll() on the shared engine if it was ever made; makes none.
     static void cancelAllIfStarted();

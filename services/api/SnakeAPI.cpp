@@ -34,7 +34,7 @@ void post(const std::string& api, const json& params, SnakeAPI::Success success,
 void refuseWithoutAccount(const std::string& api, SnakeAPI::Failure failure) {
     platform::Log::error("SnakeAPI " + api + ": no account with a \"uid\" and a \"sid\"; the request is not sent");
     platform::RunLoop::main().post([failure = std::move(failure)] {
-        if (failure) failure(OVHTTPClient::appError());
+        if (failure) failure(SnakeAPI::noAccountError());
     });
 }
 
@@ -71,6 +71,12 @@ std::optional<std::string> currentSid() {
 }
 
 }  // namespace
+
+platform::Error SnakeAPI::noAccountError() {
+    platform::Error error = OVHTTPClient::appError();
+    error.description += "：没有帐号的uid和sid";
+    return error;
+}
 
 void SnakeAPI::configApiConfigIOSSuccess(Success success, Failure failure) {
     post("config/config_v3_ios", json::object(), std::move(success), std::move(failure));

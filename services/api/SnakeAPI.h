@@ -5,7 +5,7 @@
 //
 // Most operations send a fixed set in which every value must be present: without an installed
 // account that has a "uid" and a "sid" nothing is sent and the failure callback gets
-// OVHTTPClient::appError() on the main queue. The profile update, the score report and the
+// noAccountError() on the main queue. The profile update, the score report and the
 // share info build their sets entry by entry instead: an absent value leaves its key out.
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,10 @@ public:
     using BestTodaySuccess = std::function<void(const std::shared_ptr<RankTodayBestItem>& item)>;
 
     SnakeAPI() = delete;
+
+    // What a fixed set's failure callback gets when there is no account to send: an app failure
+    // (domain "com.orvane.coiltrek", code 1001) that says what was missing.
+    static platform::Error noAccountError();
 
     static void configApiConfigIOSSuccess(Success success, Failure failure);
     static void configApiGetUploadTokenWithBucket(const std::string& bucket, Success success, Failure failure);

@@ -1,10 +1,8 @@
 #include "platform/net/HttpClient.h"
 
 #include <gtest/gtest.h>
+
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpEngine.h"
 #include "platform/net/NetError.h"
+#include "tests/platform/net/ClosedPort.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -38,6 +37,7 @@ public:
     }
     void stop() {
         if (!m_thread.joinable()) return;
+        HttpEngine::cancelAllIfStarted();  // closes kept-alive connections the server would wait for
         m_server.stop();
         m_thread.join();
     }
@@ -74,19 +74,6 @@ HttpClient::Failure errorInto(Outcome& o) {
 }
 bool waitFor(const Outcome& o, double seconds = 5.0) {
     return RunLoop::main().runUntil([&] { return o.done; }, seconds);
-}
-
-// A port with nothing listening on it.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 }  // namespace
@@ -221,7 +208,7 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
         int64_t code;
     } cases[] = {
         {server.url("/slow"), kNetErrorTimedOut},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/", kNetErrorCannotConnect},
+        {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", kNetErrorCannotConnect},
         {server.url("/big"), kNetErrorTooLarge},
         {server.url("/to-file"), kNetErrorUnsupportedUrl},
         {server.url("/to-ftp"), kNetErrorUnsupportedUrl},
