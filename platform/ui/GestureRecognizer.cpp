@@ -35,6 +35,7 @@ void TapGestureRecognizer::reset() {
 }
 
 void TapGestureRecognizer::touchBegan(const TouchPtr& touch) {
+    if (m_activeTouches == 0) reset();  // a new gesture starts
     if (m_activeTouches++ > 0) {
         fail();  // a second finger makes it no single tap
         return;

@@ -459,7 +459,7 @@ void View::animate(double duration, const std::function<void()>& changes, std::f
                    double delay, AnimationCurve curve) {
     auto group = std::make_shared<AnimationGroup>();
     group->completion = std::move(completion);
-    group->remaining = 1;  // held open until the block has run
+    group->remaining = 1;  // held open while the block runs
     transactions().push_back(Transaction{duration, delay, curve, false, group});
     if (changes) changes();
     transactions().pop_back();
@@ -469,20 +469,26 @@ void View::animate(double duration, const std::function<void()>& changes, std::f
         if (auto done = std::move(group->completion)) RunLoop::main().post([done] { done(true); });
         return;
     }
+    // Release the hold; members replaced inside the block already count as interrupted.
+    if (--group->remaining == 0 && !group->completed) {
+        group->completed = true;
+        if (auto done = std::move(group->completion)) RunLoop::main().post([done] { done(false); });
+        return;
+    }
     RunLoop::main().schedule(delay + duration, [group] {
-        for (auto& [weakView, property] : group->members) {
+        auto members = std::move(group->members);
+        for (auto& [weakView, property] : members) {
             auto view = weakView.lock();
-            if (!view) continue;
+            if (!view) {
+                group->memberEnded(false);  // its view is gone: nothing was cut short
+                continue;
+            }
             auto& slot = view->m_animations[size_t(property)];
             if (slot && slot->group == group) {
                 slot.reset();
                 group->memberEnded(false);
             }
         }
-        group->members.clear();
-        // The hold taken at the start; members that were dead count as finished with it.
-        group->remaining = std::min(group->remaining, 1);
-        group->memberEnded(false);
     });
 }
 
