@@ -10,8 +10,8 @@ namespace platform::graphics {
 struct Image {
     int width = 0;
     int height = 0;
-    double scale = 1.0;          // pixels per point
-    std::vector<uint8_t> rgba;   // width * height * 4 bytes
+    double scale = 1.0;         // pixels per point
+    std::vector<uint8_t> rgba;  // width * height * 4 bytes
 
     double pointWidth() const { return scale > 0 ? width / scale : 0; }
     double pointHeight() const { return scale > 0 ? height / scale : 0; }

@@ -1,0 +1,70 @@
+#include "platform/graphics/SdlContext.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/ImageCodec.h"
+
+namespace platform::graphics {
+
+bool ensureSdlVideo() {
+    static int state = 0;  // 0 untried, 1 up, -1 failed
+    if (state != 0) return state > 0;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::error(format("graphics: cannot start SDL video: %s", SDL_GetError()));
+        state = -1;
+        return false;
+    }
+    if (!TTF_WasInit() && TTF_Init() != 0) Log::error(format("graphics: cannot start fonts: %s", TTF_GetError()));
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    state = 1;
+    return true;
+}
+
+ImagePtr readRendererPixels(SDL_Renderer* renderer) {
+    if (!renderer) return nullptr;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
+    auto image = std::make_shared<Image>();
+    image->width = w;
+    image->height = h;
+    image->rgba.resize(size_t(w) * h * 4);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image->rgba.data(), w * 4) != 0) {
+        Log::error(format("graphics: cannot read pixels: %s", SDL_GetError()));
+        return nullptr;
+    }
+    return image;
+}
+
+bool saveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& path) {
+    ImagePtr image = readRendererPixels(renderer);
+    return image && graphics::savePng(*image, path);
+}
+
+OffscreenTarget::OffscreenTarget(int width, int height) : m_width(width), m_height(height) {
+    if (width <= 0 || height <= 0) return;
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!m_surface) return;
+    m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (m_renderer) SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+}
+
+ImagePtr OffscreenTarget::readPixels() {
+    return readRendererPixels(m_renderer);
+}
+
+bool OffscreenTarget::savePng(const std::filesystem::path& path) {
+    ImagePtr image = readPixels();
+    return image && graphics::savePng(*image, path);
+}
+
+}  // namespace platform::graphics

@@ -1,0 +1,44 @@
+#pragma once
+// Starting SDL for drawing, and render targets that need no window (tests, screenshots).
+#include <filesystem>
+
+#include "platform/graphics/Image.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace platform::graphics {
+
+// Initialises SDL video and events, the font and image libraries, once; false when SDL
+// cannot start (no display and no offscreen driver). Main thread only.
+bool ensureSdlVideo();
+
+// The current pixels of a renderer's output as an RGBA image (nullptr on failure).
+ImagePtr readRendererPixels(SDL_Renderer* renderer);
+// Saves what a window's renderer shows to a PNG file.
+bool saveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& path);
+
+// A software renderer drawing into memory, the size given in pixels.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    bool valid() const { return m_renderer != nullptr; }
+    SDL_Renderer* renderer() { return m_renderer; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    ImagePtr readPixels();
+    bool savePng(const std::filesystem::path& path);
+
+private:
+    int m_width;
+    int m_height;
+    SDL_Surface* m_surface = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+};
+
+}  // namespace platform::graphics

@@ -1,0 +1,460 @@
+#include "platform/graphics/ViewRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "platform/graphics/SdlContext.h"
+
+namespace platform::graphics {
+
+namespace {
+
+SDL_Color toSdl(Color c, double alpha) {
+    auto ch = [](double v) { return Uint8(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
+}
+
+// Points of a rounded rectangle's outline, clockwise from the top-left arc.
+void roundedContour(float x, float y, float w, float h, float r, std::vector<SDL_FPoint>& out) {
+    r = std::max(0.0f, std::min({r, w / 2, h / 2}));
+    int segments = std::clamp(int(r / 2), 2, 16);
+    struct Corner {
+        float cx, cy, start;
+    } corners[4] = {{x + r, y + r, float(M_PI)},
+                    {x + w - r, y + r, float(1.5 * M_PI)},
+                    {x + w - r, y + h - r, 0.0f},
+                    {x + r, y + h - r, float(0.5 * M_PI)}};
+    out.clear();
+    for (auto& c : corners)
+        for (int i = 0; i <= segments; ++i) {
+            float a = c.start + float(M_PI / 2) * i / segments;
+            out.push_back({c.cx + r * std::cos(a), c.cy + r * std::sin(a)});
+        }
+}
+
+void fillPolygon(SDL_Renderer* renderer, const std::vector<SDL_FPoint>& points, SDL_Color color) {
+    if (points.size() < 3) return;
+    SDL_FPoint center{0, 0};
+    for (auto& p : points) center.x += p.x, center.y += p.y;
+    center.x /= points.size();
+    center.y /= points.size();
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(points.size() * 3);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const SDL_FPoint& a = points[i];
+        const SDL_FPoint& b = points[(i + 1) % points.size()];
+        vertices.push_back({center, color, {0, 0}});
+        vertices.push_back({a, color, {0, 0}});
+        vertices.push_back({b, color, {0, 0}});
+    }
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), int(vertices.size()), nullptr, 0);
+}
+
+// Coverage of a pixel centre by a rounded rectangle, softened over one pixel.
+float roundedCoverage(float px, float py, float w, float h, float r) {
+    float dx = 0, dy = 0;
+    if (px < r)
+        dx = r - px;
+    else if (px > w - r)
+        dx = px - (w - r);
+    if (py < r)
+        dy = r - py;
+    else if (py > h - r)
+        dy = py - (h - r);
+    if (dx <= 0 || dy <= 0) return 1.0f;
+    float d = std::sqrt(dx * dx + dy * dy);
+    return std::clamp(r - d + 0.5f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- painter
+
+PixelRect SdlViewPainter::toPixels(Rect r) const {
+    return PixelRect{float(m_originX + r.origin.x * m_scale), float(m_originY + r.origin.y * m_scale),
+                     float(r.size.width * m_scale), float(r.size.height * m_scale)};
+}
+
+void SdlViewPainter::fillRect(Rect rect, Color color) {
+    SDL_Color c = toSdl(color, m_alpha);
+    if (c.a == 0) return;
+    PixelRect p = toPixels(rect);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+    SDL_FRect r{p.x, p.y, p.w, p.h};
+    SDL_RenderFillRectF(m_renderer, &r);
+}
+
+void SdlViewPainter::fillRoundedRect(Rect rect, double radius, Color color) {
+    if (radius * m_scale < 0.5) {
+        fillRect(rect, color);
+        return;
+    }
+    SDL_Color c = toSdl(color, m_alpha);
+    if (c.a == 0) return;
+    PixelRect p = toPixels(rect);
+    std::vector<SDL_FPoint> points;
+    roundedContour(p.x, p.y, p.w, p.h, float(radius * m_scale), points);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    fillPolygon(m_renderer, points, c);
+}
+
+void SdlViewPainter::strokeRoundedRect(Rect rect, double radius, double width, Color color) {
+    SDL_Color c = toSdl(color, m_alpha);
+    if (c.a == 0 || width <= 0) return;
+    PixelRect p = toPixels(rect);
+    float w = std::max(1.0f, float(width * m_scale));
+    float r = float(radius * m_scale);
+    std::vector<SDL_FPoint> outer, inner;
+    roundedContour(p.x, p.y, p.w, p.h, r, outer);
+    // The inner outline uses the same number of points, so the two pair up into a strip.
+    float innerR = std::max(0.0f, r - w);
+    int segments = std::clamp(int(std::max(0.0f, std::min({r, p.w / 2, p.h / 2})) / 2), 2, 16);
+    {
+        float x = p.x + w, y = p.y + w, iw = std::max(0.0f, p.w - 2 * w), ih = std::max(0.0f, p.h - 2 * w);
+        innerR = std::min({innerR, iw / 2, ih / 2});
+        struct Corner {
+            float cx, cy, start;
+        } corners[4] = {{x + innerR, y + innerR, float(M_PI)},
+                        {x + iw - innerR, y + innerR, float(1.5 * M_PI)},
+                        {x + iw - innerR, y + ih - innerR, 0.0f},
+                        {x + innerR, y + ih - innerR, float(0.5 * M_PI)}};
+        for (auto& k : corners)
+            for (int i = 0; i <= segments; ++i) {
+                float a = k.start + float(M_PI / 2) * i / segments;
+                inner.push_back({k.cx + innerR * std::cos(a), k.cy + innerR * std::sin(a)});
+            }
+    }
+    if (inner.size() != outer.size()) return;
+    std::vector<SDL_Vertex> v;
+    for (size_t i = 0; i < outer.size(); ++i) {
+        size_t j = (i + 1) % outer.size();
+        v.push_back({outer[i], c, {0, 0}});
+        v.push_back({outer[j], c, {0, 0}});
+        v.push_back({inner[i], c, {0, 0}});
+        v.push_back({inner[i], c, {0, 0}});
+        v.push_back({outer[j], c, {0, 0}});
+        v.push_back({inner[j], c, {0, 0}});
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(m_renderer, nullptr, v.data(), int(v.size()), nullptr, 0);
+}
+
+void SdlViewPainter::drawLine(Point a, Point b, double width, Color color) {
+    SDL_Color c = toSdl(color, m_alpha);
+    if (c.a == 0) return;
+    float ax = float(m_originX + a.x * m_scale), ay = float(m_originY + a.y * m_scale);
+    float bx = float(m_originX + b.x * m_scale), by = float(m_originY + b.y * m_scale);
+    float dx = bx - ax, dy = by - ay, len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0) return;
+    float half = std::max(0.5f, float(width * m_scale) / 2);
+    float nx = -dy / len * half, ny = dx / len * half;
+    SDL_Vertex v[6] = {{{ax + nx, ay + ny}, c, {0, 0}}, {{bx + nx, by + ny}, c, {0, 0}},
+                       {{bx - nx, by - ny}, c, {0, 0}}, {{ax + nx, ay + ny}, c, {0, 0}},
+                       {{bx - nx, by - ny}, c, {0, 0}}, {{ax - nx, ay - ny}, c, {0, 0}}};
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(m_renderer, nullptr, v, 6, nullptr, 0);
+}
+
+void SdlViewPainter::drawImage(const ImagePtr& image, Rect destination, const ui::ImageDrawOptions& options) {
+    if (!image || image->width <= 0 || image->height <= 0) return;
+    double alpha = options.alpha * m_alpha;
+    if (alpha <= 0.001) return;
+    PixelRect dst = toPixels(destination);
+    ImagePtr source = image;
+    PixelRect where = dst;
+    SDL_Rect savedClip;
+    SDL_bool hadClip = SDL_RenderIsClipEnabled(m_renderer);
+    SDL_RenderGetClipRect(m_renderer, &savedClip);
+    bool changedClip = false;
+    if (options.clip) {
+        PixelRect clip = toPixels(*options.clip);
+        if (options.clipRadius * m_scale >= 0.5) {
+            source =
+                m_owner->roundedImage(image, int(std::lround(dst.w)), int(std::lround(dst.h)),
+                                      int(std::lround(clip.x - dst.x)), int(std::lround(clip.y - dst.y)),
+                                      int(std::lround(clip.w)), int(std::lround(clip.h)), options.clipRadius * m_scale);
+            if (!source) return;
+            where = PixelRect{std::round(clip.x), std::round(clip.y), float(source->width), float(source->height)};
+        } else {
+            // A plain rectangular clip, within whatever clip is already set.
+            int x0 = int(std::floor(clip.x)), y0 = int(std::floor(clip.y));
+            int x1 = int(std::ceil(clip.x + clip.w)), y1 = int(std::ceil(clip.y + clip.h));
+            if (hadClip) {
+                x0 = std::max(x0, savedClip.x);
+                y0 = std::max(y0, savedClip.y);
+                x1 = std::min(x1, savedClip.x + savedClip.w);
+                y1 = std::min(y1, savedClip.y + savedClip.h);
+            }
+            if (x1 <= x0 || y1 <= y0) return;
+            SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+            SDL_RenderSetClipRect(m_renderer, &r);
+            changedClip = true;
+        }
+    }
+    SDL_Texture* texture = m_textures->textureFor(source);
+    if (texture) {
+        SDL_Color tint = toSdl(options.tint, 1.0);
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+        SDL_FRect r{where.x, where.y, where.w, where.h};
+        SDL_RenderCopyF(m_renderer, texture, nullptr, &r);
+    }
+    if (changedClip) SDL_RenderSetClipRect(m_renderer, hadClip ? &savedClip : nullptr);
+}
+
+// ---------------------------------------------------------------- renderer
+
+bool ViewRenderer::RoundedKey::operator<(const RoundedKey& o) const {
+    return std::tie(image, dstW, dstH, clipX, clipY, clipW, clipH, radius) <
+           std::tie(o.image, o.dstW, o.dstH, o.clipX, o.clipY, o.clipW, o.clipH, o.radius);
+}
+
+ViewRenderer::ViewRenderer(SDL_Renderer* renderer) : m_renderer(renderer), m_textures(renderer) {
+    m_painter.m_renderer = renderer;
+    m_painter.m_textures = &m_textures;
+    m_painter.m_owner = this;
+}
+
+ViewRenderer::~ViewRenderer() {
+    for (auto& [size, list] : m_layerPool)
+        for (SDL_Texture* t : list) SDL_DestroyTexture(t);
+}
+
+ImagePtr ViewRenderer::roundedImage(const ImagePtr& image, int dstW, int dstH, int clipX, int clipY, int clipW,
+                                    int clipH, double radiusPx) {
+    if (dstW <= 0 || dstH <= 0 || clipW <= 0 || clipH <= 0) return nullptr;
+    RoundedKey key{image.get(), dstW, dstH, clipX, clipY, clipW, clipH, int(std::lround(radiusPx * 4))};
+    auto it = m_rounded.find(key);
+    if (it != m_rounded.end() && it->second.source.lock() == image) {
+        it->second.lastUse = m_frame;
+        return it->second.result;
+    }
+    // Sample the image stretched to dstW x dstH, over the clip rectangle, with bilinear filtering.
+    auto out = std::make_shared<Image>();
+    out->width = clipW;
+    out->height = clipH;
+    out->rgba.assign(size_t(clipW) * clipH * 4, 0);
+    const Image& src = *image;
+    float r = float(radiusPx);
+    for (int y = 0; y < clipH; ++y) {
+        float sy = ((clipY + y + 0.5f) / dstH) * src.height - 0.5f;
+        for (int x = 0; x < clipW; ++x) {
+            float coverage = roundedCoverage(x + 0.5f, y + 0.5f, float(clipW), float(clipH), r);
+            if (coverage <= 0) continue;
+            float sx = ((clipX + x + 0.5f) / dstW) * src.width - 0.5f;
+            if (sx < -0.5f || sy < -0.5f || sx > src.width - 0.5f || sy > src.height - 0.5f) continue;
+            int x0 = std::clamp(int(std::floor(sx)), 0, src.width - 1),
+                y0 = std::clamp(int(std::floor(sy)), 0, src.height - 1);
+            int x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
+            float fx = std::clamp(sx - x0, 0.0f, 1.0f), fy = std::clamp(sy - y0, 0.0f, 1.0f);
+            uint8_t* d = &out->rgba[(size_t(y) * clipW + x) * 4];
+            const uint8_t* p00 = &src.rgba[(size_t(y0) * src.width + x0) * 4];
+            const uint8_t* p10 = &src.rgba[(size_t(y0) * src.width + x1) * 4];
+            const uint8_t* p01 = &src.rgba[(size_t(y1) * src.width + x0) * 4];
+            const uint8_t* p11 = &src.rgba[(size_t(y1) * src.width + x1) * 4];
+            for (int ch = 0; ch < 4; ++ch) {
+                float top = p00[ch] + (p10[ch] - p00[ch]) * fx;
+                float bottom = p01[ch] + (p11[ch] - p01[ch]) * fx;
+                float v = top + (bottom - top) * fy;
+                if (ch == 3) v *= coverage;
+                d[ch] = uint8_t(std::lround(std::clamp(v, 0.0f, 255.0f)));
+            }
+        }
+    }
+    // Keep the cache small: drop entries whose image is gone or that were not used lately.
+    if (m_rounded.size() > 256)
+        for (auto i = m_rounded.begin(); i != m_rounded.end();)
+            i = (i->second.source.expired() || m_frame - i->second.lastUse > 120) ? m_rounded.erase(i) : std::next(i);
+    m_rounded[key] = RoundedEntry{image, out, m_frame};
+    return out;
+}
+
+SDL_Texture* ViewRenderer::layerTexture(int w, int h) {
+    auto key = std::make_pair(w, h);
+    auto& list = m_layerPool[key];
+    size_t& used = m_layerUse[key];
+    if (used < list.size()) return list[used++];
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    list.push_back(t);
+    ++used;
+    return t;
+}
+
+void ViewRenderer::applyClip(const Context& ctx) {
+    if (!ctx.hasClip) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        return;
+    }
+    int x0 = int(std::floor(ctx.clipX)), y0 = int(std::floor(ctx.clipY));
+    int x1 = int(std::ceil(ctx.clipX + ctx.clipW)), y1 = int(std::ceil(ctx.clipY + ctx.clipH));
+    SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    SDL_RenderSetClipRect(m_renderer, &r);
+}
+
+void ViewRenderer::render(ui::View& root, double scale, bool clear) {
+    ++m_frame;
+    m_scale = scale > 0 ? scale : 1;
+    m_painter.m_scale = m_scale;
+    m_layerUse.clear();
+    root.layoutIfNeeded();
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    if (clear) {
+        Color bg = root.backgroundColor();
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, Uint8(bg.r * 255), Uint8(bg.g * 255), Uint8(bg.b * 255), 255);
+        SDL_RenderClear(m_renderer);
+    }
+    Context ctx;
+    // The root sits at the target's top-left whatever its own origin.
+    Rect f = root.presentationFrame();
+    ctx.originX = -f.origin.x * m_scale;
+    ctx.originY = -f.origin.y * m_scale;
+    drawView(root, ctx);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+void ViewRenderer::drawView(ui::View& view, const Context& ctx) {
+    if (view.isHidden()) return;
+    double alpha = ctx.alpha * view.presentationAlpha();
+    if (alpha <= 0.001) return;
+    Rect f = view.presentationFrame();
+    double px = ctx.originX + f.origin.x * m_scale, py = ctx.originY + f.origin.y * m_scale;
+    double pw = f.size.width * m_scale, ph = f.size.height * m_scale;
+    double scale = view.presentationScale();
+    bool roundedClip = view.clipsToBounds() && view.cornerRadius() > 0 && !view.subviews().empty();
+    bool groupFade = view.presentationAlpha() < 0.999 && !view.subviews().empty();
+    bool layer = std::fabs(scale - 1) > 1e-6 || roundedClip || groupFade;
+    if (!layer || pw < 1 || ph < 1 || scale <= 0) {
+        if (scale <= 0) return;
+        Context inner = ctx;
+        inner.alpha = alpha;
+        drawViewBody(view, inner, px, py, pw, ph);
+        return;
+    }
+    // Draw the subtree into a layer of its own, then composite it faded and scaled.
+    int lw = int(std::ceil(pw)), lh = int(std::ceil(ph));
+    SDL_Texture* texture = layerTexture(lw, lh);
+    if (!texture) {
+        Context inner = ctx;
+        inner.alpha = alpha;
+        drawViewBody(view, inner, px, py, pw, ph);
+        return;
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, texture);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+    SDL_RenderClear(m_renderer);
+    Context inner;
+    inner.alpha = 1;
+    drawViewBody(view, inner, 0, 0, pw, ph);
+    if (view.clipsToBounds() && view.cornerRadius() > 0) {
+        // Cut the corners out of the layer: everything outside the rounded outline is cleared.
+        float r = float(std::min({view.cornerRadius() * m_scale, pw / 2, ph / 2}));
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_Color clear{0, 0, 0, 0};
+        std::vector<SDL_Vertex> v;
+        int segments = std::clamp(int(r / 2), 2, 16);
+        struct Corner {
+            float x, y, cx, cy, start;
+        } corners[4] = {{0, 0, r, r, float(M_PI)},
+                        {float(lw), 0, float(pw) - r, r, float(1.5 * M_PI)},
+                        {float(lw), float(lh), float(pw) - r, float(ph) - r, 0},
+                        {0, float(lh), r, float(ph) - r, float(0.5 * M_PI)}};
+        for (auto& k : corners)
+            for (int i = 0; i < segments; ++i) {
+                float a0 = k.start + float(M_PI / 2) * i / segments,
+                      a1 = k.start + float(M_PI / 2) * (i + 1) / segments;
+                v.push_back({{k.x, k.y}, clear, {0, 0}});
+                v.push_back({{k.cx + r * std::cos(a0), k.cy + r * std::sin(a0)}, clear, {0, 0}});
+                v.push_back({{k.cx + r * std::cos(a1), k.cy + r * std::sin(a1)}, clear, {0, 0}});
+            }
+        SDL_RenderGeometry(m_renderer, nullptr, v.data(), int(v.size()), nullptr, 0);
+    }
+    SDL_SetRenderTarget(m_renderer, previous);
+    applyClip(ctx);
+    SDL_SetTextureAlphaMod(texture, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    float cx = float(px + pw / 2), cy = float(py + ph / 2);
+    SDL_FRect dst{cx - float(lw * scale / 2), cy - float(lh * scale / 2), float(lw * scale), float(lh * scale)};
+    SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+}
+
+void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, double py, double pw, double ph) {
+    applyClip(ctx);
+    Point bo = view.presentationBoundsOrigin();
+    Rect local{{0, 0}, view.presentationFrame().size};
+    m_painter.m_alpha = ctx.alpha;
+    m_painter.m_originX = px;
+    m_painter.m_originY = py;
+    Color bg = view.backgroundColor();
+    if (bg.a > 0) {
+        if (view.cornerRadius() > 0)
+            m_painter.fillRoundedRect(local, view.cornerRadius(), bg);
+        else
+            m_painter.fillRect(local, bg);
+    }
+    Context child = ctx;
+    if (view.clipsToBounds()) {
+        float x0 = float(px), y0 = float(py), x1 = float(px + pw), y1 = float(py + ph);
+        if (ctx.hasClip) {
+            x0 = std::max(x0, ctx.clipX);
+            y0 = std::max(y0, ctx.clipY);
+            x1 = std::min(x1, ctx.clipX + ctx.clipW);
+            y1 = std::min(y1, ctx.clipY + ctx.clipH);
+        }
+        if (x1 <= x0 || y1 <= y0) return;
+        child.hasClip = true;
+        child.clipX = x0;
+        child.clipY = y0;
+        child.clipW = x1 - x0;
+        child.clipH = y1 - y0;
+    }
+    // Own content scrolls with the bounds origin, as the subviews do.
+    m_painter.m_originX = px - bo.x * m_scale;
+    m_painter.m_originY = py - bo.y * m_scale;
+    applyClip(child);
+    view.drawContent(m_painter);
+    child.originX = px - bo.x * m_scale;
+    child.originY = py - bo.y * m_scale;
+    for (size_t i = 0; i < view.subviews().size(); ++i) {
+        ui::ViewPtr sub = view.subviews()[i];
+        drawView(*sub, child);
+    }
+    if (view.borderWidth() > 0) {
+        applyClip(ctx);
+        m_painter.m_alpha = ctx.alpha;
+        m_painter.m_originX = px;
+        m_painter.m_originY = py;
+        m_painter.strokeRoundedRect(local, view.cornerRadius(), view.borderWidth(), view.borderColor());
+    }
+}
+
+ImagePtr renderViewToImage(ui::View& view, double scale) {
+    if (!ensureSdlVideo()) return nullptr;
+    view.layoutIfNeeded();
+    Size size = view.frame().size;
+    int w = int(std::ceil(size.width * scale)), h = int(std::ceil(size.height * scale));
+    OffscreenTarget target(w, h);
+    if (!target.valid()) return nullptr;
+    SDL_SetRenderDrawBlendMode(target.renderer(), SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(target.renderer(), 0, 0, 0, 0);
+    SDL_RenderClear(target.renderer());
+    ViewRenderer renderer(target.renderer());
+    renderer.render(view, scale, false);
+    auto image = target.readPixels();
+    if (!image) return nullptr;
+    auto copy = std::make_shared<Image>(*image);
+    copy->scale = scale;
+    return copy;
+}
+
+}  // namespace platform::graphics

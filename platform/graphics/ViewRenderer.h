@@ -1,0 +1,104 @@
+#pragma once
+// Draws a view tree with an SDL renderer (a window's, or a software one in memory). Views
+// draw through SdlViewPainter; a view that hosts other drawing (the game's sprite scene) can
+// cast the painter to SdlViewPainter to reach the SDL renderer and its pixel rectangle.
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/SdlTextureCache.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewPainter.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform::graphics {
+
+class ViewRenderer;
+
+// A float rectangle in target pixels.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+class SdlViewPainter : public ui::ViewPainter {
+public:
+    double scale() const override { return m_scale; }
+    void fillRect(Rect rect, Color color) override;
+    void fillRoundedRect(Rect rect, double radius, Color color) override;
+    void strokeRoundedRect(Rect rect, double radius, double width, Color color) override;
+    void drawLine(Point a, Point b, double width, Color color) override;
+    void drawImage(const ImagePtr& image, Rect destination, const ui::ImageDrawOptions& options = {}) override;
+
+    SDL_Renderer* renderer() const { return m_renderer; }
+    SdlTextureCache& textures() const { return *m_textures; }
+    // A rectangle of the view being drawn, in target pixels.
+    PixelRect toPixels(Rect rect) const;
+    // The opacity everything drawn now is multiplied by.
+    double opacity() const { return m_alpha; }
+
+private:
+    friend class ViewRenderer;
+    SDL_Renderer* m_renderer = nullptr;
+    SdlTextureCache* m_textures = nullptr;
+    ViewRenderer* m_owner = nullptr;
+    double m_scale = 1;
+    double m_originX = 0, m_originY = 0;  // pixel position of the view's local (0, 0)
+    double m_alpha = 1;
+};
+
+class ViewRenderer {
+public:
+    explicit ViewRenderer(SDL_Renderer* renderer);
+    ~ViewRenderer();
+    ViewRenderer(const ViewRenderer&) = delete;
+    ViewRenderer& operator=(const ViewRenderer&) = delete;
+
+    // Lays out and draws `root` at the target's top-left, `scale` pixels per point. With
+    // `clear` the target is first filled with the root's background (black if clear).
+    void render(ui::View& root, double scale, bool clear = true);
+    SdlTextureCache& textures() { return m_textures; }
+
+    // An image clipped to a rounded rectangle (cached; used for avatars and rounded buttons).
+    ImagePtr roundedImage(const ImagePtr& image, int dstW, int dstH, int clipX, int clipY, int clipW, int clipH,
+                          double radiusPx);
+
+private:
+    struct Context {
+        double originX = 0, originY = 0;  // pixel position of the parent's content (0, 0)
+        double alpha = 1;
+        bool hasClip = false;
+        float clipX = 0, clipY = 0, clipW = 0, clipH = 0;
+    };
+    void drawView(ui::View& view, const Context& ctx);
+    void drawViewBody(ui::View& view, const Context& ctx, double px, double py, double pw, double ph);
+    void applyClip(const Context& ctx);
+    SDL_Texture* layerTexture(int w, int h);
+
+    SDL_Renderer* m_renderer;
+    SdlTextureCache m_textures;
+    SdlViewPainter m_painter;
+    double m_scale = 1;
+    std::vector<SDL_Texture*> m_targetStack;
+    std::map<std::pair<int, int>, std::vector<SDL_Texture*>> m_layerPool;
+    std::map<std::pair<int, int>, size_t> m_layerUse;
+    struct RoundedKey {
+        const Image* image;
+        int dstW, dstH, clipX, clipY, clipW, clipH, radius;
+        bool operator<(const RoundedKey& o) const;
+    };
+    struct RoundedEntry {
+        std::weak_ptr<const Image> source;
+        ImagePtr result;
+        uint64_t lastUse = 0;
+    };
+    std::map<RoundedKey, RoundedEntry> m_rounded;
+    uint64_t m_frame = 0;
+};
+
+// Draws a view tree into a new image of `scale` pixels per point (the view's own frame size).
+ImagePtr renderViewToImage(ui::View& view, double scale);
+
+}  // namespace platform::graphics

@@ -1,0 +1,81 @@
+#include "platform/ui/BadgeView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/TextRasterizer.h"
+#include "platform/ui/ViewPainter.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr int64_t kBadgeTag = -7001;  // how a target finds its badge again
+}
+
+BadgeView::BadgeView() {
+    setUserInteractionEnabled(false);
+    setHidden(true);
+    setTag(kBadgeTag);
+}
+
+std::shared_ptr<BadgeView> BadgeView::badgeOn(const ViewPtr& target) {
+    if (!target) return nullptr;
+    for (auto& child : target->subviews())
+        if (auto badge = std::dynamic_pointer_cast<BadgeView>(child)) return badge;
+    auto badge = std::make_shared<BadgeView>();
+    target->addSubview(badge);
+    badge->updatePlacement();
+    return badge;
+}
+
+std::string BadgeView::textForValue(int64_t value) {
+    if (value <= 0) return "";
+    if (value > 99) return "99+";
+    return std::to_string(value);
+}
+
+void BadgeView::setValue(int64_t value) {
+    m_value = value;
+    setHidden(value <= 0);
+    updatePlacement();
+}
+
+void BadgeView::setFontSize(double size) {
+    m_fontSize = size > 0 ? size : 1;
+    updatePlacement();
+}
+
+void BadgeView::setCenterOffset(Point offset) {
+    m_offset = offset;
+    updatePlacement();
+}
+
+void BadgeView::updatePlacement() {
+    auto target = superview();
+    if (!target) return;
+    graphics::TextStyle style;
+    style.pointSize = m_fontSize;
+    style.scale = 2;
+    Size text = graphics::TextRasterizer::shared().measure(textForValue(m_value), style);
+    double h = std::ceil(text.height + 2);
+    double w = std::max(h, std::ceil(text.width + 10));
+    Point c{target->frame().size.width + 2 + m_offset.x, m_offset.y};
+    setFrame(Rect{{c.x - w / 2, c.y - h / 2}, {w, h}});
+}
+
+void BadgeView::drawContent(ViewPainter& painter) {
+    Size size = frame().size;
+    painter.fillRoundedRect(Rect{{0, 0}, size}, size.height / 2, m_color);
+    graphics::TextStyle style;
+    style.pointSize = m_fontSize;
+    style.color = m_textColor;
+    style.scale = painter.scale();
+    ImagePtr text = graphics::TextRasterizer::shared().render(textForValue(m_value), style);
+    if (!text) return;
+    double s = painter.scale();
+    double w = text->pointWidth(), h = text->pointHeight();
+    painter.drawImage(
+        text, Rect{{std::round((size.width - w) / 2 * s) / s, std::round((size.height - h) / 2 * s) / s}, {w, h}});
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,132 @@
+#include "platform/ui/Button.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/TextRasterizer.h"
+#include "platform/ui/ImageView.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr double kImageTitleGap = 6;
+constexpr double kPadding = 8;
+}  // namespace
+
+Button::Button(Rect frame) : Control(frame) {
+    m_titleColors[0] = Color::white();
+}
+
+void Button::setTitle(const std::string& title, ControlState state) {
+    m_titles[size_t(state)] = title;
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+void Button::setTitleColor(Color color, ControlState state) {
+    m_titleColors[size_t(state)] = color;
+}
+void Button::setImage(ImagePtr image, ControlState state) {
+    m_images[size_t(state)] = std::move(image);
+}
+void Button::setBackgroundImage(ImagePtr image, ControlState state) {
+    m_backgrounds[size_t(state)] = std::move(image);
+}
+
+template <typename T>
+T Button::current(const std::array<T, 4>& values) const {
+    const T& own = values[size_t(state())];
+    if (own) return own;
+    // A selected button that is also highlighted or disabled still looks selected.
+    if (isSelected() && values[size_t(ControlState::Selected)]) return values[size_t(ControlState::Selected)];
+    return values[size_t(ControlState::Normal)];
+}
+
+std::string Button::currentTitle() const {
+    return current(m_titles).value_or("");
+}
+Color Button::currentTitleColor() const {
+    return current(m_titleColors).value_or(Color::white());
+}
+ImagePtr Button::currentImage() const {
+    return current(m_images);
+}
+ImagePtr Button::currentBackgroundImage() const {
+    return current(m_backgrounds);
+}
+
+Size Button::intrinsicContentSize() const {
+    Size content{0, 0};
+    if (ImagePtr image = currentImage()) content = {image->pointWidth(), image->pointHeight()};
+    std::string title = currentTitle();
+    if (!title.empty()) {
+        graphics::TextStyle style;
+        style.pointSize = m_fontSize;
+        style.bold = m_bold;
+        style.scale = 2.0;
+        Size t = graphics::TextRasterizer::shared().measure(title, style);
+        content.width += t.width + (content.width > 0 ? kImageTitleGap : 0);
+        content.height = std::max(content.height, t.height);
+    }
+    if (!title.empty()) content = {content.width + 2 * kPadding, content.height + kPadding};
+    if (ImagePtr bg = currentBackgroundImage())
+        content = {std::max(content.width, bg->pointWidth()), std::max(content.height, bg->pointHeight())};
+    return {std::ceil(content.width), std::ceil(content.height)};
+}
+
+void Button::drawContent(ViewPainter& painter) {
+    ControlState s = state();
+    bool ownLook = m_backgrounds[size_t(s)] || m_images[size_t(s)];
+    ImageDrawOptions options;
+    if (s == ControlState::Highlighted && !ownLook) options.tint = Color{0.6f, 0.6f, 0.6f, 1};
+    if (s == ControlState::Disabled && !ownLook) options.alpha = 0.45;
+    Rect b{{0, 0}, frame().size};
+
+    if (ImagePtr bg = currentBackgroundImage()) drawImageInView(painter, *this, bg, b, m_backgroundMode, options);
+    // A button drawn only by its colour darkens while pressed.
+    if (s == ControlState::Highlighted && !ownLook && !currentBackgroundImage() && backgroundColor().a > 0)
+        painter.fillRoundedRect(b, cornerRadius(), Color{0, 0, 0, 0.2f});
+
+    ImagePtr image = currentImage();
+    std::string title = currentTitle();
+    ImagePtr titleImage;
+    if (!title.empty()) {
+        graphics::TextStyle style;
+        style.pointSize = m_fontSize;
+        style.bold = m_bold;
+        Color c = currentTitleColor();
+        if (s == ControlState::Highlighted && !m_titleColors[size_t(s)])
+            c = Color{c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, c.a};
+        if (s == ControlState::Disabled && !m_titleColors[size_t(s)]) c.a *= 0.45f;
+        style.color = c;
+        style.alignment = graphics::TextAlignment::Center;
+        style.scale = painter.scale();
+        style.maxLines = 1;
+        style.wrapWidthPx = int(std::max(0.0, b.size.width - 4) * painter.scale());
+        titleImage = graphics::TextRasterizer::shared().render(title, style);
+    }
+    Size imageSize = image ? Size{image->pointWidth(), image->pointHeight()} : Size{};
+    if (image) {
+        // An image larger than the button shrinks to fit, keeping its shape.
+        double fit = std::min(
+            {1.0, b.size.width / std::max(1.0, imageSize.width), b.size.height / std::max(1.0, imageSize.height)});
+        imageSize = {imageSize.width * fit, imageSize.height * fit};
+    }
+    Size titleSize = titleImage ? Size{titleImage->pointWidth(), titleImage->pointHeight()} : Size{};
+    double total = imageSize.width + titleSize.width + (image && titleImage ? kImageTitleGap : 0);
+    double x = (b.size.width - total) / 2;
+    double s2 = painter.scale();
+    if (image) {
+        Rect dst{{x, (b.size.height - imageSize.height) / 2}, imageSize};
+        if (clipsToBounds() && cornerRadius() > 0) {
+            options.clip = b;
+            options.clipRadius = std::min(cornerRadius(), std::min(b.size.width, b.size.height) / 2);
+        }
+        painter.drawImage(image, dst, options);
+        x += imageSize.width + kImageTitleGap;
+    }
+    if (titleImage) {
+        Rect dst{{std::round(x * s2) / s2, std::round((b.size.height - titleSize.height) / 2 * s2) / s2}, titleSize};
+        painter.drawImage(titleImage, dst);
+    }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,70 @@
+#include "platform/ui/Label.h"
+
+#include <cmath>
+
+#include "platform/ui/ViewPainter.h"
+
+namespace platform::ui {
+
+Label::Label(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
+
+void Label::setText(const std::string& text) {
+    if (text == m_text) return;
+    m_text = text;
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+void Label::setFontSize(double size) {
+    m_fontSize = size > 0 ? size : 1;
+}
+
+void Label::setBold(bool bold) {
+    m_bold = bold;
+}
+
+void Label::setNumberOfLines(int lines) {
+    m_numberOfLines = lines < 0 ? 0 : lines;
+}
+
+graphics::TextStyle Label::styleForScale(double scale) const {
+    graphics::TextStyle style;
+    style.pointSize = m_fontSize;
+    style.color = m_textColor;
+    style.bold = m_bold;
+    style.alignment = m_alignment;
+    style.scale = scale;
+    double width = frame().size.width;
+    if (width > 0) style.wrapWidthPx = int(std::floor(width * scale));
+    style.maxLines = m_numberOfLines;
+    return style;
+}
+
+Size Label::intrinsicContentSize() const {
+    auto& text = graphics::TextRasterizer::shared();
+    graphics::TextStyle style = styleForScale(2.0);
+    if (m_numberOfLines == 1) style.wrapWidthPx = 0;
+    Size s = text.measure(m_text, style);
+    return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+void Label::drawContent(ViewPainter& painter) {
+    if (m_text.empty()) return;
+    graphics::TextStyle style = styleForScale(painter.scale());
+    ImagePtr image = graphics::TextRasterizer::shared().render(m_text, style);
+    if (!image) return;
+    Rect b{{0, 0}, frame().size};
+    double w = image->pointWidth(), h = image->pointHeight();
+    double x = m_alignment == TextAlignment::Left     ? 0
+               : m_alignment == TextAlignment::Center ? (b.size.width - w) / 2
+                                                      : b.size.width - w;
+    double y = (b.size.height - h) / 2;
+    // Whole pixels keep glyphs sharp.
+    double s = painter.scale();
+    x = std::round(x * s) / s;
+    y = std::round(y * s) / s;
+    painter.drawImage(image, Rect{{x, y}, {w, h}});
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,185 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/Clock.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr double kDragSlop = 10;
+constexpr double kPageFlickVelocity = 300;  // points per second
+constexpr double kPageDuration = 0.25;
+constexpr double kDecelerationDuration = 0.4;
+constexpr double kMomentum = 0.3;  // seconds of travel at release speed
+}  // namespace
+
+void ScrollView::setContentSize(Size size) {
+    m_contentSize = size;
+}
+
+Point ScrollView::maxContentOffset() const {
+    return {std::max(0.0, m_contentSize.width - frame().size.width),
+            std::max(0.0, m_contentSize.height - frame().size.height)};
+}
+
+Point ScrollView::clampedOffset(Point offset) const {
+    Point max = maxContentOffset();
+    return {std::clamp(offset.x, 0.0, max.x), std::clamp(offset.y, 0.0, max.y)};
+}
+
+bool ScrollView::canScrollX() const {
+    return m_scrollEnabled && m_contentSize.width > frame().size.width;
+}
+bool ScrollView::canScrollY() const {
+    return m_scrollEnabled && m_contentSize.height > frame().size.height;
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+    if (animated) {
+        View::animate(
+            kPageDuration, [&] { setBoundsOrigin(offset); }, nullptr, 0, AnimationCurve::EaseOut);
+    } else {
+        View::performWithoutAnimation([&] { setBoundsOrigin(offset); });
+    }
+    setNeedsLayout();
+    if (onScroll) onScroll(*this);
+}
+
+void ScrollView::dragTouchBegan(const TouchPtr& touch) {
+    if (m_tracking) return;  // one finger drags at a time
+    m_tracking = true;
+    m_touchId = touch->id;
+    m_startLocation = touch->windowLocation;
+    if (m_decelerating || hasAnimations()) {
+        // A finger stops a moving page where it is.
+        Point shown = presentationBoundsOrigin();
+        View::performWithoutAnimation([&] { setBoundsOrigin(shown); });
+        m_decelerating = false;
+    }
+    m_startOffset = contentOffset();
+    m_samples.assign(1, Sample{touch->windowLocation, Clock::current().now()});
+}
+
+bool ScrollView::dragTouchMoved(const TouchPtr& touch) {
+    if (!m_tracking || touch->id != m_touchId) return false;
+    double dx = touch->windowLocation.x - m_startLocation.x;
+    double dy = touch->windowLocation.y - m_startLocation.y;
+    if (!m_dragging) {
+        bool horizontal = canScrollX() && std::fabs(dx) > kDragSlop && std::fabs(dx) >= std::fabs(dy);
+        bool vertical = canScrollY() && std::fabs(dy) > kDragSlop && std::fabs(dy) >= std::fabs(dx);
+        if (!horizontal && !vertical) return false;
+        m_dragging = true;
+        // Start from here, so the content does not jump by the slop.
+        m_startLocation = touch->windowLocation;
+        m_startOffset = contentOffset();
+        if (onBeginDragging) onBeginDragging(*this);
+        return true;
+    }
+    Point target{canScrollX() ? m_startOffset.x - dx : m_startOffset.x,
+                 canScrollY() ? m_startOffset.y - dy : m_startOffset.y};
+    Point clamped = clampedOffset(target);
+    if (m_bounces) {
+        // Past an edge the content follows at half speed.
+        target = {clamped.x + (target.x - clamped.x) / 2, clamped.y + (target.y - clamped.y) / 2};
+    } else {
+        target = clamped;
+    }
+    View::performWithoutAnimation([&] { setBoundsOrigin(target); });
+    setNeedsLayout();
+    double now = Clock::current().now();
+    m_samples.push_back(Sample{touch->windowLocation, now});
+    while (m_samples.size() > 2 && now - m_samples.front().time > 0.1) m_samples.erase(m_samples.begin());
+    if (onScroll) onScroll(*this);
+    return true;
+}
+
+void ScrollView::dragTouchEnded(const TouchPtr& touch, bool wasDragging) {
+    if (!m_tracking || touch->id != m_touchId) return;
+    m_tracking = false;
+    if (!wasDragging || !m_dragging) {
+        m_dragging = false;
+        tapEnded(touch);
+        return;
+    }
+    m_dragging = false;
+    Point velocity;  // of the offset, points per second
+    if (m_samples.size() >= 2) {
+        const Sample& a = m_samples.front();
+        Sample b{touch->windowLocation, Clock::current().now()};
+        double dt = b.time - a.time;
+        if (dt > 0.001) velocity = {-(b.location.x - a.location.x) / dt, -(b.location.y - a.location.y) / dt};
+    }
+    settle(velocity);
+}
+
+void ScrollView::dragTouchCancelled(const TouchPtr& touch) {
+    if (!m_tracking || touch->id != m_touchId) return;
+    m_tracking = false;
+    if (m_dragging) {
+        m_dragging = false;
+        settle({0, 0});
+    }
+}
+
+void ScrollView::settle(Point velocity) {
+    Point offset = contentOffset();
+    Point target;
+    double duration = kDecelerationDuration;
+    if (m_paging && frame().size.width > 0 && frame().size.height > 0) {
+        auto page = [](double off, double pageSize, double v, double maxOffset) {
+            double p = std::round(off / pageSize);
+            if (v > kPageFlickVelocity) p = std::floor(off / pageSize) + 1;
+            if (v < -kPageFlickVelocity) p = std::ceil(off / pageSize) - 1;
+            return std::clamp(p * pageSize, 0.0, maxOffset);
+        };
+        Point max = maxContentOffset();
+        target = {canScrollX() ? page(offset.x, frame().size.width, velocity.x, max.x) : offset.x,
+                  canScrollY() ? page(offset.y, frame().size.height, velocity.y, max.y) : offset.y};
+        duration = kPageDuration;
+    } else {
+        target = clampedOffset({offset.x + velocity.x * kMomentum, offset.y + velocity.y * kMomentum});
+    }
+    bool willDecelerate = std::fabs(target.x - offset.x) > 0.5 || std::fabs(target.y - offset.y) > 0.5;
+    if (onEndDragging) onEndDragging(*this, willDecelerate);
+    if (!willDecelerate) {
+        if (target != offset) View::performWithoutAnimation([&] { setBoundsOrigin(target); });
+        return;
+    }
+    m_decelerating = true;
+    std::weak_ptr<View> weak = sharedFromThis();
+    View::animate(
+        duration, [&] { setBoundsOrigin(target); },
+        [weak](bool) {
+            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (!self || !self->m_decelerating) return;
+            self->m_decelerating = false;
+            self->setNeedsLayout();
+            if (self->onScroll) self->onScroll(*self);
+            if (self->onEndDecelerating) self->onEndDecelerating(*self);
+        },
+        0, AnimationCurve::EaseOut);
+    setNeedsLayout();
+}
+
+bool ScrollView::scrollWheel(double dx, double dy) {
+    bool x = canScrollX() && dx != 0;
+    bool y = canScrollY() && dy != 0;
+    if (!x && !y) return false;
+    Point offset = contentOffset();
+    Point target = clampedOffset({offset.x + (x ? dx : 0), offset.y + (y ? dy : 0)});
+    if (m_paging) {
+        double w = frame().size.width, h = frame().size.height;
+        if (x && w > 0)
+            target.x = std::clamp((std::round(offset.x / w) + (dx > 0 ? 1 : -1)) * w, 0.0, maxContentOffset().x);
+        if (y && h > 0)
+            target.y = std::clamp((std::round(offset.y / h) + (dy > 0 ? 1 : -1)) * h, 0.0, maxContentOffset().y);
+    }
+    if (target == offset) return true;
+    setContentOffset(target, m_paging);
+    if (onEndDecelerating) onEndDecelerating(*this);
+    return true;
+}
+
+}  // namespace platform::ui

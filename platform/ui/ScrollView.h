@@ -1,0 +1,81 @@
+#pragma once
+// A view whose bounds origin (the content offset) the player drags. A touch that starts on a
+// control inside still reaches the control; once it moves more than 10 points along a
+// scrollable axis the scroll view takes it over and the control's touch is cancelled.
+#include <functional>
+
+#include "platform/ui/View.h"
+
+namespace platform::ui {
+
+class ScrollView : public View {
+public:
+    using View::View;
+    const char* className() const override { return "ScrollView"; }
+
+    Size contentSize() const { return m_contentSize; }
+    void setContentSize(Size size);
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point offset, bool animated = false);
+    // The largest offset on each axis (0 when the content fits).
+    Point maxContentOffset() const;
+
+    bool isPagingEnabled() const { return m_paging; }
+    void setPagingEnabled(bool paging) { m_paging = paging; }
+    bool bounces() const { return m_bounces; }
+    void setBounces(bool bounces) { m_bounces = bounces; }
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    bool showsHorizontalScrollIndicator() const { return m_showsHorizontal; }
+    void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontal = shows; }
+    bool showsVerticalScrollIndicator() const { return m_showsVertical; }
+    void setShowsVerticalScrollIndicator(bool shows) { m_showsVertical = shows; }
+
+    bool isDragging() const { return m_dragging; }
+    bool isDecelerating() const { return m_decelerating; }
+
+    // Delegate callbacks.
+    std::function<void(ScrollView&)> onScroll;
+    std::function<void(ScrollView&)> onBeginDragging;
+    std::function<void(ScrollView&, bool willDecelerate)> onEndDragging;
+    std::function<void(ScrollView&)> onEndDecelerating;
+
+    // Driven by the window for every touch that starts inside this view.
+    void dragTouchBegan(const TouchPtr& touch);
+    // True once this view drags with the touch (it then keeps it).
+    bool dragTouchMoved(const TouchPtr& touch);
+    void dragTouchEnded(const TouchPtr& touch, bool wasDragging);
+    void dragTouchCancelled(const TouchPtr& touch);
+    // Wheel scrolling; false when this view cannot move that way.
+    bool scrollWheel(double dx, double dy);
+
+protected:
+    // A touch that began here ended without a drag (a tap); the table picks its row here.
+    virtual void tapEnded(const TouchPtr& touch) { (void)touch; }
+    Point clampedOffset(Point offset) const;
+
+private:
+    bool canScrollX() const;
+    bool canScrollY() const;
+    void settle(Point velocity);
+
+    Size m_contentSize;
+    bool m_paging = false;
+    bool m_bounces = true;
+    bool m_scrollEnabled = true;
+    bool m_showsHorizontal = true;
+    bool m_showsVertical = true;
+    bool m_dragging = false;
+    bool m_decelerating = false;
+    bool m_tracking = false;
+    int64_t m_touchId = 0;
+    Point m_startLocation;
+    Point m_startOffset;
+    struct Sample {
+        Point location;
+        double time;
+    };
+    std::vector<Sample> m_samples;
+};
+
+}  // namespace platform::ui

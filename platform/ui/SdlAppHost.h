@@ -1,0 +1,79 @@
+#pragma once
+// The app's desktop window and event loop over SDL: one resizable landscape window with a
+// full-screen toggle (F11 or Alt+Enter), touches from the mouse (as one finger) and from
+// touch screens (each finger, never also as a mouse), text input with the input method,
+// life-cycle changes from window focus and visibility, the run loop's tasks and timers, the
+// frame callbacks at a fixed 60 Hz, and drawing of the view tree.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace platform::graphics {
+class ViewRenderer;
+}
+
+namespace platform::ui {
+
+class SdlAppHost : public TextInputHost {
+public:
+    struct Options {
+        std::string title = "coiltrek";
+        Size size{1136, 640};  // points
+        bool fullscreen = false;
+        bool softwareRenderer = false;  // also chosen by the setting "software_renderer"
+    };
+
+    explicit SdlAppHost(Options options);
+    ~SdlAppHost() override;
+    SdlAppHost(const SdlAppHost&) = delete;
+    SdlAppHost& operator=(const SdlAppHost&) = delete;
+
+    // Creates the SDL window, its renderer and the view window (made key). False, with a log
+    // line, when SDL cannot give a window.
+    bool open();
+    Window& window() { return *m_window; }
+    SDL_Renderer* renderer() const { return m_renderer; }
+
+    // Runs until Application::quit(); returns the exit status.
+    int run();
+    // One pass of the loop: pending events, due work, the frame ticks that are due, drawing.
+    void step();
+    // Feeds one SDL event (tests push their own).
+    void handleEvent(const SDL_Event& event);
+    // Draws the view tree now and shows it.
+    void draw();
+
+    void toggleFullscreen();
+    bool isFullscreen() const { return m_fullscreen; }
+    // Saves the next drawn frame as PNG.
+    void requestScreenshot(std::filesystem::path path) { m_screenshot = std::move(path); }
+
+    void startTextInput(Rect area) override;
+    void stopTextInput() override;
+
+    static constexpr double kFrameInterval = 1.0 / 60.0;
+
+private:
+    Point toPoints(int x, int y) const;
+    void syncSize();
+    void updateTitle();
+
+    Options m_options;
+    SDL_Window* m_sdlWindow = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::shared_ptr<Window> m_window;
+    std::unique_ptr<graphics::ViewRenderer> m_viewRenderer;
+    bool m_fullscreen = false;
+    bool m_mouseDown = false;
+    double m_lastTick = 0;
+    double m_accumulator = 0;
+    std::filesystem::path m_screenshot;
+};
+
+}  // namespace platform::ui

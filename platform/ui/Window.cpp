@@ -1,0 +1,286 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform::ui {
+
+namespace {
+Window*& keySlot() {
+    static Window* key = nullptr;
+    return key;
+}
+}  // namespace
+
+Window::Window(Size size, double scale) : View(Rect{{0, 0}, size}), m_scale(scale > 0 ? scale : 1) {
+    setBackgroundColor(Color::black());
+}
+
+Window::~Window() {
+    if (keySlot() == this) keySlot() = nullptr;
+    if (m_root) m_root->m_window = nullptr;
+}
+
+Window* Window::keyWindow() {
+    return keySlot();
+}
+
+void Window::makeKeyAndVisible() {
+    keySlot() = this;
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
+    if (m_root) {
+        if (m_root->m_view) m_root->m_view->removeFromSuperview();
+        m_root->m_window = nullptr;
+    }
+    m_root = controller;
+    if (!controller) return;
+    controller->m_window = this;
+    controller->view();
+    controller->viewWillAppear(false);
+    attachControllerView(controller);
+    controller->viewDidAppear(false);
+}
+
+void Window::attachControllerView(const std::shared_ptr<ViewController>& controller) {
+    ViewPtr v = controller->view();
+    v->setFrame(Rect{{0, 0}, size()});
+    // Screens go below the keyboard panel.
+    size_t index = subviews().size();
+    if (m_keyboardView && m_keyboardView->superview().get() == this)
+        for (size_t i = 0; i < subviews().size(); ++i)
+            if (subviews()[i] == m_keyboardView) index = i;
+    insertSubview(v, index);
+}
+
+std::shared_ptr<ViewController> Window::topViewController() const {
+    auto c = m_root;
+    while (c && c->presentedViewController()) c = c->presentedViewController();
+    return c;
+}
+
+void Window::resize(Size newSize) {
+    setFrame(Rect{{0, 0}, newSize});
+}
+
+void Window::sizeChanged() {
+    // Every screen in the chain fills the window, also the covered ones that are out of it.
+    for (auto c = m_root; c; c = c->presentedViewController())
+        if (c->isViewLoaded()) c->view()->setFrame(Rect{{0, 0}, size()});
+}
+
+// ---------------------------------------------------------------- touches
+
+std::shared_ptr<View> Window::viewForTouch(int64_t id) const {
+    auto it = m_touches.find(id);
+    return it == m_touches.end() ? nullptr : it->second.touch->view.lock();
+}
+
+void Window::touchDown(int64_t id, Point location) {
+    if (m_touches.count(id)) endTouch(id, location, true);
+    if (isIgnoringInteraction()) return;
+    layoutIfNeeded();
+    ViewPtr hit = hitTest(location);
+    if (!hit) return;
+    Tracked tracked;
+    tracked.touch = std::make_shared<Touch>();
+    tracked.touch->id = id;
+    tracked.touch->windowLocation = location;
+    tracked.touch->previousWindowLocation = location;
+    tracked.touch->phase = TouchPhase::Began;
+    tracked.touch->timestamp = Clock::current().now();
+    tracked.touch->view = hit;
+    bool pastControl = false;
+    for (ViewPtr v = hit; v; v = v->superview()) {
+        if (!pastControl)
+            for (auto& r : v->gestureRecognizers())
+                if (r->isEnabled()) tracked.recognizers.push_back(r);
+        if (auto* control = dynamic_cast<Control*>(v.get()); control && control->isEnabled()) pastControl = true;
+        if (auto sv = std::dynamic_pointer_cast<ScrollView>(v)) tracked.scrollers.push_back(sv);
+    }
+    TouchPtr touch = tracked.touch;
+    auto recognizers = tracked.recognizers;
+    auto scrollers = tracked.scrollers;
+    m_touches[id] = std::move(tracked);
+    for (auto& r : recognizers) r->touchBegan(touch);
+    for (auto& weak : scrollers)
+        if (auto sv = weak.lock()) sv->dragTouchBegan(touch);
+    hit->touchesBegan({touch});
+}
+
+void Window::touchMove(int64_t id, Point location) {
+    auto it = m_touches.find(id);
+    if (it == m_touches.end()) return;
+    TouchPtr touch = it->second.touch;
+    touch->previousWindowLocation = touch->windowLocation;
+    touch->windowLocation = location;
+    touch->phase = TouchPhase::Moved;
+    touch->timestamp = Clock::current().now();
+    if (auto sv = it->second.dragging.lock()) {
+        sv->dragTouchMoved(touch);
+        return;
+    }
+    auto scrollers = it->second.scrollers;
+    for (size_t i = 0; i < scrollers.size(); ++i) {
+        auto sv = scrollers[i].lock();
+        if (!sv || !sv->dragTouchMoved(touch)) continue;
+        // The scroll view takes the touch over: the view and the recognisers lose it.
+        Tracked& tracked = m_touches[id];
+        tracked.dragging = sv;
+        auto recognizers = std::move(tracked.recognizers);
+        tracked.recognizers.clear();
+        tracked.scrollers.clear();
+        for (size_t j = 0; j < scrollers.size(); ++j)
+            if (j != i)
+                if (auto other = scrollers[j].lock()) other->dragTouchCancelled(touch);
+        touch->phase = TouchPhase::Cancelled;
+        for (auto& r : recognizers) r->touchCancelled(touch);
+        if (auto v = touch->view.lock()) v->touchesCancelled({touch});
+        touch->phase = TouchPhase::Moved;
+        touch->view = sv;
+        return;
+    }
+    for (auto& r : it->second.recognizers) r->touchMoved(touch);
+    if (auto v = touch->view.lock()) v->touchesMoved({touch});
+}
+
+void Window::touchUp(int64_t id, Point location) {
+    endTouch(id, location, false);
+}
+
+void Window::endTouch(int64_t id, Point location, bool cancelled) {
+    auto it = m_touches.find(id);
+    if (it == m_touches.end()) return;
+    Tracked tracked = std::move(it->second);
+    m_touches.erase(it);
+    TouchPtr touch = tracked.touch;
+    touch->previousWindowLocation = touch->windowLocation;
+    touch->windowLocation = location;
+    touch->phase = cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
+    touch->timestamp = Clock::current().now();
+    if (auto sv = tracked.dragging.lock()) {
+        if (cancelled)
+            sv->dragTouchCancelled(touch);
+        else
+            sv->dragTouchEnded(touch, true);
+        return;
+    }
+    for (auto& r : tracked.recognizers) {
+        if (cancelled)
+            r->touchCancelled(touch);
+        else
+            r->touchEnded(touch);
+    }
+    if (auto v = touch->view.lock()) {
+        if (cancelled)
+            v->touchesCancelled({touch});
+        else
+            v->touchesEnded({touch});
+    }
+    for (auto& weak : tracked.scrollers) {
+        if (auto sv = weak.lock()) {
+            if (cancelled)
+                sv->dragTouchCancelled(touch);
+            else
+                sv->dragTouchEnded(touch, false);
+        }
+    }
+}
+
+void Window::cancelAllTouches() {
+    std::vector<std::pair<int64_t, Point>> live;
+    for (auto& [id, tracked] : m_touches) live.emplace_back(id, tracked.touch->windowLocation);
+    for (auto& [id, location] : live) endTouch(id, location, true);
+}
+
+void Window::scrollWheel(Point location, double dx, double dy) {
+    if (isIgnoringInteraction()) return;
+    layoutIfNeeded();
+    for (ViewPtr v = hitTest(location); v; v = v->superview())
+        if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && sv->scrollWheel(dx, dy)) return;
+}
+
+// ---------------------------------------------------------------- text
+
+namespace {
+TextInputClient* focusedTextInput() {
+    auto responder = Responder::currentFirstResponder();
+    return dynamic_cast<TextInputClient*>(responder.get());
+}
+}  // namespace
+
+void Window::textInput(const std::string& utf8) {
+    setCompositionText("");
+    if (auto* input = focusedTextInput()) input->insertText(utf8);
+}
+
+void Window::textEditing(const std::string& composition) {
+    setCompositionText(composition);
+    if (auto* input = focusedTextInput()) input->setMarkedText(composition);
+}
+
+void Window::keyPressed(Key key) {
+    auto* input = focusedTextInput();
+    if (!input) return;
+    switch (key) {
+        case Key::Return:
+            input->returnKeyPressed();
+            break;
+        case Key::Backspace:
+            input->deleteBackward();
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- keyboard panel
+
+void Window::showKeyboardPanel(const KeyboardInfo& info) {
+    if (!m_keyboardView) {
+        m_keyboardView = make<View>();
+        m_keyboardView->setBackgroundColor(Color::rgb(40, 44, 52, 0.92f));
+        auto composition = make<Label>();
+        composition->setTextColor(Color::white());
+        composition->setFontSize(20);
+        composition->setTag(1);
+        m_keyboardView->addSubview(composition);
+    }
+    Rect start{{0, size().height}, info.frameEnd.size};
+    if (m_keyboardView->superview().get() != this) {
+        View::performWithoutAnimation([&] { m_keyboardView->setFrame(start); });
+        addSubview(m_keyboardView);
+    } else {
+        bringSubviewToFront(m_keyboardView.get());
+    }
+    if (auto label = m_keyboardView->viewWithTag(1))
+        label->setFrame(Rect{{20, 12}, {info.frameEnd.size.width - 40, 30}});
+    View::animate(info.duration, [&] { m_keyboardView->setFrame(info.frameEnd); });
+}
+
+void Window::hideKeyboardPanel(const KeyboardInfo& info) {
+    if (!m_keyboardView || m_keyboardView->superview().get() != this) return;
+    std::weak_ptr<View> panel = m_keyboardView;
+    setCompositionText("");
+    View::animate(
+        info.duration, [&] { m_keyboardView->setFrame(info.frameEnd); },
+        [panel](bool finished) {
+            if (auto p = panel.lock(); p && finished && !Keyboard::shared().isShowing()) p->removeFromSuperview();
+        });
+}
+
+void Window::setCompositionText(const std::string& text) {
+    if (!m_keyboardView) return;
+    if (auto label = std::dynamic_pointer_cast<Label>(m_keyboardView->viewWithTag(1))) label->setText(text);
+}
+
+}  // namespace platform::ui

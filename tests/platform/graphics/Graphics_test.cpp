@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/SdlContext.h"
+#include "platform/graphics/SdlTextureCache.h"
+#include "platform/graphics/TextRasterizer.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace platform::graphics;
+
+namespace {
+
+Image gradient(int w, int h) {
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &image.rgba[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / std::max(1, w - 1));
+            p[1] = uint8_t(y * 255 / std::max(1, h - 1));
+            p[2] = 128;
+            p[3] = 255;
+        }
+    return image;
+}
+
+int inkedPixels(const Image& image) {
+    int n = 0;
+    for (size_t i = 3; i < image.rgba.size(); i += 4) n += image.rgba[i] > 128;
+    return n;
+}
+
+}  // namespace
+
+TEST(ImageCodec, PngRoundTripsExactlyAndJpegApproximately) {
+    Image source = gradient(40, 30);
+    std::string png;
+    ASSERT_TRUE(encodePng(source, png));
+    ImagePtr back = decodeImage(png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 40);
+    EXPECT_EQ(back->height, 30);
+    EXPECT_EQ(back->rgba, source.rgba);
+
+    std::string jpeg;
+    ASSERT_TRUE(encodeJpeg(source, 90, jpeg));
+    ImagePtr fromJpeg = decodeImage(jpeg);
+    ASSERT_TRUE(fromJpeg);
+    ASSERT_EQ(fromJpeg->rgba.size(), source.rgba.size());
+    for (size_t i = 0; i < source.rgba.size(); i += 97) EXPECT_NEAR(fromJpeg->rgba[i], source.rgba[i], 24) << i;
+
+    auto path = testenv::tempDir() / "out" / "g.png";
+    ASSERT_TRUE(savePng(source, path));
+    ImagePtr loaded = loadImageFile(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->rgba, source.rgba);
+}
+
+TEST(ImageCodec, RejectsGarbageEmptyAndOversizedImages) {
+    EXPECT_EQ(decodeImage(""), nullptr);
+    EXPECT_EQ(decodeImage("not an image at all"), nullptr);
+    EXPECT_EQ(loadImageFile(testenv::tempDir() / "missing.png"), nullptr);
+    std::string png;
+    ASSERT_TRUE(encodePng(gradient(64, 64), png));
+    EXPECT_EQ(decodeImage(png, 64 * 64 - 1), nullptr);
+    EXPECT_NE(decodeImage(png, 64 * 64), nullptr);
+    std::string jpeg;
+    ASSERT_TRUE(encodeJpeg(gradient(64, 64), 80, jpeg));
+    EXPECT_EQ(decodeImage(jpeg, 100), nullptr);
+    // A header that claims a huge size is refused before decoding.
+    std::string huge = png;
+    huge[16] = 0x7f;
+    EXPECT_EQ(decodeImage(huge), nullptr);
+    // A truncated file is an error, not a crash.
+    EXPECT_EQ(decodeImage(std::string_view(png).substr(0, png.size() / 2)), nullptr);
+    Image broken;
+    std::string out;
+    EXPECT_FALSE(encodePng(broken, out));
+}
+
+TEST(TextRasterizer, RendersCjkCachesAndWraps) {
+    auto& text = TextRasterizer::shared();
+    EXPECT_EQ(text.render("", 17, Color::black()), nullptr);
+    ImagePtr a = text.render("贪吃蛇 Snake", 20, Color::white(), 2.0);
+    ASSERT_TRUE(a);
+    EXPECT_DOUBLE_EQ(a->scale, 2.0);
+    EXPECT_GT(inkedPixels(*a), 100);  // CJK glyphs are present, not empty boxes of nothing
+    EXPECT_EQ(text.render("贪吃蛇 Snake", 20, Color::white(), 2.0), a) << "cached";
+    ImagePtr b = text.render("贪吃蛇 Snake", 20, Color::rgb(255, 0, 0), 2.0);
+    ASSERT_TRUE(b);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(b->rgba[size_t(b->width) * 4 * (b->height / 2) + 0] | 0, 255) << "tinted red";
+
+    ImagePtr line = text.render("这是一段很长的中文文字需要换行显示在窄的标签里", 16, Color::black());
+    ImagePtr wrapped = text.render("这是一段很长的中文文字需要换行显示在窄的标签里", 16, Color::black(), 1.0, 100);
+    ASSERT_TRUE(line && wrapped);
+    EXPECT_LE(wrapped->width, 100);
+    EXPECT_GE(wrapped->height, 3 * line->height);
+    ImagePtr twoLines = text.render("第一行\n第二行", 16, Color::black());
+    ASSERT_TRUE(twoLines);
+    EXPECT_GE(twoLines->height, 2 * line->height);
+    ImagePtr words = text.render("the quick brown fox jumps", 16, Color::black(), 1.0, 90);
+    ASSERT_TRUE(words);
+    EXPECT_LE(words->width, 90);
+    // Broken UTF-8 renders without reading past the end.
+    EXPECT_NE(text.render(std::string("ok\xe4\xb8", 4), 16, Color::black()), nullptr);
+}
+
+TEST(SdlGraphics, TexturesAreUploadedOnceAndDroppedWithTheirImages) {
+    ASSERT_TRUE(ensureSdlVideo());
+    OffscreenTarget target(64, 32);
+    ASSERT_TRUE(target.valid());
+    SdlTextureCache cache(target.renderer());
+    ImagePtr image = std::make_shared<Image>(gradient(8, 8));
+    SDL_Texture* t = cache.textureFor(image);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cache.textureFor(image), t);
+    EXPECT_EQ(cache.textureFor(nullptr), nullptr);
+    EXPECT_EQ(cache.textureFor(std::make_shared<Image>()), nullptr);
+    EXPECT_EQ(cache.size(), 1u);
+    image.reset();
+    cache.purgeUnused();
+    EXPECT_EQ(cache.size(), 0u);
+
+    ImagePtr pixels = target.readPixels();
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 64);
+    EXPECT_EQ(pixels->height, 32);
+    EXPECT_TRUE(target.savePng(testenv::tempDir() / "shot.png"));
+    EXPECT_NE(loadImageFile(testenv::tempDir() / "shot.png"), nullptr);
+}

@@ -1,0 +1,113 @@
+// Drawing the view tree with the software renderer, read back as pixels.
+#include <gtest/gtest.h>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "tests/platform/ui/UiTestHarness.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::graphics::Image;
+
+namespace {
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+Pixel at(const Image& image, double x, double y) {
+    int px = int(x * image.scale), py = int(y * image.scale);
+    const uint8_t* p = &image.rgba[(size_t(py) * image.width + px) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool near(Pixel p, int r, int g, int b, int tolerance = 12) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+ImagePtr solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    auto image = std::make_shared<Image>();
+    image->width = w;
+    image->height = h;
+    image->rgba.resize(size_t(w) * h * 4);
+    for (size_t i = 0; i < image->rgba.size(); i += 4) {
+        image->rgba[i] = r;
+        image->rgba[i + 1] = g;
+        image->rgba[i + 2] = b;
+        image->rgba[i + 3] = 255;
+    }
+    return image;
+}
+
+}  // namespace
+
+TEST(ViewRenderer, DrawsRoundedClippedBoxesBordersCirclesAndText) {
+    uitest::Harness h;
+    auto root = make<View>(makeRect(0, 0, 300, 200));
+    root->setBackgroundColor(Color::rgb(0, 0, 255));
+    // A rounded, clipping box whose child would poke out of its corners.
+    auto box = make<View>(makeRect(20, 20, 100, 80));
+    box->setBackgroundColor(Color::white());
+    box->setCornerRadius(20);
+    box->setClipsToBounds(true);
+    auto stripe = make<View>(makeRect(-10, -10, 200, 30));
+    stripe->setBackgroundColor(Color::rgb(255, 0, 0));
+    box->addSubview(stripe);
+    root->addSubview(box);
+    // A circular avatar with a border.
+    auto avatar = make<ImageView>(makeRect(150, 20, 60, 60), solid(8, 8, 0, 200, 0));
+    avatar->setCornerRadius(30);
+    avatar->setClipsToBounds(true);
+    avatar->setBorderWidth(2);
+    avatar->setBorderColor(Color::rgb(255, 87, 88));
+    root->addSubview(avatar);
+    auto label = make<Label>(makeRect(20, 120, 260, 60));
+    label->setText("网络无法连接");
+    label->setFontSize(30);
+    label->setTextColor(Color::white());
+    root->addSubview(label);
+    auto hidden = make<View>(makeRect(0, 0, 300, 200));
+    hidden->setBackgroundColor(Color::black());
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    ImagePtr image = graphics::renderViewToImage(*root, 2.0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 600);
+    graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / "render.png");  // for a look by eye
+    EXPECT_TRUE(near(at(*image, 70, 30), 255, 0, 0)) << "the stripe inside the box";
+    EXPECT_TRUE(near(at(*image, 70, 70), 255, 255, 255)) << "the box";
+    EXPECT_TRUE(near(at(*image, 21, 21), 0, 0, 255)) << "the clipped child leaves the rounded corner";
+    EXPECT_TRUE(near(at(*image, 150, 200 - 1), 0, 0, 255));
+    EXPECT_TRUE(near(at(*image, 180, 50), 0, 200, 0)) << "the avatar's middle";
+    EXPECT_TRUE(near(at(*image, 151, 21), 0, 0, 255)) << "outside the circle";
+    EXPECT_TRUE(near(at(*image, 180, 21), 255, 87, 88, 40)) << "the border on the circle's top";
+    int white = 0;
+    for (double y = 120; y < 180; y += 0.5)
+        for (double x = 20; x < 280; x += 0.5) white += near(at(*image, x, y), 255, 255, 255, 30);
+    EXPECT_GT(white, 400) << "the CJK glyphs are drawn";
+}
+
+TEST(ViewRenderer, PopInScaleAndFadeDrawTheWholeSubtree) {
+    uitest::Harness h;
+    auto root = make<View>(makeRect(0, 0, 200, 200));
+    root->setBackgroundColor(Color::black());
+    auto box = make<View>(makeRect(50, 50, 100, 100));
+    box->setBackgroundColor(Color::white());
+    auto inner = make<View>(makeRect(0, 0, 100, 100));
+    inner->setBackgroundColor(Color::white());
+    box->addSubview(inner);
+    root->addSubview(box);
+    box->addLayerAnimation("transform.scale", 0.6, 1.0, 0.1, AnimationCurve::Linear);
+    box->addLayerAnimation("opacity", 0.5, 0.5, 0.1, AnimationCurve::Linear);
+    ImagePtr image = graphics::renderViewToImage(*root, 1.0);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(near(at(*image, 60, 60), 0, 0, 0)) << "outside the shrunken box";
+    EXPECT_TRUE(near(at(*image, 100, 100), 128, 128, 128, 20)) << "half faded as a whole";
+    h.advance(0.2);
+    image = graphics::renderViewToImage(*root, 1.0);
+    EXPECT_TRUE(near(at(*image, 60, 60), 255, 255, 255));
+}

@@ -1,0 +1,146 @@
+// Scroll views (drag versus tap, paging, bounce, end-of-drag callbacks) and table views.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "tests/platform/ui/UiTestHarness.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+TEST(ScrollView, ADragTakesTheTouchFromAButtonInsideAndATapDoesNot) {
+    uitest::Harness h;
+    auto scroll = make<ScrollView>(makeRect(0, 0, 400, 300));
+    scroll->setContentSize({1200, 300});
+    auto button = make<Button>(makeRect(50, 50, 100, 100));
+    scroll->addSubview(button);
+    h.window->addSubview(scroll);
+    std::vector<std::string> seen;
+    button->addAction(TouchDown, [&](Control*) { seen.push_back("down"); });
+    button->addAction(TouchUpInside, [&](Control*) { seen.push_back("up"); });
+    button->addAction(TouchCancel, [&](Control*) { seen.push_back("cancel"); });
+
+    h.tap({100, 100});
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up"}));
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+
+    seen.clear();
+    bool endedDrag = false;
+    scroll->onEndDragging = [&](ScrollView& s, bool) {
+        endedDrag = true;
+        EXPECT_GT(s.contentOffset().x, 100);
+    };
+    h.drag({140, 100}, {10, 100});
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "cancel"}));
+    EXPECT_TRUE(endedDrag);
+    // A vertical drag does not move a horizontal-only scroll view, so the button keeps it.
+    seen.clear();
+    scroll->setContentOffset({0, 0});
+    h.window->touchDown(2, {100, 100});
+    h.window->touchMove(2, {100, 140});
+    h.window->touchUp(2, {100, 140});
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST(ScrollView, PagingSettlesOnAPageAndWithoutBounceNeverPassesTheEdges) {
+    uitest::Harness h;
+    auto scroll = make<ScrollView>(makeRect(0, 0, 400, 300));
+    scroll->setContentSize({1200, 300});
+    scroll->setPagingEnabled(true);
+    scroll->setBounces(false);
+    h.window->addSubview(scroll);
+    double pageAtEndOfDrag = -1;
+    int decelerated = 0;
+    scroll->onEndDragging = [&](ScrollView& s, bool) { pageAtEndOfDrag = s.contentOffset().x / s.frame().size.width; };
+    scroll->onEndDecelerating = [&](ScrollView&) { ++decelerated; };
+
+    h.drag({300, 100}, {180, 100}, 10, 1.0);  // slow: less than half a page
+    h.advance(0.5);
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+    h.drag({390, 100}, {100, 100}, 10, 1.0);  // slow, more than half a page
+    EXPECT_GT(pageAtEndOfDrag, 0.5);
+    EXPECT_LT(pageAtEndOfDrag, 1.0);
+    h.advance(0.5);
+    EXPECT_EQ(scroll->contentOffset().x, 400);
+    EXPECT_EQ(decelerated, 2);
+    h.drag({390, 100}, {340, 100}, 5, 0.05);  // a quick flick goes on to the next page
+    h.advance(0.5);
+    EXPECT_EQ(scroll->contentOffset().x, 800);
+    h.drag({390, 100}, {10, 100}, 10, 1.0);  // past the end: held at the edge
+    EXPECT_EQ(scroll->contentOffset().x, 800);
+    h.advance(0.5);
+    h.drag({10, 100}, {390, 100}, 10, 1.0);
+    h.advance(0.5);
+    EXPECT_EQ(scroll->contentOffset().x, 400);
+}
+
+namespace {
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int64_t count = 20;
+    int made = 0;
+    std::vector<int64_t> selected;
+    int64_t numberOfRows(TableView&) override { return count; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, int64_t row) override {
+        auto cell = table.dequeueReusableCell("Row");
+        auto label = std::dynamic_pointer_cast<Label>(cell->viewWithTag(1));
+        label->setText("第" + std::to_string(row) + "行");
+        return cell;
+    }
+    void didSelectRow(TableView&, int64_t row) override { selected.push_back(row); }
+};
+
+}  // namespace
+
+TEST(TableView, ReusesCellsSelectsRowsAndReloads) {
+    uitest::Harness h;
+    auto table = make<TableView>(makeRect(0, 0, 400, 300));
+    table->setRowHeight(70);
+    auto rows = std::make_shared<Rows>();
+    table->registerFactory("Row", [&] {
+        ++rows->made;
+        auto cell = make<TableViewCell>();
+        auto label = make<Label>(makeRect(10, 10, 300, 30));
+        label->setTag(1);
+        cell->addSubview(label);
+        auto button = make<Button>(makeRect(320, 10, 60, 40));
+        button->setTag(2);
+        cell->addSubview(button);
+        return cell;
+    });
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    h.window->addSubview(table);
+    table->reloadData();
+    EXPECT_EQ(table->contentSize().height, 20 * 70);
+    EXPECT_EQ(table->visibleCells().size(), 5u);  // 300 / 70 rounded up
+    int madeAtStart = rows->made;
+
+    h.tap({100, 100});  // row 1
+    EXPECT_EQ(rows->selected, (std::vector<int64_t>{1}));
+    h.tap({340, 30});  // the button of row 0 keeps its tap
+    EXPECT_EQ(rows->selected.size(), 1u);
+
+    table->setContentOffset({0, 700});
+    h.window->layoutTree();
+    EXPECT_EQ(table->cellForRow(0), nullptr);
+    ASSERT_NE(table->cellForRow(10), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(table->cellForRow(10)->viewWithTag(1))->text(), "第10行");
+    EXPECT_LE(rows->made, madeAtStart + 1) << "scrolled-away cells are reused";
+    h.tap({100, 20});
+    EXPECT_EQ(rows->selected.back(), 10);
+
+    rows->count = 2;
+    table->reloadData();
+    EXPECT_EQ(table->numberOfRows(), 2);
+    table->setContentOffset({0, 0});
+    h.window->layoutTree();
+    EXPECT_EQ(table->visibleCells().size(), 2u);
+    // The data source is held weakly: a table outliving its screen shows nothing.
+    rows.reset();
+    table->reloadData();
+    EXPECT_EQ(table->numberOfRows(), 0);
+}

@@ -1,0 +1,95 @@
+// Application services: life cycle, frame callbacks, links, pasteboard, badges, screen size.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/BadgeView.h"
+#include "tests/platform/ui/UiTestHarness.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+TEST(Application, LifeCycleNotificationsFollowTheWindow) {
+    std::vector<std::string> seen;
+    std::vector<ObserverToken> tokens;
+    for (const char* n : {kApplicationDidBecomeActiveNotification, kApplicationWillResignActiveNotification,
+                          kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification})
+        tokens.push_back(
+            NotificationCenter::defaultCenter().addObserver(n, [&](const Notification& x) { seen.push_back(x.name); }));
+    auto& app = Application::shared();
+    app.launch();
+    app.becomeActive();  // already active: nothing new
+    app.enterBackground();
+    app.enterForeground();
+    app.becomeActive();
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        kApplicationDidBecomeActiveNotification, kApplicationWillResignActiveNotification,
+                        kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification,
+                        kApplicationDidBecomeActiveNotification}));
+}
+
+TEST(Application, FrameCallbacksEndWithTheirTokens) {
+    int a = 0, b = 0;
+    auto& app = Application::shared();
+    auto ta = app.addFrameCallback([&] { ++a; });
+    {
+        auto tb = app.addFrameCallback([&] { ++b; });
+        app.runFrameCallbacks();
+    }
+    app.runFrameCallbacks();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+}
+
+TEST(Application, LinksAreCheckedAndFailuresReported) {
+    auto& app = Application::shared();
+    std::vector<std::string> opened;
+    std::vector<std::string> lines;
+    Log::setSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
+    app.setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return url != "mqq://";
+    });
+    EXPECT_TRUE(app.openURL("weixin://"));
+    EXPECT_FALSE(app.openURL("mqq://")) << "the opener's failure is passed on";
+    for (const char* bad : {"", "--help", "no scheme", "weixin:", "we ixin://x", "a:\nb"}) {
+        EXPECT_FALSE(app.openURL(bad)) << bad;
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"weixin://", "mqq://"}));
+    EXPECT_FALSE(lines.empty());
+    Log::setSink(nullptr);
+}
+
+TEST(Application, PasteboardBadgeAndLandscapeScreen) {
+    Pasteboard::setString("分享 http://example.invalid/s");
+    EXPECT_EQ(Pasteboard::string(), "分享 http://example.invalid/s");
+    int64_t shown = -1;
+    Application::shared().onBadgeChanged = [&](int64_t n) { shown = n; };
+    Application::shared().setIconBadgeNumber(3);
+    EXPECT_EQ(shown, 3);
+    Application::shared().setIconBadgeNumber(0);
+    EXPECT_EQ(Application::shared().iconBadgeNumber(), 0);
+
+    uitest::Harness h({640, 1136});  // held upright
+    EXPECT_EQ(Screen::landscapeSize(), (Size{1136, 640}));
+}
+
+TEST(Badge, ShowsCountsHidesAtZeroAndCapsAt99) {
+    struct Case {
+        int64_t value;
+        const char* text;
+        bool hidden;
+    } cases[] = {{0, "", true},       {1, "1", false},      {99, "99", false},
+                 {100, "99+", false}, {5000, "99+", false}, {-3, "", true}};
+    auto button = make<View>(makeRect(0, 0, 60, 60));
+    auto badge = BadgeView::badgeOn(button);
+    EXPECT_EQ(BadgeView::badgeOn(button), badge) << "one badge per view";
+    badge->setCenterOffset({-4, 0});
+    for (auto& c : cases) {
+        badge->setValue(c.value);
+        EXPECT_EQ(BadgeView::textForValue(c.value), c.text);
+        EXPECT_EQ(badge->isHidden(), c.hidden) << c.value;
+    }
+    EXPECT_DOUBLE_EQ(badge->center().x, 60 + 2 - 4);
+    EXPECT_DOUBLE_EQ(badge->center().y, 0);
+}
