@@ -46,11 +46,12 @@ GameMapManager& GameMapManager::sharedManager() {
 }
 
 void GameMapManager::setup() {
-    m_snakeNodeMap.clear();
-    m_nodeMap.clear();
-    m_snakeNodeMap.resize(kCellCount);
-    m_nodeMap.resize(kCellCount);
+    m_snakeNodeMap.assign(kCellCount, PointCell{});
+    m_nodeMap.assign(kCellCount, ItemCell{});
+    m_snakeNodeUsed.assign(kCellCount, 0);
+    m_nodeUsed.assign(kCellCount, 0);
     m_snakeMap.clear();
+    m_foodCount = 0;
     for (IndexList* list : {&m_scratch, &m_headCells, &m_eatCells, &m_ringCells}) list->reserve(1024);
 }
 
@@ -74,70 +75,63 @@ std::vector<int64_t> GameMapManager::indexesForRect(platform::Rect rect, double 
     return out;
 }
 
-void GameMapManager::itemRect(const NodeSprite& item, double& x, double& y, double& w, double& h) {
+void GameMapManager::itemCellsInto(const NodeSprite& item, IndexList& out) {
     const platform::Rect f = item.frame();
-    x = f.origin.x;
-    y = f.origin.y;
-    w = f.size.width;
-    h = f.size.height;
+    indexesInto(f.origin.x, f.origin.y, f.size.width, f.size.height, 0, out);
 }
+
+bool GameMapManager::pointCellsInto(const SnakeNode& q, IndexList& out) {
+    if (!validPhase(q.frameIndex())) return false;
+    const double half = q.width() / 2;
+    indexesInto(q.x() - half, q.y() - half, q.width(), q.width(), 0, out);
+    return true;
+}
+
+namespace {
+
+template <typename List, typename T>
+void eraseFirst(List& list, const T& value) {
+    auto it = std::find(list.begin(), list.end(), value);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
 
 void GameMapManager::addNodeSprite(const NodeSpritePtr& item) {
     if (!item) return;
-    double x, y, w, h;
-    itemRect(*item, x, y, w, h);
-    indexesInto(x, y, w, h, 0, m_scratch);
+    itemCellsInto(*item, m_scratch);
     for (int64_t cell : m_scratch) {
-        auto& slot = m_nodeMap[cell];
-        if (!slot) slot = std::make_unique<ItemCell>();
-        slot->push_back(item);
+        m_nodeUsed[cell] = 1;
+        m_nodeMap[cell].push_back(item);
     }
     m_foodCount += 1;
 }
 
 void GameMapManager::removeNodeSprite(const NodeSpritePtr& item) {
     if (!item) return;
-    double x, y, w, h;
-    itemRect(*item, x, y, w, h);
-    indexesInto(x, y, w, h, 0, m_scratch);
-    for (int64_t cell : m_scratch) {
-        auto& slot = m_nodeMap[cell];
-        if (!slot) continue;
-        auto it = std::find(slot->begin(), slot->end(), item);
-        if (it != slot->end()) slot->erase(it);
-    }
+    itemCellsInto(*item, m_scratch);
+    for (int64_t cell : m_scratch) eraseFirst(m_nodeMap[cell], item);
     m_foodCount -= 1;
 }
 
 void GameMapManager::addSnakeNode(const SnakeNodePtr& q) {
-    if (!q || !validPhase(q->frameIndex())) return;
-    const double half = q->width() / 2;
-    indexesInto(q->x() - half, q->y() - half, q->width(), q->width(), 0, m_scratch);
+    if (!q || !pointCellsInto(*q, m_scratch)) return;
     for (int64_t cell : m_scratch) {
-        auto& slot = m_snakeNodeMap[cell];
-        if (!slot) slot = std::make_unique<PointCell>();
-        (*slot)[q->frameIndex()].push_back(q);
+        m_snakeNodeUsed[cell] = 1;
+        m_snakeNodeMap[cell][q->frameIndex()].push_back({q, q->snakeId()});
     }
 }
 
 void GameMapManager::removeSnakeNode(const SnakeNodePtr& q) {
-    if (!q || !validPhase(q->frameIndex())) return;
-    const double half = q->width() / 2;
-    indexesInto(q->x() - half, q->y() - half, q->width(), q->width(), 0, m_scratch);
-    for (int64_t cell : m_scratch) {
-        auto& slot = m_snakeNodeMap[cell];
-        if (!slot) continue;
-        auto& bucket = (*slot)[q->frameIndex()];
-        auto it = std::find(bucket.begin(), bucket.end(), q);
-        if (it != bucket.end()) bucket.erase(it);
-    }
+    if (!q || !pointCellsInto(*q, m_scratch)) return;
+    for (int64_t cell : m_scratch) eraseFirst(m_snakeNodeMap[cell][q->frameIndex()], q);
 }
 
 bool GameMapManager::safeForHeadPos(platform::Point p) const {
     IndexList cells;
     indexesInto(p.x, p.y, 0, 0, 100.0, cells);
     for (int64_t cell : cells)
-        if (m_snakeNodeMap[cell]) return false;
+        if (m_snakeNodeUsed[cell]) return false;
     return true;
 }
 
@@ -157,8 +151,10 @@ void GameMapManager::clear() {
     m_foodCount = 0;
     m_snakeMap.clear();
     for (int64_t i = 0; i < kCellCount; ++i) {
-        m_snakeNodeMap[i].reset();
-        m_nodeMap[i].reset();
+        for (auto& bucket : m_snakeNodeMap[i]) bucket.clear();
+        m_snakeNodeUsed[i] = 0;
+        m_nodeMap[i].clear();
+        m_nodeUsed[i] = 0;
     }
 }
 
@@ -168,16 +164,18 @@ SnakePtr GameMapManager::snakeWithId(int64_t snakeId) const {
 }
 
 const GameMapManager::PointCell* GameMapManager::snakeNodeCell(int64_t index) const {
-    if (index < 0 || index >= kCellCount) return nullptr;
-    return m_snakeNodeMap[index].get();
+    if (index < 0 || index >= kCellCount || !m_snakeNodeUsed[index]) return nullptr;
+    return &m_snakeNodeMap[index];
 }
 
 const GameMapManager::ItemCell* GameMapManager::nodeCell(int64_t index) const {
-    if (index < 0 || index >= kCellCount) return nullptr;
-    return m_nodeMap[index].get();
+    if (index < 0 || index >= kCellCount || !m_nodeUsed[index]) return nullptr;
+    return &m_nodeMap[index];
 }
 
-void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& head) {
+void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& headPoint) {
+    // A copy: callers pass the trail's own slot, which growth during this call may move.
+    const SnakeNodePtr head = headPoint;
     if (!head) return;
     auto found = m_snakeMap.find(head->snakeId());
     if (found == m_snakeMap.end() || !found->second) return;
@@ -204,11 +202,11 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     double threatDistance = std::numeric_limits<double>::max();
     // Looks at the points of the head's phase in one cell; returns the snake touched, if any.
     auto scanPoints = [&](int64_t cell, bool testContact) -> Snake* {
-        const auto& slot = m_snakeNodeMap[cell];
-        if (!slot || !validPhase(phase)) return nullptr;
-        for (const SnakeNodePtr& q : (*slot)[phase]) {
-            if (q->snakeId() == head->snakeId()) continue;
-            auto other = m_snakeMap.find(q->snakeId());
+        if (!validPhase(phase)) return nullptr;
+        const int64_t ownId = head->snakeId();
+        for (const PointEntry& q : m_snakeNodeMap[cell][phase]) {
+            if (q.snakeId == ownId) continue;
+            auto other = m_snakeMap.find(q.snakeId);
             if (other == m_snakeMap.end() || !other->second) continue;
             Snake& o = *other->second;
             if (&o == &s || o.dead()) continue;
@@ -241,9 +239,9 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     double wreckDistance = std::numeric_limits<double>::max();
     indexesInto(hx - r, hy - r, head->width(), head->width(), 30, m_eatCells);
     for (int64_t cell : m_eatCells) {
-        if (!m_nodeMap[cell]) continue;
-        for (int64_t i = 0; i < static_cast<int64_t>(m_nodeMap[cell]->size()); ++i) {
-            const NodeSpritePtr item = (*m_nodeMap[cell])[i];
+        const ItemCell& list = m_nodeMap[cell];
+        for (int64_t i = 0; i < static_cast<int64_t>(list.size()); ++i) {
+            const NodeSpritePtr item = list[i];
             const platform::Point at = item->position();
             const double d = MathUtils::distanceWithX1(hx, hy, at.x, at.y);
             if (d < wreckDistance && item->type() == NodeSpriteTypeWreck &&
@@ -253,7 +251,6 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
             }
             if (d < r + item->itemWidth() / 2 + 30) {
                 removeNodeSprite(item);
-                const auto& list = *m_nodeMap[cell];
                 if (i >= static_cast<int64_t>(list.size()) || list[i] != item) --i;  // the next item moved into place i
                 item->runAction(platform::sprite::Action::sequence(
                     {platform::sprite::Action::moveTo({hx, hy}, 0.2), platform::sprite::Action::removeFromParent()}));

@@ -21,7 +21,16 @@ public:
     static constexpr int64_t kCellCount = kColumns * kColumns;
     static constexpr double kWorldSize = 4096;
 
-    using PointCell = std::array<std::vector<SnakeNodePtr>, 5>;
+    // A trail point as a cell files it, with its snake's id beside it so that a scan can
+    // pass over a snake's own points without reading them. Ids never change while a point
+    // is registered.
+    struct PointEntry {
+        SnakeNodePtr node;
+        int64_t snakeId = 0;
+        const SnakeNode* operator->() const { return node.get(); }
+        bool operator==(const SnakeNodePtr& q) const { return node == q; }
+    };
+    using PointCell = std::array<std::vector<PointEntry>, 5>;
     using ItemCell = std::vector<std::shared_ptr<NodeSprite>>;
 
     // The one instance of the process, made and set up on the first call.
@@ -43,7 +52,7 @@ public:
     void removeSnake(const std::shared_ptr<Snake>& snake);
     void clear();
     // Border, contact, eating and computer steering for one head point.
-    void checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& head);
+    void checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr& headPoint);
 
     // Read access for the game and its tests.
     int64_t foodCount() const { return m_foodCount; }
@@ -58,12 +67,20 @@ private:
 
     using IndexList = std::vector<int64_t>;
     static void indexesInto(double x, double y, double w, double h, double p, IndexList& out);
-    static void itemRect(const NodeSprite& item, double& x, double& y, double& w, double& h);
+    // The cells of an item's drawn rectangle, and of a trail point's square (false, and no
+    // cells, for a point whose phase is not 0..4).
+    static void itemCellsInto(const NodeSprite& item, IndexList& out);
+    static bool pointCellsInto(const SnakeNode& q, IndexList& out);
 
     int64_t m_foodCount = 0;
     std::unordered_map<int64_t, std::shared_ptr<Snake>> m_snakeMap;
-    std::vector<std::unique_ptr<PointCell>> m_snakeNodeMap;
-    std::vector<std::unique_ptr<ItemCell>> m_nodeMap;
+    // Every cell's container exists from setup on and keeps its capacity across clears, so
+    // that play allocates only when a list outgrows every size it has had. A cell that has
+    // held nothing since the last clear is marked unused: that is the "EMPTY" state.
+    std::vector<PointCell> m_snakeNodeMap;
+    std::vector<ItemCell> m_nodeMap;
+    std::vector<uint8_t> m_snakeNodeUsed;
+    std::vector<uint8_t> m_nodeUsed;
 
     // Reused index lists, one per use that can be active at the same time, so that a
     // step without growth allocates nothing.

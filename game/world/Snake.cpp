@@ -233,6 +233,10 @@ void Snake::setEatFoodCount(int64_t v) {
     if (m_tailNode) m_tailNode->setScale(s);
 }
 
+void Snake::refreshTrailBearings() {
+    m_bodyData.refreshBearings();
+}
+
 void Snake::move() {
     m_direction = MathUtils::angleWithAngle(m_direction, m_destDirection, kTurnLimit);
     handleSpeedup();
@@ -283,10 +287,8 @@ void Snake::moveBodyNodes() {
     for (size_t j = 0; 5 * j < m_bodyData.size() && j < m_bodyNodes.size(); ++j) {
         const SnakeNode& q = *m_bodyData[5 * j];
         m_bodyNodes[j]->setPosition({q.x(), q.y()});
-        if (j >= 1) {
-            const SnakeNode& p = *m_bodyData[5 * j - 1];
-            m_bodyNodes[j]->setZRotation(std::atan2(p.y() - q.y(), p.x() - q.x()) - kPi / 2);
-        }
+        // atan2 of (point 5j − 1 − point 5j), kept by the trail since the two met.
+        if (j >= 1) m_bodyNodes[j]->setZRotation(m_bodyData.bearing(5 * j) - kPi / 2);
     }
 }
 

@@ -70,6 +70,8 @@ public:
     bool useAI() const { return m_useAI; }
     void setUseAI(bool v) { m_useAI = v; }
     const SnakeTrail& bodyData() const { return m_bodyData; }
+    // After trail points were placed directly (staging a world in a tool or test).
+    void refreshTrailBearings();
     NodePtr gameLayer() const { return m_gameLayer.lock(); }
     void setGameLayer(const NodePtr& layer) { m_gameLayer = layer; }
     const std::vector<SpritePtr>& bodyNodes() const { return m_bodyNodes; }

@@ -81,6 +81,9 @@ void Button::drawContent(ViewPainter& painter) {
     Rect b{{0, 0}, frame().size};
 
     if (ImagePtr bg = currentBackgroundImage()) drawImageInView(painter, *this, bg, b, m_backgroundMode, options);
+    // A button drawn only by its colour darkens while pressed.
+    if (s == ControlState::Highlighted && !ownLook && !currentBackgroundImage() && backgroundColor().a > 0)
+        painter.fillRoundedRect(b, cornerRadius(), Color{0, 0, 0, 0.2f});
 
     ImagePtr image = currentImage();
     std::string title = currentTitle();

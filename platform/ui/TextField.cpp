@@ -100,7 +100,7 @@ void TextField::drawContent(ViewPainter& painter) {
         if (w > available && !showPlaceholder) x = b.size.width - kInset - w;  // keep the end in view
         x = std::round(x * s) / s;
         ImageDrawOptions options;
-        options.clip = Rect{{kInset, 0}, {available, b.size.height}};
+        options.clip = Rect{{1, 0}, {b.size.width - 2, b.size.height}};
         painter.drawImage(image, Rect{{x, (b.size.height - h) / 2}, {w, h}}, options);
         if (!showPlaceholder) caretX = x + w;
         if (!m_marked.empty()) {

@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/net/SocialClient.h"
+#include "services/net/OVHTTPClient.h"
 
 AppDelegate& AppDelegate::shared() {
     static AppDelegate* delegate = new AppDelegate();
@@ -13,12 +14,17 @@ AppDelegate& AppDelegate::shared() {
 void AppDelegate::loadDeviceId() {
     auto stored = platform::Keychain::get(kCoiltrekDeviceIdKey);
     if (stored && !stored->empty()) {
-        m_deviceId = *stored;
+        setDeviceId(*stored);
         return;
     }
-    m_deviceId = platform::crypto::uniqueId();
+    setDeviceId(platform::crypto::uniqueId());
     if (!platform::Keychain::set(kCoiltrekDeviceIdKey, m_deviceId))
         platform::Log::error("could not store the device identifier; a new one will be made at the next launch");
+}
+
+void AppDelegate::setDeviceId(std::string v) {
+    m_deviceId = std::move(v);
+    OVHTTPClient::sharedClient().setDeviceId(m_deviceId);
 }
 
 std::vector<std::string> AppDelegate::sharePlatforms() {

@@ -27,7 +27,8 @@ public:
     uint64_t orientationMask() const { return m_orientationMask; }
     void setOrientationMask(uint64_t v) { m_orientationMask = v; }
     const std::string& deviceId() const { return m_deviceId; }
-    void setDeviceId(std::string v) { m_deviceId = std::move(v); }
+    // Also hands the identifier to the HTTP client, which sends it with every request.
+    void setDeviceId(std::string v);
 
     static void resetForTesting();
 

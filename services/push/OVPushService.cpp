@@ -32,4 +32,5 @@ void OVPushService::savePushId(const std::string& pushId) {
 
 void OVPushService::resetForTesting() {
     cached().reset();
+    resetRegistrationForTesting();
 }

@@ -66,6 +66,10 @@ std::optional<GameServer::Misbehave> misbehaveNamed(const std::string& name) {
         {"jsonarray", GameServer::Misbehave::JsonArray},
         {"codeasstring", GameServer::Misbehave::CodeAsString},
         {"unauthorized", GameServer::Misbehave::Unauthorized},
+        {"plaintext", GameServer::Misbehave::PlainText},
+        {"html", GameServer::Misbehave::Html},
+        {"nodata", GameServer::Misbehave::NoData},
+        {"refused", GameServer::Misbehave::Refused},
     };
     auto it = names.find(name);
     if (it == names.end()) return std::nullopt;
@@ -102,7 +106,11 @@ struct GameServer::Impl {
                clockOffset.load();
     }
 
-    std::string baseUrl() const { return "http://" + options.host + ":" + std::to_string(port.load()) + "/"; }
+    std::string baseUrl() const {
+        // An IPv6 literal goes in brackets.
+        std::string host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
+        return "http://" + host + ":" + std::to_string(port.load()) + "/";
+    }
 
     std::string baseUrlFor(const httplib::Request& req) const {
         std::string host = req.get_header_value("Host");
@@ -118,8 +126,9 @@ struct GameServer::Impl {
         return {how, misbehaveDelayMs};
     }
 
-    // Answers a misbehaving reply; false when the request is to be served normally (after a delay).
-    bool misbehaveOn(httplib::Response& res) {
+    // Answers a misbehaving reply and returns true, or returns false when the request is to be
+    // served normally: at once, after a delay, or under the content type left in `contentType`.
+    bool misbehaveOn(httplib::Response& res, std::string& contentType) {
         auto [how, delayMs] = takeMisbehave();
         switch (how) {
             case Misbehave::None:
@@ -129,6 +138,12 @@ struct GameServer::Impl {
                 stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stopRequested; });
                 return false;
             }
+            case Misbehave::PlainText:
+                contentType = "text/plain; charset=utf-8";
+                return false;
+            case Misbehave::Html:
+                contentType = "text/html; charset=utf-8";
+                return false;
             case Misbehave::Http500:
                 res.status = 500;
                 res.set_content(envelope(200, "", json::object()), kJsonType);
@@ -144,6 +159,12 @@ struct GameServer::Impl {
                 return true;
             case Misbehave::Unauthorized:
                 res.set_content(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
+                return true;
+            case Misbehave::NoData:
+                res.set_content(R"({"code":200,"message":""})", kJsonType);
+                return true;
+            case Misbehave::Refused:
+                res.set_content(envelope(403, "操作被拒绝", nullptr), kJsonType);
                 return true;
         }
         return false;
@@ -161,9 +182,10 @@ struct GameServer::Impl {
             std::lock_guard lock(mutex);
             ++requestCount;
         }
-        if (misbehaveOn(res)) return;
+        std::string replyType = kJsonType;
+        if (misbehaveOn(res, replyType)) return;
         auto reply = [&](int64_t code, const std::string& message, const json& data = nullptr) {
-            res.set_content(envelope(code, message, data), kJsonType);
+            res.set_content(envelope(code, message, data), replyType);
         };
         if (!store->hasEndpoint(path)) {
             res.status = 404;
@@ -189,8 +211,10 @@ struct GameServer::Impl {
         if (!req.is_multipart_form_data()) return fail(400, "multipart/form-data expected");
         if (!req.has_file("token") || !req.has_file("file")) return fail(400, "the fields token and file are required");
         std::string error;
-        auto key = store->storeUpload(req.get_file_value("token").content, req.get_file_value("file").content, error);
-        if (!key) return fail(401, error);
+        bool refused = false;
+        auto key =
+            store->storeUpload(req.get_file_value("token").content, req.get_file_value("file").content, error, refused);
+        if (!key) return fail(refused ? 401 : 500, error);
         res.set_content(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
 

@@ -20,7 +20,8 @@
 //   "file" answers {"key": "<name>"} (or HTTP 4xx with {"error": "..."}); the stored object is
 //   then GET <domain><key>, i.e. <base>/files/<key>.
 // - Test control, loopback peers only: POST <base>/__control/misbehave with the form fields
-//   "how" (none, delay, http500, notjson, jsonarray, codeasstring, unauthorized), "count" and
+//   "how" (none, delay, http500, notjson, jsonarray, codeasstring, unauthorized, plaintext,
+//   html, nodata, refused), "count" and
 //   "delay_ms" does what misbehaveNext() does. It answers {"code": 200}.
 #include <cstdint>
 #include <filesystem>
@@ -67,9 +68,25 @@ public:
     int port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:<port>/"
 
-    enum class Misbehave { None, Delay, Http500, NotJson, JsonArray, CodeAsString, Unauthorized };
+    // Beyond the first seven: PlainText and Html serve the real reply under the content type
+    // "text/plain" or "text/html"; NoData answers {"code": 200, "message": ""} without "data";
+    // Refused answers code 403 with a message.
+    enum class Misbehave {
+        None,
+        Delay,
+        Http500,
+        NotJson,
+        JsonArray,
+        CodeAsString,
+        Unauthorized,
+        PlainText,
+        Html,
+        NoData,
+        Refused
+    };
     // The next `count` endpoint replies misbehave (None clears). Delay waits `delayMs` and then
-    // answers normally; the others answer without touching any state.
+    // answers normally, PlainText and Html answer normally under another content type; the
+    // others answer without touching any state.
     void misbehaveNext(Misbehave how, int count = 1, int delayMs = 0);
 
     // --- Helpers for tests: inspect and seed state. Accounts are named by their "uid". ---

@@ -793,14 +793,16 @@ Reply GameStore::mailReward(Call& call) {
 // ---- uploads ----
 
 std::optional<std::string> GameStore::storeUpload(const std::string& token, const std::string& bytes,
-                                                  std::string& error) {
+                                                  std::string& error, bool& refused) {
     std::lock_guard lock(m_mutex);
+    refused = false;
     try {
         Transaction t(*m_db);
         Statement s = m_db->prepare("SELECT account_id, expires_at, used FROM upload_tokens WHERE token = ?");
         s.bindAll(token);
         if (token.empty() || !s.step() || s.integer(2) != 0 || s.integer(1) < m_nowMillis()) {
             error = "invalid or expired upload token";
+            refused = true;
             return std::nullopt;
         }
         int64_t accountId = s.integer(0);

@@ -45,8 +45,10 @@ public:
     const std::string& sharePage() const { return m_content.sharePage(); }
 
     // Cloud-storage stand-in: stores `bytes` under a new key when `token` is a live grant
-    // (each grant serves once); the error text otherwise.
-    std::optional<std::string> storeUpload(const std::string& token, const std::string& bytes, std::string& error);
+    // (each grant serves once). Otherwise nothing, with `error` set and `refused` telling a bad
+    // grant from a storage failure.
+    std::optional<std::string> storeUpload(const std::string& token, const std::string& bytes, std::string& error,
+                                           bool& refused);
     // The stored file of a key; nothing for a key the store did not make.
     std::optional<std::filesystem::path> uploadedFile(const std::string& key) const;
 

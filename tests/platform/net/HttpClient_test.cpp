@@ -2,13 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// The packaged cpp-httplib library is built with these (pkg-config --cflags cpp-httplib); its
-// header must see the same ones or the classes differ between the library and this file.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
 #include <httplib.h>
 
 #include <atomic>

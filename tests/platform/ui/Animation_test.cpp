@@ -30,10 +30,12 @@ TEST(Animation, PropertiesMoveOnTheClockAndCompletionsRunFinishedOrNot) {
     EXPECT_EQ(v->presentationAlpha(), 0);
 
     // Interrupted by a new animation of the same property: finished is false.
-    View::animate(1.0, [&] { v->setAlpha(1); }, [&](bool finished) { results.push_back(finished); });
+    View::animate(
+        1.0, [&] { v->setAlpha(1); }, [&](bool finished) { results.push_back(finished); });
     h.advance(0.3);
     double shown = v->presentationAlpha();
-    View::animate(1.0, [&] { v->setAlpha(0.2); }, [&](bool finished) { results.push_back(finished); });
+    View::animate(
+        1.0, [&] { v->setAlpha(0.2); }, [&](bool finished) { results.push_back(finished); });
     EXPECT_NEAR(v->presentationAlpha(), shown, 1e-9) << "the new animation starts where the old one was";
     h.advance(0.01);
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
@@ -41,7 +43,8 @@ TEST(Animation, PropertiesMoveOnTheClockAndCompletionsRunFinishedOrNot) {
     EXPECT_EQ(results, (std::vector<bool>{true, false, true}));
 
     // Nothing changed: the completion still runs, at once.
-    View::animate(1.0, [] {}, [&](bool finished) { results.push_back(finished); });
+    View::animate(
+        1.0, [] {}, [&](bool finished) { results.push_back(finished); });
     h.drain();
     EXPECT_EQ(results.size(), 4u);
 }

@@ -15,7 +15,9 @@ using namespace platform::ui;
 
 namespace {
 
-nlohmann::json parse(const char* text) { return *platform::jsonutil::parse(text); }
+nlohmann::json parse(const char* text) {
+    return *platform::jsonutil::parse(text);
+}
 
 const char* kScreen = R"({
   "objects": [{
@@ -47,7 +49,9 @@ const char* kScreen = R"({
 class TestScreen : public ViewController {
 public:
     int backs = 0;
-    TestScreen() { registerAction("back:", [this](View*) { ++backs; }); }
+    TestScreen() {
+        registerAction("back:", [this](View*) { ++backs; });
+    }
     void loadView() override {
         std::string error;
         setView(LayoutLoader::loadJson(parse(kScreen), this, &error));
@@ -108,7 +112,8 @@ TEST(Layout, BadFilesGiveAnErrorNotAView) {
     EXPECT_FALSE(error.empty());
     // Wrong types inside a good file are read leniently.
     auto v = LayoutLoader::loadJson(
-        parse(R"({"objects": [{"class": "Label", "text": 5, "frame": "wide", "tag": "12", "constraints": [{"attr": "sideways"}]}]})"),
+        parse(
+            R"({"objects": [{"class": "Label", "text": 5, "frame": "wide", "tag": "12", "constraints": [{"attr": "sideways"}]}]})"),
         nullptr, &error);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->tag(), 12);

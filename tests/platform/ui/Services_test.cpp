@@ -14,17 +14,18 @@ TEST(Application, LifeCycleNotificationsFollowTheWindow) {
     std::vector<ObserverToken> tokens;
     for (const char* n : {kApplicationDidBecomeActiveNotification, kApplicationWillResignActiveNotification,
                           kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification})
-        tokens.push_back(NotificationCenter::defaultCenter().addObserver(n, [&](const Notification& x) { seen.push_back(x.name); }));
+        tokens.push_back(
+            NotificationCenter::defaultCenter().addObserver(n, [&](const Notification& x) { seen.push_back(x.name); }));
     auto& app = Application::shared();
     app.launch();
     app.becomeActive();  // already active: nothing new
     app.enterBackground();
     app.enterForeground();
     app.becomeActive();
-    EXPECT_EQ(seen, (std::vector<std::string>{kApplicationDidBecomeActiveNotification, kApplicationWillResignActiveNotification,
-                                               kApplicationDidEnterBackgroundNotification,
-                                               kApplicationWillEnterForegroundNotification,
-                                               kApplicationDidBecomeActiveNotification}));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        kApplicationDidBecomeActiveNotification, kApplicationWillResignActiveNotification,
+                        kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification,
+                        kApplicationDidBecomeActiveNotification}));
 }
 
 TEST(Application, FrameCallbacksEndWithTheirTokens) {
@@ -78,7 +79,8 @@ TEST(Badge, ShowsCountsHidesAtZeroAndCapsAt99) {
         int64_t value;
         const char* text;
         bool hidden;
-    } cases[] = {{0, "", true}, {1, "1", false}, {99, "99", false}, {100, "99+", false}, {5000, "99+", false}, {-3, "", true}};
+    } cases[] = {{0, "", true},       {1, "1", false},      {99, "99", false},
+                 {100, "99+", false}, {5000, "99+", false}, {-3, "", true}};
     auto button = make<View>(makeRect(0, 0, 60, 60));
     auto badge = BadgeView::badgeOn(button);
     EXPECT_EQ(BadgeView::badgeOn(button), badge) << "one badge per view";

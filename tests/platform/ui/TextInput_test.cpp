@@ -47,7 +47,7 @@ TEST(TextInput, FocusBringsTheKeyboardAndMovingBetweenFieldsKeepsIt) {
     h.tap({150, 320});  // to the other field: shown again, never hidden
     h.advance(0.3);
     EXPECT_EQ(log.names, (std::vector<std::string>{kKeyboardWillShowNotification, kKeyboardDidShowNotification,
-                                                    kKeyboardWillShowNotification, kKeyboardDidShowNotification}));
+                                                   kKeyboardWillShowNotification, kKeyboardDidShowNotification}));
     EXPECT_TRUE(b->isEditing());
     EXPECT_FALSE(a->isEditing());
 

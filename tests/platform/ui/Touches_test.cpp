@@ -106,11 +106,11 @@ TEST(Touches, EachTouchStaysWithTheViewItHitUntilItEnds) {
     h.window->addSubview(steering);
     h.window->addSubview(boost);
 
-    h.window->touchDown(1, {100, 100});   // steering
-    h.window->touchDown(2, {950, 550});   // boost, at the same time
+    h.window->touchDown(1, {100, 100});  // steering
+    h.window->touchDown(2, {950, 550});  // boost, at the same time
     EXPECT_EQ(downs, 1);
     EXPECT_TRUE(boost->isHighlighted());
-    h.window->touchMove(1, {960, 560});   // the steering finger slides over the button
+    h.window->touchMove(1, {960, 560});  // the steering finger slides over the button
     EXPECT_EQ(steering->events, (std::vector<std::string>{"began", "moved"}));
     EXPECT_EQ(h.window->viewForTouch(1), steering);
     h.window->touchUp(2, {950, 550});

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Settings.h"
+#include "services/net/OVHTTPClient.h"
 
 namespace {
 struct AppDelegateTest : ::testing::Test {
@@ -55,4 +56,9 @@ TEST_F(AppDelegateTest, SharePlatformsDependOnTheInstalledApps) {
         EXPECT_EQ(AppDelegate::sharePlatforms(), c.platforms);
     }
     EXPECT_EQ(AppDelegate::shared().orientationMask(), 24u);
+}
+
+TEST_F(AppDelegateTest, TheHttpClientSendsTheLoadedDeviceId) {
+    AppDelegate::shared().loadDeviceId();
+    EXPECT_EQ(OVHTTPClient::sharedClient().deviceId(), AppDelegate::shared().deviceId());
 }

@@ -21,9 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-// Every test of the program starts with the shared client's defaults and no transfer in flight.
-[[maybe_unused]] const bool g_resetRegistered = testenv::registerReset([] { OVHTTPClient::resetForTesting(); });
-
 constexpr const char* kDeviceId = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
 
 std::vector<std::string> keysOf(const json& object) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/foundation/Directories.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 
 extern char** environ;
@@ -135,23 +136,32 @@ TEST_F(ProtocolTest, EachMisbehaviourAnswersAsAsked) {
     struct Case {
         Misbehave how;
         int status;
-        std::string body;  // empty: any
+        std::string contentType;
+        std::string body;  // empty: the real reply
     };
+    const std::string json = "application/json; charset=utf-8";
     const Case cases[] = {
-        {Misbehave::Http500, 500, ""},
-        {Misbehave::NotJson, 200, "<html><body>not json</body></html>"},
-        {Misbehave::JsonArray, 200, "[1,2]"},
-        {Misbehave::CodeAsString, 200, R"({"code":"200","message":"","data":{}})"},
+        {Misbehave::Http500, 500, json, R"({"code":200,"data":{},"message":""})"},
+        {Misbehave::NotJson, 200, json, "<html><body>not json</body></html>"},
+        {Misbehave::JsonArray, 200, json, "[1,2]"},
+        {Misbehave::CodeAsString, 200, json, R"({"code":"200","message":"","data":{}})"},
+        {Misbehave::NoData, 200, json, R"({"code":200,"message":""})"},
+        {Misbehave::Refused, 200, json, R"({"code":403,"data":null,"message":"操作被拒绝"})"},
+        {Misbehave::PlainText, 200, "text/plain; charset=utf-8", ""},
+        {Misbehave::Html, 200, "text/html; charset=utf-8", ""},
     };
     for (const auto& c : cases) {
         m_server->misbehaveNext(c.how);
         Result r = post("config/config_v3_ios", common());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
-        if (!c.body.empty()) {
+        EXPECT_EQ(r.contentType, c.contentType);
+        if (c.body.empty()) {
+            EXPECT_EQ(r.code(), 200);
+            EXPECT_FALSE(r.data()["skins"].empty());
+        } else {
             EXPECT_EQ(r.body, c.body);
         }
-        EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200) << "only the next reply misbehaves";
+        EXPECT_EQ(post("config/config_v3_ios", common()).contentType, json) << "only the next reply misbehaves";
     }
     // HTTP 500 carries a body that would pass as success, so only the status tells.
     m_server->misbehaveNext(Misbehave::Http500);
@@ -242,6 +252,25 @@ TEST(GameServerLifecycleTest, WithoutADataFolderItUsesAFreshOne) {
     }
 }
 
+TEST(GameServerLifecycleTest, MissingContentOrAnUnusableDataFolderFailsToStart) {
+    const auto dir = testenv::tempDir();
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "a-file", "x"));
+    Options noContent;
+    noContent.dataDir = dir / "data";
+    noContent.contentDir = dir / "no-content";
+    Options fileAsData;
+    fileAsData.dataDir = dir / "a-file";
+    Options garbageDatabase;
+    garbageDatabase.dataDir = dir / "garbage";
+    std::filesystem::create_directories(garbageDatabase.dataDir);
+    ASSERT_TRUE(platform::writeFileAtomically(garbageDatabase.dataDir / "gameserver.sqlite3", std::string(4096, 'g')));
+    for (const Options& options : {noContent, fileAsData, garbageDatabase}) {
+        GameServer server(options);
+        EXPECT_EQ(server.start(), 0) << options.dataDir;
+        EXPECT_TRUE(server.sidOf("100001").empty());
+    }
+}
+
 TEST(GameServerLifecycleTest, APortInUseFailsCleanly) {
     GameServer first;
     int port = first.start();
@@ -252,45 +281,83 @@ TEST(GameServerLifecycleTest, APortInUseFailsCleanly) {
     EXPECT_EQ(second.start(), 0);
 }
 
-// The program as tests and the run command use it: a child process on a free port.
-TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string data = (testenv::tempDir() / "child").string();
-    const char* argv[] = {COILTREK_GAMESERVER_PROGRAM, "--port", "0", "--data", data.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+// The program as a child process, ended (and reaped) when it goes out of scope.
+class ChildServer {
+public:
+    ChildServer(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv = {const_cast<char*>(COILTREK_GAMESERVER_PROGRAM)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (const auto& e : extraEnvironment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_stdout = fdopen(out[0], "r");
+    }
+    ~ChildServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_stdout) fclose(m_stdout);
+    }
+    // The port from the line "listening on <port>"; 0 when none came.
+    int readPort() {
+        char line[128] = {};
+        int port = 0;
+        if (m_stdout && fgets(line, sizeof line, m_stdout)) std::sscanf(line, "listening on %d", &port);
+        return port;
+    }
+    // Stops the program; its exit status.
+    int stop() {
+        int status = -1;
+        if (m_pid > 0 && kill(m_pid, SIGTERM) == 0) waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return status;
+    }
 
-    FILE* stream = fdopen(out[0], "r");
-    char line[128] = {};
-    int port = 0;
-    if (fgets(line, sizeof line, stream)) std::sscanf(line, "listening on %d", &port);
-    ASSERT_GT(port, 0) << line;
+private:
+    pid_t m_pid = 0;
+    FILE* m_stdout = nullptr;
+};
+
+// As tests and the run command use it: a child process on a free port, its key from the settings.
+TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
+    const std::string key = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo0&";
+    ChildServer child({"--port", "0", "--data", (testenv::tempDir() / "child").string()},
+                      {"COILTREK_SIGNING_KEY=" + key});
+    int port = child.readPort();
+    ASSERT_GT(port, 0);
 
     httplib::Client client("127.0.0.1", port);
     auto control = client.Post("/__control/misbehave", "how=jsonarray&count=1", "application/x-www-form-urlencoded");
     ASSERT_TRUE(control);
     EXPECT_EQ(control->status, 200);
-    Params p = {{"platform", "1"}};
-    std::string body = "platform=1&snake_sign=" +
-                       formEncode(GameServer::signature(services::kDefaultSigningKey, "config/config_v3_ios", p));
-    auto first = client.Post("/config/config_v3_ios", body, "application/x-www-form-urlencoded");
+    auto bodySignedWith = [](const std::string& signingKey) {
+        return "platform=1&snake_sign=" +
+               formEncode(GameServer::signature(signingKey, "config/config_v3_ios", {{"platform", "1"}}));
+    };
+    auto first = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->body, "[1,2]");
-    auto second = client.Post("/config/config_v3_ios", body, "application/x-www-form-urlencoded");
+    auto second = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
     ASSERT_TRUE(second);
     EXPECT_EQ(platform::jsonutil::parse(second->body).value()["code"], 200);
+    auto otherKey = client.Post("/config/config_v3_ios", bodySignedWith(services::kDefaultSigningKey),
+                                "application/x-www-form-urlencoded");
+    ASSERT_TRUE(otherKey);
+    EXPECT_EQ(platform::jsonutil::parse(otherKey->body).value()["code"], 403);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    fclose(stream);
+    int status = child.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -1,0 +1,233 @@
+// The popup kit driven headless: alerts, spinners, toasts and the pop-in.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Button.h"
+#include "screens/kit/ConfirmView.h"
+#include "screens/kit/ProgressView.h"
+#include "screens/kit/TipView.h"
+#include "screens/kit/ViewAnimationHelper.h"
+#include "tests/platform/ui/UiTestHarness.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+struct Fixture {
+    uitest::Harness h;
+    ViewPtr host = make<View>(makeRect(0, 0, 1136, 640));
+    Fixture() { h.window->addSubview(host); }
+
+    template <typename T>
+    std::vector<std::shared_ptr<T>> popups() const {
+        std::vector<std::shared_ptr<T>> found;
+        for (auto& v : host->subviews())
+            if (auto p = std::dynamic_pointer_cast<T>(v)) found.push_back(p);
+        return found;
+    }
+    std::shared_ptr<ConfirmView> alert() const {
+        auto list = popups<ConfirmView>();
+        return list.empty() ? nullptr : list.back();
+    }
+    void press(const std::shared_ptr<Button>& button) {
+        h.window->layoutTree();
+        Rect r = button->convertRectToView(button->bounds(), nullptr);
+        h.tap({r.midX(), r.midY()});
+    }
+};
+
+bool visible(const ViewPtr& v) {
+    return v && !v->isHidden();
+}
+
+}  // namespace
+
+TEST(ConfirmView, ShowsTheButtonsOfItsTypeWithDefaultTitles) {
+    struct Case {
+        int64_t type;
+        bool confirm, deny, ok;
+    } cases[] = {{ConfirmViewTypeOk, false, false, true},
+                 {ConfirmViewTypeConfirmDeny, true, true, false},
+                 {7, true, true, true}};  // another type keeps the layout's buttons
+    for (auto& c : cases) {
+        Fixture f;
+        ConfirmView::showInView(f.host, "是否继承游客数据？", c.type, nullptr);
+        auto alert = f.alert();
+        ASSERT_TRUE(alert) << c.type;
+        EXPECT_EQ(alert->frame(), makeRect(0, 0, 1136, 640));
+        EXPECT_EQ(visible(alert->confirmBtn()), c.confirm) << c.type;
+        EXPECT_EQ(visible(alert->denyBtn()), c.deny) << c.type;
+        EXPECT_EQ(visible(alert->okBtn()), c.ok) << c.type;
+        EXPECT_EQ(alert->msgLabel()->text(), "是否继承游客数据？");
+        EXPECT_EQ(alert->confirmBtn()->currentTitle(), "好的");
+        EXPECT_EQ(alert->denyBtn()->currentTitle(), "不了");
+        EXPECT_EQ(alert->okBtn()->currentTitle(), "好的");
+        EXPECT_EQ(alert->containerView()->cornerRadius(), 6);
+        EXPECT_TRUE(alert->containerView()->clipsToBounds());
+        EXPECT_EQ(alert->containerView()->center(), (Point{568, 320}));
+    }
+    Fixture f;
+    ConfirmView::showInView(f.host, "m", ConfirmViewTypeConfirmDeny, std::string(""), std::string("去微信分享"),
+                            std::nullopt, nullptr);
+    EXPECT_EQ(f.alert()->confirmBtn()->currentTitle(), "") << "an empty title stays empty";
+    EXPECT_EQ(f.alert()->denyBtn()->currentTitle(), "去微信分享");
+}
+
+TEST(ConfirmView, LeavesTheScreenBeforeItsCallbackRunsOnce) {
+    Fixture f;
+    std::vector<bool> answers;
+    bool goneWhenCalled = false;
+    ConfirmView::showInView(f.host, "确定？", ConfirmViewTypeConfirmDeny, [&](bool yes) {
+        answers.push_back(yes);
+        goneWhenCalled = f.popups<ConfirmView>().empty();
+    });
+    auto alert = f.alert();
+    f.press(alert->denyBtn());
+    EXPECT_EQ(answers, (std::vector<bool>{false}));
+    EXPECT_TRUE(goneWhenCalled);
+    alert->confirm(nullptr);  // pressed again from code: no second call
+    EXPECT_EQ(answers.size(), 1u);
+
+    ConfirmView::showInView(f.host, "确定？", ConfirmViewTypeConfirmDeny, [&](bool yes) { answers.push_back(yes); });
+    f.press(f.alert()->confirmBtn());
+    EXPECT_EQ(answers.back(), true);
+
+    // Without a callback a button only closes the alert; two alerts stack, the later on top.
+    ConfirmView::showInView(f.host, "第一");
+    ConfirmView::showInView(f.host, "第二");
+    EXPECT_EQ(f.alert()->msgLabel()->text(), "第二");
+    f.press(f.alert()->okBtn());
+    ASSERT_EQ(f.popups<ConfirmView>().size(), 1u);
+    EXPECT_EQ(f.alert()->msgLabel()->text(), "第一");
+    ConfirmView::showInView(nullptr, "nowhere");  // no host: nothing, no crash
+}
+
+TEST(ViewAnimationHelper, PopsInFromSixTenthsAndTransparentOverATenthOfASecond) {
+    Fixture f;
+    ConfirmView::showInView(f.host, "弹出", ConfirmViewTypeOk, nullptr);
+    auto box = f.alert()->containerView();
+    const PropertyAnimation* scale = box->animationForKey("transform.scale");
+    const PropertyAnimation* opacity = box->animationForKey("opacity");
+    ASSERT_TRUE(scale && opacity);
+    EXPECT_EQ(scale->from, 0.6);
+    EXPECT_EQ(scale->to, 1.0);
+    EXPECT_EQ(scale->duration, 0.1);
+    EXPECT_EQ(scale->curve, AnimationCurve::Linear);
+    EXPECT_EQ(opacity->from, 0.0);
+    EXPECT_EQ(opacity->to, 1.0);
+    EXPECT_EQ(opacity->duration, 0.1);
+    EXPECT_EQ(opacity->curve, AnimationCurve::Default);
+    f.h.advance(0.05);
+    EXPECT_NEAR(box->presentationScale(), 0.8, 1e-6);
+    f.h.advance(0.06);
+    EXPECT_EQ(box->presentationScale(), 1.0);
+    EXPECT_EQ(box->presentationAlpha(), 1.0);
+    EXPECT_EQ(box->animationForKey("opacity"), nullptr) << "removed when finished";
+}
+
+TEST(ProgressView, TheDelayedSpinnerShowsAtHalfASecondOrNever) {
+    Fixture f;
+    auto spinner = ProgressView::showDelayedProgressInView(f.host);
+    ASSERT_TRUE(spinner);
+    Color dim = Color{0, 0, 0, 0};
+    EXPECT_EQ(spinner->backgroundColor(), dim) << "clear at first";
+    EXPECT_TRUE(spinner->indicatorView()->isHidden());
+    EXPECT_EQ(spinner->superview(), f.host) << "present, though invisible";
+    f.h.advance(0.45);
+    EXPECT_TRUE(spinner->indicatorView()->isHidden());
+    f.h.advance(0.1);
+    EXPECT_GT(spinner->backgroundColor().a, 0) << "the layout's dimming is back";
+    EXPECT_TRUE(spinner->indicatorView()->isAnimating());
+    spinner->dismiss();
+    EXPECT_EQ(spinner->superview(), nullptr) << "after the reveal it goes at once";
+
+    auto early = ProgressView::showDelayedProgressInView(f.host);
+    f.h.advance(0.3);
+    early->dismiss();
+    f.h.advance(0.5);
+    EXPECT_TRUE(early->progressViewDismissed());
+    EXPECT_FALSE(early->indicatorView()->isAnimating()) << "never turns once dismissed";
+    EXPECT_TRUE(early->indicatorView()->isHidden());
+
+    auto released = ProgressView::showDelayedProgressInView(f.host);
+    std::weak_ptr<ProgressView> weak = released;
+    released->dismiss();
+    released.reset();
+    f.h.advance(0.6);  // the reveal finds nothing and touches nothing
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(ProgressView, TypesMessagesAndRemovingEverySpinnerAtOnce) {
+    Fixture f;
+    auto immediate = ProgressView::showProgressInView(f.host);
+    EXPECT_TRUE(immediate->indicatorView()->isAnimating());
+    EXPECT_GT(immediate->backgroundColor().a, 0);
+    EXPECT_TRUE(immediate->msgBgView()->isHidden());
+    EXPECT_EQ(immediate->msgBgView()->cornerRadius(), 6);
+
+    auto clear = ProgressView::showProgressInView(f.host, ProgressViewTypeClear, std::string(""));
+    EXPECT_EQ(clear->backgroundColor().a, 0);
+    EXPECT_TRUE(clear->indicatorView()->isAnimating());
+    EXPECT_TRUE(clear->msgBgView()->isHidden()) << "an empty message hides the box";
+
+    auto one = ProgressView::showProgressInView(f.host, "加");
+    EXPECT_FALSE(one->msgBgView()->isHidden());
+    EXPECT_EQ(one->msgLabel()->text(), "加");
+
+    auto still = ProgressView::showProgressInView(f.host, 99, std::nullopt);
+    EXPECT_FALSE(still->indicatorView()->isAnimating()) << "another type adds a still spinner";
+
+    // A request that never answers (401) leaves its spinner; the re-login removes them all.
+    one->dismiss();
+    EXPECT_EQ(ProgressView::shownSpinners().size(), 3u);
+    EXPECT_EQ(ProgressView::dismissAll(), 3u);
+    EXPECT_TRUE(f.popups<ProgressView>().empty());
+    EXPECT_TRUE(immediate->progressViewDismissed());
+    f.h.tap({500, 300});  // the screen takes touches again
+}
+
+TEST(TipView, EachToastGoesEightTenthsOfASecondAfterItCame) {
+    Fixture f;
+    TipView::showInView(f.host, "复制成功");
+    auto first = f.popups<TipView>();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->msgLabel()->text(), "复制成功");
+    EXPECT_EQ(first[0]->containerView()->cornerRadius(), 10);
+    EXPECT_NE(first[0]->containerView()->animationForKey("transform.scale"), nullptr);
+    f.h.advance(0.3);
+    TipView::showInView(f.host, "数据加载中，请稍后");
+    EXPECT_EQ(f.popups<TipView>().size(), 2u);
+    f.h.advance(0.51);
+    auto left = f.popups<TipView>();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->msgLabel()->text(), "数据加载中，请稍后");
+    f.h.advance(0.3);
+    EXPECT_TRUE(f.popups<TipView>().empty());
+
+    // The toast lets touches through to the screen beneath.
+    auto button = make<Button>(makeRect(500, 300, 100, 40));
+    int presses = 0;
+    button->addAction(TouchUpInside, [&](Control*) { ++presses; });
+    f.host->addSubview(button);
+    TipView::showInView(f.host, "提示");
+    f.h.tap({550, 320});
+    EXPECT_EQ(presses, 1);
+
+    // A host that goes away first still loses its toast on time.
+    auto other = make<View>(makeRect(0, 0, 100, 100));
+    TipView::showInView(other, "再见");
+    std::weak_ptr<View> toast = other->subviews().back();
+    other.reset();
+    f.h.advance(0.9);
+    EXPECT_TRUE(toast.expired());
+}
+
+TEST(Popups, TakeTheLandscapeSizeWhenTheScreenIsHeldUpright) {
+    uitest::Harness h({640, 1136});
+    auto host = make<View>(makeRect(0, 0, 640, 1136));
+    h.window->addSubview(host);
+    auto spinner = ProgressView::showProgressInView(host);
+    EXPECT_EQ(spinner->frame(), makeRect(0, 0, 1136, 640));
+    TipView::showInView(host, "横屏");
+    EXPECT_EQ(host->subviews().back()->frame(), makeRect(0, 0, 1136, 640));
+}
