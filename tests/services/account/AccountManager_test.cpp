@@ -1,0 +1,116 @@
+#include "services/account/AccountManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "services/config/ConfigHelper.h"
+#include "services/prefs/PrefKeys.h"
+#include "services/prefs/PrefUtils.h"
+#include "services/util/NotificationNames.h"
+
+using nlohmann::json;
+
+namespace {
+
+json payload(const std::string& uid, const std::string& sid = "sid-1") {
+    return json{{"login_type", 1},
+                {"sid", sid},
+                {"skin", json::array({1})},
+                {"user_info", {{"uid", uid}, {"nickname", "阿蛇"}, {"coin", 50}, {"gender", 2}, {"age", "18"}}}};
+}
+
+class AccountManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConfigHelper::setConfigWithDict(
+            json{{"skins", json::array({json{{"skin_id", 1}}, json{{"skin_id", 2}}, json{{"skin_id", 3}}})}});
+        m_token = platform::NotificationCenter::defaultCenter().addObserver(
+            NOTIFICATION_ACCOUNT_CHANGE_KEY, [this](const platform::Notification&) { ++m_changes; });
+    }
+    int m_changes = 0;
+    platform::ObserverToken m_token;
+};
+
+}  // namespace
+
+TEST_F(AccountManagerTest, RefreshAndLoginFollowTheInstallRules) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> current;  // installed first by a login
+        std::optional<std::string> stored;   // SNAKE_USER_ID_KEY before anything is installed
+        std::string reply;
+        bool isLogin;
+        bool installed;
+    } cases[] = {
+        {"refresh for another account is dropped", "A", std::nullopt, "B", false, false},
+        {"refresh for the current account", "A", std::nullopt, "A", false, true},
+        {"launch refresh of the stored account", std::nullopt, "A", "A", false, true},
+        {"launch refresh with nothing stored", std::nullopt, std::nullopt, "A", false, false},
+        {"launch refresh for another stored account", std::nullopt, "B", "A", false, false},
+        {"login for another account", "A", std::nullopt, "B", true, true},
+        {"login for the same account", "A", std::nullopt, "A", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountManager::resetForTesting();
+        PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, nullptr);
+        if (c.stored) PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, *c.stored);
+        if (c.current) {
+            ASSERT_TRUE(AccountManager::setUserWithDict(payload(*c.current, "old"), true));
+        }
+        m_changes = 0;
+
+        EXPECT_EQ(AccountManager::setUserWithDict(payload(c.reply, "new"), c.isLogin), c.installed);
+        EXPECT_EQ(m_changes, c.installed && c.isLogin ? 1 : 0);
+        if (c.installed) {
+            EXPECT_EQ(AccountManager::currentUser()->userId(), c.reply);
+            EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), json(c.reply));
+            EXPECT_EQ(PrefUtils::prefForKey(USER_SID_KEY), json("new"));
+        } else if (c.current) {
+            EXPECT_EQ(AccountManager::currentUser()->userId(), *c.current);
+            EXPECT_EQ(PrefUtils::prefForKey(USER_SID_KEY), json("old"));
+        }
+    }
+}
+
+TEST_F(AccountManagerTest, APayloadWithoutAUidNeverReplacesTheStoredAccount) {
+    ASSERT_TRUE(AccountManager::setUserWithDict(payload("A", "sid-A"), true));
+    m_changes = 0;
+    for (json broken : {json::object(), json{{"sid", "x"}}, json{{"user_info", {{"uid", ""}}}},
+                        json{{"user_info", {{"uid", 42}}}}, json::array()}) {
+        EXPECT_FALSE(AccountManager::setUserWithDict(broken, true)) << broken.dump();
+    }
+    EXPECT_EQ(m_changes, 0);
+    EXPECT_EQ(AccountManager::currentUser()->userId(), "A");
+    EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), json("A"));
+    EXPECT_EQ(PrefUtils::prefForKey(USER_SID_KEY), json("sid-A"));
+}
+
+TEST_F(AccountManagerTest, AnEmptySidRemovesTheStoredSid) {
+    PrefUtils::setPrefWithKey(USER_SID_KEY, "stale");
+    json p = payload("A");
+    p.erase("sid");
+    ASSERT_TRUE(AccountManager::setUserWithDict(p, true));
+    EXPECT_FALSE(PrefUtils::prefForKey(USER_SID_KEY).has_value());
+    EXPECT_EQ(AccountManager::currentUserSid(), "");  // the current user's, even when empty
+}
+
+TEST_F(AccountManagerTest, UserFieldsAndOwnedSkinsComeFromThePayload) {
+    json p = payload("A");
+    p["skin"] = json::array({3, 3, 99, "2"});
+    p["user_info"]["push_id"] = "reg-1";
+    auto user = User::userWithDict(p);
+    EXPECT_EQ(user->skinIdArr(), (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(user->nickName(), "阿蛇");
+    EXPECT_EQ(user->coin(), 50);
+    EXPECT_EQ(user->age(), 18);
+    EXPECT_EQ(user->gender(), 2);
+    EXPECT_EQ(user->loginType(), 1);
+    EXPECT_EQ(user->pushId(), "reg-1");
+
+    user->addSkinId(3);
+    EXPECT_EQ(user->skinIdArr(), (std::vector<int64_t>{2, 3, 3}));
+
+    ConfigHelper::resetForTesting();
+    EXPECT_TRUE(User::userWithDict(p)->skinIdArr().empty());  // no configuration: nothing owned
+}

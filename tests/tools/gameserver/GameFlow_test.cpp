@@ -1,0 +1,379 @@
+// Whole conversations with the server, as the game has them.
+#include "tests/tools/gameserver/ServerFixture.h"
+
+namespace gameserver::testing {
+namespace {
+
+using GameFlowTest = ServerFixture;
+
+TEST_F(GameFlowTest, NewVisitorGetsANameCoinsASkinAndAWelcomeMail) {
+    Result login = post("login_api/visitor_login", common());
+    ASSERT_EQ(login.code(), 200) << login.body;
+    const json& d = login.data();
+    EXPECT_EQ(d["login_type"], 1);
+    EXPECT_EQ(d["sid"].get<std::string>().size(), 32u);
+    EXPECT_EQ(d["skin"], json::array({1}));
+    const json& info = d["user_info"];
+    EXPECT_TRUE(info["uid"].is_string());
+    EXPECT_FALSE(info["nickname"].get<std::string>().empty());
+    EXPECT_EQ(info["coin"], 200);
+    EXPECT_EQ(get(pathOf(info["avatar"])).status, 200);
+    for (const char* key : {"gender", "age", "push_id"}) EXPECT_TRUE(info.contains(key)) << key;
+
+    Session s{info["uid"], d["sid"]};
+    Result mails = post("inbox_api/get_mail_list", as(s, {{"public_mail_time", "0"}}));
+    ASSERT_EQ(mails.code(), 200);
+    ASSERT_EQ(mails.data()["user_mail"].size(), 1u);
+    const json& welcome = mails.data()["user_mail"][0];
+    EXPECT_EQ(welcome["mail_type"], 2);
+    EXPECT_EQ(welcome["have_read"], 0);
+    EXPECT_EQ(welcome["attachment"], json::parse(R"([{"type":1,"coin":100}])"));
+    EXPECT_GE(mails.data()["public_mail"].size(), 3u);
+
+    // Two visitors are two accounts.
+    Session other = visitor();
+    EXPECT_NE(other.uid, s.uid);
+    EXPECT_NE(other.sid, s.sid);
+}
+
+TEST_F(GameFlowTest, RefreshAndProfileUpdates) {
+    Session s = visitor();
+    Result info = post("user_api/get_user_info", as(s));
+    ASSERT_EQ(info.code(), 200);
+    EXPECT_EQ(info.data()["user_info"]["uid"], s.uid);
+    EXPECT_EQ(info.data()["sid"], s.sid);
+
+    Result update =
+        post("user_api/update_user_info",
+             as(s, {{"age", "23"}, {"gender", "2"}, {"headimgurl", "http://x/a.jpg"}, {"push_id", "reg-9"}}));
+    ASSERT_EQ(update.code(), 200) << update.body;
+    EXPECT_EQ(update.data()["state"], "ok");
+    const json user = m_server->userPayload(s.uid)["user_info"];
+    EXPECT_EQ(user["age"], 23);
+    EXPECT_EQ(user["gender"], 2);
+    EXPECT_EQ(user["avatar"], "http://x/a.jpg");
+    EXPECT_EQ(user["push_id"], "reg-9");
+
+    for (auto [key, value] : {std::pair<const char*, const char*>{"gender", "7"}, {"age", "old"}, {"headimgurl", ""}}) {
+        Result bad = post("user_api/update_user_info", as(s, {{key, value}}));
+        EXPECT_EQ(bad.code(), 400) << key;
+    }
+    EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["gender"], 2) << "a refused update changes nothing";
+}
+
+TEST_F(GameFlowTest, NicknameChangesOnceInThirtyDays) {
+    Session s = visitor();
+    Result first = post("user_api/update_user_info", as(s, {{"nickname", "新名字"}}));
+    ASSERT_EQ(first.code(), 200);
+    EXPECT_EQ(first.data()["state"], "ok");
+    const int64_t changedAt = first.data()["last_update_time"];
+    EXPECT_NEAR(static_cast<double>(changedAt), m_server->nowMillis() / 1000.0, 5);
+
+    m_server->advanceClock(29LL * 86400 * 1000);
+    Result refused = post("user_api/update_user_info", as(s, {{"nickname", "又一个"}, {"age", "30"}}));
+    ASSERT_EQ(refused.code(), 200) << "a refused change is no failed request";
+    EXPECT_EQ(refused.data()["state"], "error");
+    EXPECT_EQ(refused.data()["last_update_time"], changedAt);
+    EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["nickname"], "新名字");
+    EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["age"], 0) << "nothing of a refused update is kept";
+
+    EXPECT_EQ(post("user_api/update_user_info", as(s, {{"nickname", "新名字"}})).data()["state"], "ok")
+        << "the unchanged name is no change";
+
+    m_server->advanceClock(1LL * 86400 * 1000);
+    EXPECT_EQ(post("user_api/update_user_info", as(s, {{"nickname", "又一个"}})).data()["state"], "ok");
+
+    EXPECT_EQ(post("user_api/update_user_info", as(s, {{"nickname", std::string(21, 'a')}})).code(), 400);
+    EXPECT_EQ(post("user_api/update_user_info", as(s, {{"nickname", "\xff\xfe"}})).code(), 400);
+}
+
+TEST_F(GameFlowTest, BuyingSkinsChecksCoinsOwnershipAndSale) {
+    Session s = visitor();
+    ASSERT_TRUE(m_server->setCoins(s.uid, 299));
+    struct Step {
+        std::string skin;
+        int64_t code;
+        int64_t coinsAfter;
+    };
+    const Step steps[] = {
+        {"2", 402, 299},  // costs 300
+        {"1", 409, 299},  // owned from the start
+        {"9", 404, 299},  // not on sale
+        {"4242", 404, 299},
+    };
+    for (const auto& step : steps) {
+        Result r = post("skin_api/buy_skin", as(s, {{"skin_id", step.skin}}));
+        EXPECT_EQ(r.code(), step.code) << step.skin;
+        EXPECT_FALSE(r.message().empty());
+        EXPECT_EQ(m_server->coins(s.uid), step.coinsAfter);
+    }
+    ASSERT_TRUE(m_server->setCoins(s.uid, 300));
+    Result bought = post("skin_api/buy_skin", as(s, {{"skin_id", "2"}}));
+    ASSERT_EQ(bought.code(), 200) << bought.body;
+    EXPECT_EQ(m_server->coins(s.uid), 0);
+    EXPECT_EQ(post("skin_api/get_user_skin", as(s)).data()["skin"], json::array({1, 2}));
+    EXPECT_EQ(post("user_api/get_user_info", as(s)).data()["skin"], json::array({1, 2}));
+    EXPECT_EQ(post("skin_api/buy_skin", as(s, {{"skin_id", "2"}})).code(), 409);
+}
+
+TEST_F(GameFlowTest, ReportedScoresReachTheTopListsAndTodaysBest) {
+    Session s = visitor();
+    const std::string name = m_server->userPayload(s.uid)["user_info"]["nickname"];
+    Result before = post("top_list_v2/get_best_today", common());
+    ASSERT_EQ(before.code(), 200);
+    EXPECT_FALSE(before.data().contains("challenge_top_info")) << "seeded scores are not today's";
+
+    ASSERT_EQ(post("top_list_v2/update_score", as(s, {{"kill", "99"}, {"length", "99999"}, {"game_mode", "2"}})).code(),
+              200);
+    ASSERT_EQ(post("top_list_v2/update_score", as(s, {{"kill", "1"}, {"length", "120"}, {"game_mode", "1"}})).code(),
+              200);
+    ASSERT_EQ(post("top_list_v2/update_score", as(s, {{"kill", "0"}, {"length", "90"}, {"game_mode", "1"}})).code(),
+              200);
+
+    Result lists = post("top_list_v2/get_top_list", common());
+    ASSERT_EQ(lists.code(), 200);
+    const json& top = lists.data();
+    EXPECT_EQ(top["challenge_length_top_list"][0]["nickname"], name);
+    EXPECT_EQ(top["challenge_length_top_list"][0]["score"], 99999);
+    EXPECT_EQ(top["challenge_kill_top_list"][0]["score"], 99);
+    for (const char* key :
+         {"challenge_length_top_list", "challenge_kill_top_list", "length_top_list", "kill_top_list"}) {
+        ASSERT_FALSE(top[key].empty()) << key;
+        int64_t last = INT64_MAX;
+        int mine = 0;
+        for (const auto& row : top[key]) {
+            EXPECT_LE(row["score"].get<int64_t>(), last) << key;
+            last = row["score"];
+            EXPECT_TRUE(row["avatar"].is_string());
+            mine += row["nickname"] == name;
+        }
+        EXPECT_LE(mine, 1) << key << ": one row per player, with the best score";
+    }
+
+    Result best = post("top_list_v2/get_best_today", common());
+    EXPECT_EQ(best.data()["challenge_top_info"], json({{"nickname", name}, {"score", 99999}}));
+    EXPECT_EQ(best.data()["endless_top_info"], json({{"nickname", name}, {"score", 120}}));
+
+    m_server->advanceClock(2LL * 86400 * 1000);
+    EXPECT_EQ(post("top_list_v2/get_best_today", common()).data(), json::object()) << "yesterday's best is gone";
+}
+
+TEST_F(GameFlowTest, MailsAreListedReadAndClaimed) {
+    Session s = visitor();
+    Result list = post("inbox_api/get_mail_list", as(s, {{"public_mail_time", "0"}}));
+    ASSERT_EQ(list.code(), 200);
+    json publicMails = list.data()["public_mail"];
+    ASSERT_GE(publicMails.size(), 3u);
+    uint64_t newest = 0;
+    json withCoins, withSkin, plain;
+    for (const auto& m : publicMails) {
+        EXPECT_EQ(m["mail_type"], 1);
+        newest = std::max<uint64_t>(newest, m["add_time"]);
+        for (const auto& a : m["attachment"]) {
+            if (a["type"] == 1) withCoins = m;
+            if (a["type"] == 3) withSkin = m;
+        }
+        if (m["attachment"].empty()) plain = m;
+    }
+    ASSERT_FALSE(withCoins.is_null() || withSkin.is_null() || plain.is_null());
+    EXPECT_FALSE(withSkin["attachment"][0]["name"].get<std::string>().empty());
+    EXPECT_EQ(get(pathOf(withSkin["attachment"][0]["imgurl"])).status, 200);
+
+    // Only mails newer than the offset come again.
+    EXPECT_TRUE(post("inbox_api/get_mail_list", as(s, {{"public_mail_time", std::to_string(newest)}}))
+                    .data()["public_mail"]
+                    .empty());
+    EXPECT_TRUE(post("inbox_api/get_mail_list", as(s, {{"public_mail_time", "18446744073709551615"}}))
+                    .data()["public_mail"]
+                    .empty());
+
+    auto claim = [&](const json& m) {
+        return post("inbox_api/get_reward", as(s, {{"mail_type", std::to_string(m["mail_type"].get<int64_t>())},
+                                                   {"mail_id", std::to_string(m["mail_id"].get<uint64_t>())}}));
+    };
+    const int64_t coinsBefore = *m_server->coins(s.uid);
+    ASSERT_EQ(claim(withCoins).code(), 200);
+    EXPECT_GT(*m_server->coins(s.uid), coinsBefore);
+    EXPECT_EQ(claim(withCoins).code(), 409) << "claimed once only";
+    ASSERT_EQ(claim(withSkin).code(), 200);
+    EXPECT_EQ(m_server->userPayload(s.uid)["skin"], json::array({1, 9})) << "a mailed skin is owned even off sale";
+    EXPECT_EQ(claim(plain).code(), 400);
+
+    ASSERT_EQ(post("inbox_api/mark_read",
+                   as(s, {{"mail_type", "1"}, {"mail_id", std::to_string(plain["mail_id"].get<uint64_t>())}}))
+                  .code(),
+              200);
+    Result again = post("inbox_api/get_mail_list", as(s, {{"public_mail_time", "0"}}));
+    ASSERT_EQ(again.data()["public_mail"].size(), publicMails.size() - 2) << "claimed public mails stay away";
+    for (const auto& m : again.data()["public_mail"])
+        if (m["mail_id"] == plain["mail_id"]) {
+            EXPECT_EQ(m["have_read"], 1);
+        }
+
+    // User mails: a read plain one leaves the list, a claimed one too.
+    uint64_t note = m_server->addUserMail(s.uid, "通知", "没有附件", json::array(), m_server->nowMillis());
+    const json welcome = again.data()["user_mail"][0];
+    ASSERT_EQ(post("inbox_api/mark_read", as(s, {{"mail_type", "2"}, {"mail_id", std::to_string(note)}})).code(), 200);
+    ASSERT_EQ(claim(welcome).code(), 200);
+    EXPECT_TRUE(post("inbox_api/get_mail_list", as(s, {{"public_mail_time", "0"}})).data()["user_mail"].empty());
+
+    // Another account's mail is not found for this one.
+    Session other = visitor();
+    uint64_t foreign = m_server->addUserMail(other.uid, "别人的", "", json::parse(R"([{"type":1,"coin":5}])"), 1);
+    EXPECT_EQ(post("inbox_api/get_reward", as(s, {{"mail_type", "2"}, {"mail_id", std::to_string(foreign)}})).code(),
+              404);
+    EXPECT_EQ(post("inbox_api/mark_read", as(s, {{"mail_type", "1"}, {"mail_id", "123456"}})).code(), 404);
+}
+
+TEST_F(GameFlowTest, ActivityCoinsAreClaimedOnce) {
+    Session s = visitor();
+    Result activity = post("activity_api/get_latest_activity", as(s));
+    ASSERT_EQ(activity.code(), 200);
+    const json& a = activity.data()["activity"];
+    EXPECT_TRUE(a["id"].is_number());
+    EXPECT_EQ(a["is_receive"], 0);
+    EXPECT_EQ(get(pathOf(a["imgurl"])).status, 200);
+    for (const char* key : {"title", "type", "btn_text", "coin"}) EXPECT_TRUE(a.contains(key)) << key;
+
+    const std::string id = std::to_string(a["id"].get<int64_t>());
+    Result claim = post("activity_api/get_coin", as(s, {{"act_id", id}}));
+    ASSERT_EQ(claim.code(), 200);
+    EXPECT_FALSE(claim.data()["text"].get<std::string>().empty());
+    EXPECT_EQ(m_server->coins(s.uid), 200 + a["coin"].get<int64_t>());
+    EXPECT_EQ(post("activity_api/get_coin", as(s, {{"act_id", id}})).code(), 409);
+    EXPECT_EQ(post("activity_api/get_latest_activity", as(s)).data()["activity"]["is_receive"], 1);
+    EXPECT_EQ(post("activity_api/get_coin", as(s, {{"act_id", "999"}})).code(), 404);
+}
+
+TEST_F(GameFlowTest, ShareInfoKeepsTheAccountsOwnCode) {
+    Session s = visitor();
+    Result first = post("share_api/get_share_info", as(s));
+    ASSERT_EQ(first.code(), 200);
+    const std::string code = first.data()["share_code"];
+    EXPECT_EQ(code.size(), 8u);
+    EXPECT_EQ(first.data()["today_reward"], 0);
+    EXPECT_EQ(first.data()["total_reward"], 0);
+    EXPECT_NE(first.data()["share_link"].get<std::string>().find(code), std::string::npos);
+
+    ASSERT_TRUE(m_server->addShareReward(s.uid, 30));
+    Result second = post("share_api/get_share_info", as(s, {{"share_code", code}}));
+    EXPECT_EQ(second.data()["share_code"], code);
+    EXPECT_EQ(second.data()["today_reward"], 30);
+    EXPECT_EQ(second.data()["total_reward"], 30);
+    EXPECT_EQ(post("share_api/get_share_info", as(s, {{"share_code", "SOMEONE"}})).data()["share_code"], code);
+    EXPECT_NE(post("share_api/get_share_info", as(visitor())).data()["share_code"], code);
+}
+
+TEST_F(GameFlowTest, UploadGrantStoresAFileAndServesItBack) {
+    Session s = visitor();
+    Result grant = post("config/get_upload_token", as(s, {{"bucket", "tarnel"}}));
+    ASSERT_EQ(grant.code(), 200) << grant.body;
+    const std::string token = grant.data()["token"], domain = grant.data()["domain"];
+    EXPECT_EQ(domain, m_server->baseUrl() + "files/");
+    EXPECT_EQ(post("config/get_upload_token", as(s, {{"bucket", "other"}})).code(), 400);
+
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(5000, '\x42');
+    auto upload = [&](const std::string& withToken) {
+        httplib::MultipartFormDataItems items = {{"token", withToken, "", ""},
+                                                 {"file", jpeg, "../../etc/passwd", "image/jpeg"}};
+        return m_client->Post("/upload", items);
+    };
+    auto res = upload(token);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    const std::string key = platform::jsonutil::parse(res->body).value()["key"];
+    EXPECT_EQ(key.find('/'), std::string::npos) << "the client's file name never becomes the stored name";
+    EXPECT_EQ(key.substr(key.size() - 4), ".jpg");
+
+    Result back = get(pathOf(domain + key));
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.contentType, "image/jpeg");
+    EXPECT_EQ(back.body, jpeg);
+    // The ranking screen asks for a thumbnail with a query; the file is served the same.
+    EXPECT_EQ(get(pathOf(domain + key) + "?imageView2/1/w/52/h/52").body, jpeg);
+
+    auto reused = upload(token);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->status, 401) << "a grant serves once";
+    auto forged = upload("0123456789abcdef");
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 401);
+
+    Result late = post("config/get_upload_token", as(s, {{"bucket", "tarnel"}}));
+    m_server->advanceClock(2LL * 3600 * 1000);
+    auto expired = upload(late.data()["token"]);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, 401) << "a grant lasts an hour";
+}
+
+TEST_F(GameFlowTest, ASecondLoginElsewhereMakesTheOldSidStale) {
+    // Device A signs in with QQ as a new platform account and binds, keeping the visitor's data.
+    Session a = visitor();
+    ASSERT_TRUE(m_server->setCoins(a.uid, 1000));
+    Result unknown = post("login_api/qq_login", as(a, {{"qq_uid", "QQ-42"}, {"access_token", "tok"}}));
+    ASSERT_EQ(unknown.code(), 200);
+    EXPECT_FALSE(unknown.data()["user_info"].contains("uid")) << "an unknown platform account asks for a bind";
+    Result bound = post("login_api/bind", as(a, {{"inherit", "1"}}));
+    ASSERT_EQ(bound.code(), 200) << bound.body;
+    EXPECT_EQ(bound.data()["login_type"], 2);
+    EXPECT_EQ(bound.data()["user_info"]["uid"], a.uid) << "inheriting keeps the visitor's account";
+    EXPECT_EQ(bound.data()["user_info"]["coin"], 1050) << "binding rewards 50 coins";
+    Session qqOnA{a.uid, bound.data()["sid"]};
+    EXPECT_EQ(post("user_api/get_user_info", as(a)).code(), 401) << "the visitor's sid ended with the bind";
+    EXPECT_EQ(post("user_api/get_user_info", as(qqOnA)).code(), 200);
+
+    // Device B logs in to the same QQ account: A's sid is no longer the latest.
+    Session b = visitor();
+    Result known = post("login_api/qq_login", as(b, {{"qq_uid", "QQ-42"}, {"access_token", "tok2"}}));
+    ASSERT_EQ(known.code(), 200);
+    EXPECT_EQ(known.data()["user_info"]["uid"], a.uid);
+    Session qqOnB{a.uid, known.data()["sid"]};
+    EXPECT_NE(qqOnB.sid, qqOnA.sid);
+
+    for (const char* path : {"user_api/get_user_info", "inbox_api/get_mail_list", "skin_api/get_user_skin"}) {
+        Result stale = post(path, as(qqOnA, {{"public_mail_time", "0"}}));
+        EXPECT_EQ(stale.code(), 401) << path;
+        EXPECT_FALSE(stale.message().empty());
+    }
+    EXPECT_EQ(post("user_api/get_user_info", as(qqOnB)).code(), 200);
+
+    // An account this server never issued answers the same way, so the client falls back to a visitor.
+    EXPECT_EQ(post("user_api/get_user_info", as(Session{"999999", "nope"})).code(), 401);
+}
+
+TEST_F(GameFlowTest, BindWithoutInheritingStartsAFreshAccount) {
+    Session v = visitor();
+    ASSERT_TRUE(m_server->setCoins(v.uid, 1000));
+    EXPECT_EQ(post("login_api/bind", as(v, {{"inherit", "0"}})).code(), 400) << "nothing to bind yet";
+    ASSERT_EQ(
+        post("login_api/wechat_login", as(v, {{"openid", "WX-7"}, {"access_token", "t"}, {"code", "xxx"}})).code(),
+        200);
+    Result bound = post("login_api/bind", as(v, {{"inherit", "0"}}));
+    ASSERT_EQ(bound.code(), 200) << bound.body;
+    EXPECT_EQ(bound.data()["login_type"], 3);
+    EXPECT_NE(bound.data()["user_info"]["uid"], v.uid);
+    EXPECT_EQ(bound.data()["user_info"]["coin"], 250);
+    EXPECT_EQ(m_server->coins(v.uid), 1000) << "the visitor's data stays where it was";
+
+    // The WeChat account is known from now on.
+    Session other = visitor();
+    Result again =
+        post("login_api/wechat_login", as(other, {{"openid", "WX-7"}, {"access_token", "t"}, {"code", "xxx"}}));
+    EXPECT_EQ(again.data()["user_info"]["uid"], bound.data()["user_info"]["uid"]);
+    EXPECT_EQ(post("login_api/qq_login", as(other, {{"qq_uid", "QQ-1"}})).code(), 400) << "access_token is required";
+}
+
+TEST_F(GameFlowTest, LogoutHandsOverANewVisitor) {
+    Session s = visitor();
+    Result out = post("login_api/logout", as(s));
+    ASSERT_EQ(out.code(), 200);
+    EXPECT_EQ(out.data()["login_type"], 1);
+    EXPECT_NE(out.data()["user_info"]["uid"], s.uid);
+    EXPECT_EQ(post("user_api/get_user_info", as(s)).code(), 401);
+    EXPECT_EQ(m_server->sidOf(s.uid), "");
+    Session next{out.data()["user_info"]["uid"], out.data()["sid"]};
+    EXPECT_EQ(post("user_api/get_user_info", as(next)).code(), 200);
+}
+
+}  // namespace
+}  // namespace gameserver::testing

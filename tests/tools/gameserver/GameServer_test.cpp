@@ -1,0 +1,365 @@
+#include "tools/gameserver/GameServer.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/foundation/Directories.h"
+#include "tests/tools/gameserver/ServerFixture.h"
+
+extern char** environ;
+
+namespace gameserver::testing {
+namespace {
+
+using Misbehave = GameServer::Misbehave;
+
+using ProtocolTest = ServerFixture;
+
+TEST_F(ProtocolTest, SignedRequestsAreAnsweredAndBadSignaturesRefused) {
+    Params good = common();
+    Result ok = post("config/config_v3_ios", good);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.contentType, "application/json; charset=utf-8");
+    EXPECT_EQ(ok.code(), 200);
+    EXPECT_GE(ok.data()["skins"].size(), 8u);
+
+    struct Case {
+        const char* what;
+        std::string signature;
+    };
+    const Case cases[] = {
+        {"missing", ""},
+        {"signed with another key",
+         GameServer::signature("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA&", "config/config_v3_ios", good)},
+        {"signed for another path",
+         GameServer::signature(services::kDefaultSigningKey, "config/get_share_qr_code_url", good)},
+        {"not base64", "@@@"},
+    };
+    for (const auto& c : cases) {
+        Params p = good;
+        p["snake_sign"] = c.signature;
+        Result r = post("config/config_v3_ios", p);
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_EQ(r.code(), 403) << c.what;
+        EXPECT_EQ(r.message(), "签名校验失败") << c.what;
+        EXPECT_TRUE(r.data().is_null()) << c.what;
+    }
+    // A value changed after signing.
+    Params tampered = good;
+    tampered["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, "config/config_v3_ios", good);
+    tampered["market"] = "elsewhere";
+    EXPECT_EQ(post("config/config_v3_ios", tampered).code(), 403);
+}
+
+TEST_F(ProtocolTest, SpecialAndNonAsciiValuesArriveIntactAndVerify) {
+    Session s = visitor();
+    const std::string nickname = "蛇王 a&b=c+d%";
+    Result r = post("user_api/update_user_info", as(s, {{"nickname", nickname}}));
+    ASSERT_EQ(r.code(), 200) << r.body;
+    auto recorded = m_server->lastRequest("user_api/update_user_info");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->params.at("nickname"), nickname);
+    EXPECT_EQ(recorded->contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["nickname"], nickname);
+}
+
+TEST_F(ProtocolTest, MalformedRequestsGetClearRefusals) {
+    Params p = common();
+    p["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, "config/config_v3_ios", p);
+    std::string body;
+    for (const auto& [k, v] : p) body += (body.empty() ? "" : "&") + formEncode(k) + "=" + formEncode(v);
+
+    struct Case {
+        const char* what;
+        std::string path, body, contentType;
+        int status;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {"form with a charset", "config/config_v3_ios", body, "application/x-www-form-urlencoded; charset=utf-8", 200,
+         200},
+        {"JSON body", "config/config_v3_ios", R"({"a":1})", "application/json", 200, 400},
+        {"key given twice", "config/config_v3_ios", body + "&market=x", "application/x-www-form-urlencoded", 200, 400},
+        {"bad escape", "config/config_v3_ios", body + "&x=%zz", "application/x-www-form-urlencoded", 200, 400},
+        // cpp-httplib answers this one itself, without an envelope.
+        {"too large", "config/config_v3_ios", body + "&pad=" + std::string(9 * 1024, 'a'),
+         "application/x-www-form-urlencoded", 413, -1},
+        {"unknown endpoint", "config/nothing_here", body, "application/x-www-form-urlencoded", 404, 404},
+    };
+    for (const auto& c : cases) {
+        Result r = send(c.path, c.body, c.contentType);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.body;
+        if (c.code != 200 && c.code != -1) {
+            EXPECT_FALSE(r.message().empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(ProtocolTest, MissingOrMalformedParametersAreNamed) {
+    Session s = visitor();
+    struct Case {
+        std::string path;
+        Params params;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"user_api/get_user_info", common(), "缺少参数：uid"},
+        {"user_api/get_user_info",
+         [&] {
+             Params p = common();
+             p["uid"] = s.uid;
+             return p;
+         }(),
+         "缺少参数：sid"},
+        {"skin_api/buy_skin", as(s), "缺少参数：skin_id"},
+        {"skin_api/buy_skin", as(s, {{"skin_id", "2x"}}), "参数错误：skin_id"},
+        {"top_list_v2/update_score", as(s, {{"kill", "1"}, {"length", "50"}, {"game_mode", "3"}}),
+         "参数错误：game_mode"},
+        {"top_list_v2/update_score", as(s, {{"kill", "-1"}, {"length", "50"}, {"game_mode", "1"}}), "参数错误：kill"},
+        {"inbox_api/get_mail_list", as(s, {{"public_mail_time", "-5"}}), "参数错误：public_mail_time"},
+        {"login_api/bind", as(s, {{"inherit", "2"}}), "参数错误：inherit"},
+    };
+    for (const auto& c : cases) {
+        Result r = post(c.path, c.params);
+        EXPECT_EQ(r.code(), 400) << c.path;
+        EXPECT_EQ(r.message(), c.message) << c.path;
+    }
+}
+
+TEST_F(ProtocolTest, EachMisbehaviourAnswersAsAsked) {
+    struct Case {
+        Misbehave how;
+        int status;
+        std::string contentType;
+        std::string body;  // empty: the real reply
+    };
+    const std::string json = "application/json; charset=utf-8";
+    const Case cases[] = {
+        {Misbehave::Http500, 500, json, R"({"code":200,"data":{},"message":""})"},
+        {Misbehave::NotJson, 200, json, "<html><body>not json</body></html>"},
+        {Misbehave::JsonArray, 200, json, "[1,2]"},
+        {Misbehave::CodeAsString, 200, json, R"({"code":"200","message":"","data":{}})"},
+        {Misbehave::NoData, 200, json, R"({"code":200,"message":""})"},
+        {Misbehave::Refused, 200, json, R"({"code":403,"data":null,"message":"操作被拒绝"})"},
+        {Misbehave::PlainText, 200, "text/plain; charset=utf-8", ""},
+        {Misbehave::Html, 200, "text/html; charset=utf-8", ""},
+    };
+    for (const auto& c : cases) {
+        m_server->misbehaveNext(c.how);
+        Result r = post("config/config_v3_ios", common());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.contentType, c.contentType);
+        if (c.body.empty()) {
+            EXPECT_EQ(r.code(), 200);
+            EXPECT_FALSE(r.data()["skins"].empty());
+        } else {
+            EXPECT_EQ(r.body, c.body);
+        }
+        EXPECT_EQ(post("config/config_v3_ios", common()).contentType, json) << "only the next reply misbehaves";
+    }
+    // HTTP 500 carries a body that would pass as success, so only the status tells.
+    m_server->misbehaveNext(Misbehave::Http500);
+    EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200);
+}
+
+TEST_F(ProtocolTest, UnauthorizedMisbehaviourCountsAndLeavesStateAlone) {
+    Session s = visitor();
+    m_server->misbehaveNext(Misbehave::Unauthorized, 2);
+    for (int i = 0; i < 2; ++i) {
+        Result r = post("activity_api/get_coin", as(s, {{"act_id", "1"}}));
+        EXPECT_EQ(r.code(), 401);
+        EXPECT_FALSE(r.message().empty());
+    }
+    EXPECT_EQ(m_server->coins(s.uid), 200) << "a misbehaving reply grants nothing";
+    EXPECT_EQ(post("activity_api/get_coin", as(s, {{"act_id", "1"}})).code(), 200);
+    EXPECT_EQ(m_server->coins(s.uid), 300);
+}
+
+TEST_F(ProtocolTest, DelayedRepliesComeLateButWhole) {
+    m_server->misbehaveNext(Misbehave::Delay, 1, 300);
+    auto start = std::chrono::steady_clock::now();
+    Result r = post("config/config_v3_ios", common());
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.code(), 200);
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+}
+
+TEST_F(ProtocolTest, StopCutsAPendingDelayShort) {
+    m_server->misbehaveNext(Misbehave::Delay, 1, 60000);
+    std::thread client([&] { post("config/config_v3_ios", common()); });
+    while (m_server->requestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_server->stop();  // must not wait out the minute
+    client.join();
+}
+
+TEST_F(ProtocolTest, PicturesAndTheShareQrCodeAreServedAsPng) {
+    Result config = post("config/config_v3_ios", common());
+    const json& skin = config.data()["skins"][0];
+    for (const std::string url : {skin["snake_head_img_url"], skin["imgurl"], skin["headimgurl"]}) {
+        Result png = get(pathOf(url));
+        EXPECT_EQ(png.status, 200) << url;
+        EXPECT_EQ(png.contentType, "image/png");
+        EXPECT_EQ(png.body.compare(0, 4, "\x89PNG"), 0);
+    }
+    Result qr = post("config/get_share_qr_code_url", common());
+    ASSERT_EQ(qr.code(), 200);
+    Result qrPng = get(pathOf(qr.data()["share_qr_code_url"]));
+    EXPECT_EQ(qrPng.status, 200);
+    EXPECT_EQ(qrPng.body.compare(0, 4, "\x89PNG"), 0);
+    Result page = get(pathOf(config.data()["share_url"]));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find(config.data()["share_title"].get<std::string>()), std::string::npos);
+
+    for (const char* path : {"/res/content.json", "/res/..%2Fcontent.json", "/res/../content.json",
+                             "/files/0123456789abcdef0123456789abcdef.png", "/files/../gameserver.sqlite3"})
+        EXPECT_EQ(get(path).status, 404) << path;
+}
+
+TEST_F(ProtocolTest, StateOutlivesARestart) {
+    Session s = visitor();
+    ASSERT_TRUE(m_server->setCoins(s.uid, 777));
+    m_server->stop();
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    startServer(options);
+    Result r = post("user_api/get_user_info", as(s));
+    ASSERT_EQ(r.code(), 200) << r.body;
+    EXPECT_EQ(r.data()["user_info"]["coin"], 777);
+}
+
+TEST(GameServerLifecycleTest, WithoutADataFolderItUsesAFreshOne) {
+    {
+        GameServer server;
+        int port = server.start();
+        ASSERT_NE(port, 0);
+        EXPECT_EQ(server.baseUrl(), "http://127.0.0.1:" + std::to_string(port) + "/");
+        httplib::Client client("127.0.0.1", port);
+        Params p = {{"platform", "1"}};
+        p["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, "login_api/visitor_login", p);
+        auto res = client.Post("/login_api/visitor_login", "platform=1&snake_sign=" + formEncode(p["snake_sign"]),
+                               "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        std::string uid = platform::jsonutil::parse(res->body).value()["data"]["user_info"]["uid"];
+        EXPECT_FALSE(server.sidOf(uid).empty());
+        server.stop();
+        server.stop();  // stopping twice is harmless
+    }
+}
+
+TEST(GameServerLifecycleTest, MissingContentOrAnUnusableDataFolderFailsToStart) {
+    const auto dir = testenv::tempDir();
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "a-file", "x"));
+    Options noContent;
+    noContent.dataDir = dir / "data";
+    noContent.contentDir = dir / "no-content";
+    Options fileAsData;
+    fileAsData.dataDir = dir / "a-file";
+    Options garbageDatabase;
+    garbageDatabase.dataDir = dir / "garbage";
+    std::filesystem::create_directories(garbageDatabase.dataDir);
+    ASSERT_TRUE(platform::writeFileAtomically(garbageDatabase.dataDir / "gameserver.sqlite3", std::string(4096, 'g')));
+    for (const Options& options : {noContent, fileAsData, garbageDatabase}) {
+        GameServer server(options);
+        EXPECT_EQ(server.start(), 0) << options.dataDir;
+        EXPECT_TRUE(server.sidOf("100001").empty());
+    }
+}
+
+TEST(GameServerLifecycleTest, APortInUseFailsCleanly) {
+    GameServer first;
+    int port = first.start();
+    ASSERT_NE(port, 0);
+    Options options;
+    options.port = port;
+    GameServer second(options);
+    EXPECT_EQ(second.start(), 0);
+}
+
+// The program as a child process, ended (and reaped) when it goes out of scope.
+class ChildServer {
+public:
+    ChildServer(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv = {const_cast<char*>(COILTREK_GAMESERVER_PROGRAM)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (const auto& e : extraEnvironment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_stdout = fdopen(out[0], "r");
+    }
+    ~ChildServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_stdout) fclose(m_stdout);
+    }
+    // The port from the line "listening on <port>"; 0 when none came.
+    int readPort() {
+        char line[128] = {};
+        int port = 0;
+        if (m_stdout && fgets(line, sizeof line, m_stdout)) std::sscanf(line, "listening on %d", &port);
+        return port;
+    }
+    // Stops the program; its exit status.
+    int stop() {
+        int status = -1;
+        if (m_pid > 0 && kill(m_pid, SIGTERM) == 0) waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return status;
+    }
+
+private:
+    pid_t m_pid = 0;
+    FILE* m_stdout = nullptr;
+};
+
+// As tests and the run command use it: a child process on a free port, its key from the settings.
+TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
+    const std::string key = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo0&";
+    ChildServer child({"--port", "0", "--data", (testenv::tempDir() / "child").string()},
+                      {"COILTREK_SIGNING_KEY=" + key});
+    int port = child.readPort();
+    ASSERT_GT(port, 0);
+
+    httplib::Client client("127.0.0.1", port);
+    auto control = client.Post("/__control/misbehave", "how=jsonarray&count=1", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->status, 200);
+    auto bodySignedWith = [](const std::string& signingKey) {
+        return "platform=1&snake_sign=" +
+               formEncode(GameServer::signature(signingKey, "config/config_v3_ios", {{"platform", "1"}}));
+    };
+    auto first = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, "[1,2]");
+    auto second = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(platform::jsonutil::parse(second->body).value()["code"], 200);
+    auto otherKey = client.Post("/config/config_v3_ios", bodySignedWith(services::kDefaultSigningKey),
+                                "application/x-www-form-urlencoded");
+    ASSERT_TRUE(otherKey);
+    EXPECT_EQ(platform::jsonutil::parse(otherKey->body).value()["code"], 403);
+
+    int status = child.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace gameserver::testing

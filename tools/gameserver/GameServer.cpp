@@ -1,0 +1,447 @@
+#include "tools/gameserver/GameServer.h"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Log.h"
+#include "tools/gameserver/GameStore.h"
+#include "tools/gameserver/RequestSigning.h"
+
+#ifndef COILTREK_GAMESERVER_CONTENT_DIR
+#define COILTREK_GAMESERVER_CONTENT_DIR "resources/server"
+#endif
+
+namespace gameserver {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kMaxUploadBytes = 4 * 1024 * 1024;
+// cpp-httplib itself answers a bare HTTP 413 to a form body above 8 KiB; the handler keeps the
+// same limit in case the library's changes.
+constexpr size_t kMaxFormBytes = 8 * 1024;
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+std::string envelope(int64_t code, const std::string& message, const json& data) {
+    return platform::jsonutil::dump({{"code", code}, {"message", message}, {"data", data}});
+}
+
+bool isLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+// The media type of a Content-Type value, lower-cased, without parameters or spaces.
+std::string mediaType(const std::string& contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    std::string out;
+    for (char c : type)
+        if (c != ' ' && c != '\t') out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+bool validHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    for (char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == ':' ||
+              c == '-' || c == '[' || c == ']'))
+            return false;
+    return true;
+}
+
+std::optional<GameServer::Misbehave> misbehaveNamed(const std::string& name) {
+    static const std::map<std::string, GameServer::Misbehave> names = {
+        {"none", GameServer::Misbehave::None},
+        {"delay", GameServer::Misbehave::Delay},
+        {"http500", GameServer::Misbehave::Http500},
+        {"notjson", GameServer::Misbehave::NotJson},
+        {"jsonarray", GameServer::Misbehave::JsonArray},
+        {"codeasstring", GameServer::Misbehave::CodeAsString},
+        {"unauthorized", GameServer::Misbehave::Unauthorized},
+        {"plaintext", GameServer::Misbehave::PlainText},
+        {"html", GameServer::Misbehave::Html},
+        {"nodata", GameServer::Misbehave::NoData},
+        {"refused", GameServer::Misbehave::Refused},
+    };
+    auto it = names.find(name);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+    Options options;
+    fs::path dataDir;
+    bool ownsDataDir = false;
+    std::unique_ptr<GameStore> store;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    std::atomic<bool> listenEnded{false};
+    std::atomic<int> port{0};
+    std::atomic<int64_t> clockOffset{0};
+
+    mutable std::mutex mutex;  // guards the fields below
+    std::condition_variable stopping;
+    bool stopRequested = false;
+    Misbehave misbehave = Misbehave::None;
+    int misbehaveCount = 0;
+    int misbehaveDelayMs = 0;
+    std::optional<RecordedRequest> lastRequest;
+    std::map<std::string, RecordedRequest> lastRequestByPath;
+    int64_t requestCount = 0;
+
+    int64_t nowMillis() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count() +
+               clockOffset.load();
+    }
+
+    std::string baseUrl() const {
+        // An IPv6 literal goes in brackets.
+        std::string host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
+        return "http://" + host + ":" + std::to_string(port.load()) + "/";
+    }
+
+    std::string baseUrlFor(const httplib::Request& req) const {
+        std::string host = req.get_header_value("Host");
+        return validHost(host) ? "http://" + host + "/" : baseUrl();
+    }
+
+    // Takes one misbehaviour off the queue, if any is due.
+    std::pair<Misbehave, int> takeMisbehave() {
+        std::lock_guard lock(mutex);
+        if (misbehave == Misbehave::None || misbehaveCount <= 0) return {Misbehave::None, 0};
+        Misbehave how = misbehave;
+        if (--misbehaveCount == 0) misbehave = Misbehave::None;
+        return {how, misbehaveDelayMs};
+    }
+
+    // Answers a misbehaving reply and returns true, or returns false when the request is to be
+    // served normally: at once, after a delay, or under the content type left in `contentType`.
+    bool misbehaveOn(httplib::Response& res, std::string& contentType) {
+        auto [how, delayMs] = takeMisbehave();
+        switch (how) {
+            case Misbehave::None:
+                return false;
+            case Misbehave::Delay: {
+                std::unique_lock lock(mutex);
+                stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stopRequested; });
+                return false;
+            }
+            case Misbehave::PlainText:
+                contentType = "text/plain; charset=utf-8";
+                return false;
+            case Misbehave::Html:
+                contentType = "text/html; charset=utf-8";
+                return false;
+            case Misbehave::Http500:
+                res.status = 500;
+                res.set_content(envelope(200, "", json::object()), kJsonType);
+                return true;
+            case Misbehave::NotJson:
+                res.set_content("<html><body>not json</body></html>", kJsonType);
+                return true;
+            case Misbehave::JsonArray:
+                res.set_content("[1,2]", kJsonType);
+                return true;
+            case Misbehave::CodeAsString:
+                res.set_content(R"({"code":"200","message":"","data":{}})", kJsonType);
+                return true;
+            case Misbehave::Unauthorized:
+                res.set_content(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
+                return true;
+            case Misbehave::NoData:
+                res.set_content(R"({"code":200,"message":""})", kJsonType);
+                return true;
+            case Misbehave::Refused:
+                res.set_content(envelope(403, "操作被拒绝", nullptr), kJsonType);
+                return true;
+        }
+        return false;
+    }
+
+    void record(const std::string& path, const Params& params, const std::string& contentType) {
+        std::lock_guard lock(mutex);
+        RecordedRequest r{path, params, contentType};
+        lastRequestByPath[path] = r;
+        lastRequest = std::move(r);
+    }
+
+    void serveEndpoint(const httplib::Request& req, httplib::Response& res, const std::string& path) {
+        {
+            std::lock_guard lock(mutex);
+            ++requestCount;
+        }
+        std::string replyType = kJsonType;
+        if (misbehaveOn(res, replyType)) return;
+        auto reply = [&](int64_t code, const std::string& message, const json& data = nullptr) {
+            res.set_content(envelope(code, message, data), replyType);
+        };
+        if (!store->hasEndpoint(path)) {
+            res.status = 404;
+            return reply(404, "接口不存在");
+        }
+        std::string contentType = req.get_header_value("Content-Type");
+        if (mediaType(contentType) != "application/x-www-form-urlencoded")
+            return reply(400, "请求格式错误：需要表单编码");
+        if (req.body.size() > kMaxFormBytes) return reply(413, "请求内容过大");
+        auto params = parseFormBody(req.body);
+        if (!params) return reply(400, "请求格式错误");
+        record(path, *params, contentType);
+        if (!verifyRequest(options.signingKey, path, *params)) return reply(403, "签名校验失败");
+        Reply r = store->handle(path, *params, baseUrlFor(req));
+        reply(r.code, r.message, r.data);
+    }
+
+    void serveUpload(const httplib::Request& req, httplib::Response& res) {
+        auto fail = [&](int status, const std::string& error) {
+            res.status = status;
+            res.set_content(platform::jsonutil::dump({{"error", error}}), kJsonType);
+        };
+        if (!req.is_multipart_form_data()) return fail(400, "multipart/form-data expected");
+        if (!req.has_file("token") || !req.has_file("file")) return fail(400, "the fields token and file are required");
+        std::string error;
+        bool refused = false;
+        auto key =
+            store->storeUpload(req.get_file_value("token").content, req.get_file_value("file").content, error, refused);
+        if (!key) return fail(refused ? 401 : 500, error);
+        res.set_content(platform::jsonutil::dump({{"key", *key}}), kJsonType);
+    }
+
+    void serveControl(const httplib::Request& req, httplib::Response& res, GameServer& owner) {
+        if (!isLoopback(req.remote_addr)) {
+            res.status = 403;
+            return;
+        }
+        auto params = parseFormBody(req.body);
+        auto get = [&](const char* key) {
+            auto it = params ? params->find(key) : Params::const_iterator();
+            return params && it != params->end() ? it->second : std::string();
+        };
+        auto how = misbehaveNamed(get("how"));
+        if (!how) {
+            res.set_content(envelope(400, "unknown misbehaviour", nullptr), kJsonType);
+            return;
+        }
+        int count = std::atoi(get("count").c_str());
+        int delayMs = std::atoi(get("delay_ms").c_str());
+        owner.misbehaveNext(*how, count > 0 ? count : 1, delayMs);
+        res.set_content(envelope(200, "", nullptr), kJsonType);
+    }
+
+    void routes(GameServer& owner) {
+        httplib::Server& s = *server;
+        s.set_tcp_nodelay(true);
+        s.set_payload_max_length(kMaxUploadBytes);
+        s.set_keep_alive_max_count(1000);
+        // No SO_REUSEPORT: a second server on a busy port must fail, not share the port.
+        s.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        s.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            res.status = 500;
+            res.set_content(envelope(500, "服务器内部错误", nullptr), kJsonType);
+        });
+        s.Post("/__control/misbehave",
+               [this, &owner](const httplib::Request& req, httplib::Response& res) { serveControl(req, res, owner); });
+        s.Post("/upload", [this](const httplib::Request& req, httplib::Response& res) { serveUpload(req, res); });
+        s.Post(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            serveEndpoint(req, res, req.matches[1].str());
+        });
+        s.Get(R"(/res/([A-Za-z0-9_.\-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            auto bytes = store->image(req.matches[1].str());
+            if (!bytes) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(*bytes, "image/png");
+        });
+        s.Get(R"(/files/([0-9a-f]{32}\.(png|jpg|bin)))", [this](const httplib::Request& req, httplib::Response& res) {
+            auto file = store->uploadedFile(req.matches[1].str());
+            std::string bytes;
+            if (!file || !platform::readFile(*file, bytes)) {
+                res.status = 404;
+                return;
+            }
+            std::string ext = req.matches[2].str();
+            res.set_header("X-Content-Type-Options", "nosniff");
+            res.set_content(bytes, ext == "png"   ? "image/png"
+                                   : ext == "jpg" ? "image/jpeg"
+                                                  : "application/octet-stream");
+        });
+        s.Get("/share", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(store->sharePage(), "text/html; charset=utf-8");
+        });
+    }
+};
+
+GameServer::GameServer(Options options) : m_impl(std::make_unique<Impl>()) {
+    m_impl->options = std::move(options);
+    platform::Log::addSecret(m_impl->options.signingKey);
+}
+
+GameServer::~GameServer() {
+    stop();
+    if (m_impl->ownsDataDir) {
+        std::error_code ec;
+        m_impl->store.reset();
+        fs::remove_all(m_impl->dataDir, ec);
+    }
+}
+
+int GameServer::start() {
+    Impl& d = *m_impl;
+    if (d.thread.joinable()) return d.port;
+    if (!d.store) {
+        if (d.options.dataDir.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "coiltrek-gameserver-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) {
+                platform::Log::error("gameserver: cannot make a temporary data folder");
+                return 0;
+            }
+            d.dataDir = pattern;
+            d.ownsDataDir = true;
+        } else {
+            d.dataDir = d.options.dataDir;
+        }
+        fs::path contentDir =
+            d.options.contentDir.empty() ? fs::path(COILTREK_GAMESERVER_CONTENT_DIR) : d.options.contentDir;
+        std::string error;
+        auto content = Content::load(contentDir, error);
+        if (!content) {
+            platform::Log::error("gameserver: content: " + error);
+            return 0;
+        }
+        try {
+            d.store = std::make_unique<GameStore>(d.dataDir, std::move(*content), [&d] { return d.nowMillis(); });
+        } catch (const DatabaseError& e) {
+            platform::Log::error(std::string("gameserver: ") + e.what());
+            return 0;
+        }
+    }
+    d.server = std::make_unique<httplib::Server>();
+    d.routes(*this);
+    int port = d.options.port == 0 ? d.server->bind_to_any_port(d.options.host)
+                                   : (d.server->bind_to_port(d.options.host, d.options.port) ? d.options.port : -1);
+    if (port <= 0) {
+        platform::Log::error("gameserver: cannot listen on " + d.options.host + ":" + std::to_string(d.options.port));
+        d.server.reset();
+        return 0;
+    }
+    d.port = port;
+    {
+        std::lock_guard lock(d.mutex);
+        d.stopRequested = false;
+    }
+    d.listenEnded = false;
+    d.thread = std::thread([&d] {
+        d.server->listen_after_bind();
+        d.listenEnded = true;
+    });
+    // stop() is only heard once the server runs: return when it accepts connections.
+    while (!d.server->is_running() && !d.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!d.server->is_running()) {
+        d.thread.join();
+        d.server.reset();
+        return 0;
+    }
+    return port;
+}
+
+void GameServer::stop() {
+    Impl& d = *m_impl;
+    if (!d.thread.joinable()) return;
+    {
+        std::lock_guard lock(d.mutex);
+        d.stopRequested = true;
+    }
+    d.stopping.notify_all();
+    while (!d.server->is_running() && !d.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d.server->stop();
+    d.thread.join();
+    d.server.reset();
+}
+
+int GameServer::port() const {
+    return m_impl->port;
+}
+
+std::string GameServer::baseUrl() const {
+    return m_impl->baseUrl();
+}
+
+void GameServer::misbehaveNext(Misbehave how, int count, int delayMs) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->misbehave = count > 0 ? how : Misbehave::None;
+    m_impl->misbehaveCount = how == Misbehave::None ? 0 : count;
+    m_impl->misbehaveDelayMs = delayMs;
+}
+
+std::optional<RecordedRequest> GameServer::lastRequest(const std::string& path) const {
+    std::lock_guard lock(m_impl->mutex);
+    if (path.empty()) return m_impl->lastRequest;
+    auto it = m_impl->lastRequestByPath.find(path);
+    if (it == m_impl->lastRequestByPath.end()) return std::nullopt;
+    return it->second;
+}
+
+int64_t GameServer::requestCount() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->requestCount;
+}
+
+std::string GameServer::sidOf(const std::string& uid) const {
+    return m_impl->store ? m_impl->store->sidOf(uid) : std::string();
+}
+
+json GameServer::userPayload(const std::string& uid) const {
+    return m_impl->store ? m_impl->store->userPayload(uid, baseUrl()) : json();
+}
+
+bool GameServer::setCoins(const std::string& uid, int64_t coins) {
+    return m_impl->store && m_impl->store->setCoins(uid, coins);
+}
+
+std::optional<int64_t> GameServer::coins(const std::string& uid) const {
+    return m_impl->store ? m_impl->store->coins(uid) : std::nullopt;
+}
+
+uint64_t GameServer::addPublicMail(const std::string& title, const std::string& content, const json& attachments,
+                                   uint64_t addTimeMillis) {
+    return m_impl->store ? m_impl->store->addPublicMail(title, content, attachments, addTimeMillis) : 0;
+}
+
+uint64_t GameServer::addUserMail(const std::string& uid, const std::string& title, const std::string& content,
+                                 const json& attachments, uint64_t addTimeMillis) {
+    return m_impl->store ? m_impl->store->addUserMail(uid, title, content, attachments, addTimeMillis) : 0;
+}
+
+bool GameServer::addShareReward(const std::string& uid, int64_t coins) {
+    return m_impl->store && m_impl->store->addShareReward(uid, coins);
+}
+
+int64_t GameServer::nowMillis() const {
+    return m_impl->nowMillis();
+}
+
+void GameServer::advanceClock(int64_t millis) {
+    m_impl->clockOffset += millis;
+}
+
+std::string GameServer::signature(const std::string& key, const std::string& path, const Params& params) {
+    return signRequest(key, path, params);
+}
+
+}  // namespace gameserver

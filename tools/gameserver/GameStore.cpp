@@ -1,0 +1,895 @@
+#include "tools/gameserver/GameStore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Log.h"
+#include "tools/gameserver/QrImage.h"
+
+namespace gameserver {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::jsonutil::integerAt;
+
+namespace {
+
+constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kNicknameCooldownSeconds = 2592000;  // 30 days
+constexpr int64_t kUploadGrantMillis = 3600 * 1000;
+constexpr int64_t kTopListSize = 20;
+constexpr int64_t kUserMailType = 2;
+constexpr size_t kMaxNicknameUnits = 20;
+constexpr size_t kMaxUrlLength = 1024;
+constexpr const char* kUploadBucket = "tarnel";
+
+const char* const kSchema = R"sql(
+CREATE TABLE accounts(
+  id INTEGER PRIMARY KEY, uid TEXT UNIQUE, login_type INTEGER NOT NULL, nickname TEXT NOT NULL,
+  avatar TEXT NOT NULL DEFAULT '', age INTEGER NOT NULL DEFAULT 0, gender INTEGER NOT NULL DEFAULT 0,
+  coin INTEGER NOT NULL DEFAULT 0, diamond INTEGER NOT NULL DEFAULT 0, push_id TEXT NOT NULL DEFAULT '',
+  sid TEXT NOT NULL DEFAULT '', name_changed_at INTEGER NOT NULL DEFAULT 0, share_code TEXT UNIQUE,
+  created_at INTEGER NOT NULL);
+CREATE TABLE account_skins(account_id INTEGER NOT NULL, skin_id INTEGER NOT NULL, PRIMARY KEY(account_id, skin_id));
+CREATE TABLE platform_accounts(platform TEXT NOT NULL, platform_uid TEXT NOT NULL, account_id INTEGER NOT NULL,
+  PRIMARY KEY(platform, platform_uid));
+CREATE TABLE pending_binds(account_id INTEGER PRIMARY KEY, platform TEXT NOT NULL, platform_uid TEXT NOT NULL,
+  login_type INTEGER NOT NULL);
+CREATE TABLE scores(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL, game_mode INTEGER NOT NULL,
+  length INTEGER NOT NULL, kill INTEGER NOT NULL, day TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE INDEX scores_by_mode ON scores(game_mode, account_id);
+CREATE INDEX scores_by_day ON scores(day, game_mode, length);
+CREATE TABLE public_mails(id INTEGER PRIMARY KEY, title TEXT NOT NULL, content TEXT NOT NULL,
+  add_time INTEGER NOT NULL, attachment TEXT NOT NULL, attachment_count INTEGER NOT NULL);
+CREATE TABLE public_mail_state(account_id INTEGER NOT NULL, mail_id INTEGER NOT NULL,
+  have_read INTEGER NOT NULL DEFAULT 0, claimed INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(account_id, mail_id));
+CREATE TABLE user_mails(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL, mail_type INTEGER NOT NULL,
+  title TEXT NOT NULL, content TEXT NOT NULL, add_time INTEGER NOT NULL, attachment TEXT NOT NULL,
+  attachment_count INTEGER NOT NULL, have_read INTEGER NOT NULL DEFAULT 0, claimed INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX user_mails_by_account ON user_mails(account_id);
+CREATE TABLE activities(id INTEGER PRIMARY KEY, title TEXT NOT NULL, type INTEGER NOT NULL, image TEXT NOT NULL,
+  btn_text TEXT NOT NULL, coin INTEGER NOT NULL);
+CREATE TABLE activity_claims(account_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
+  PRIMARY KEY(account_id, activity_id));
+CREATE TABLE share_rewards(account_id INTEGER NOT NULL, day TEXT NOT NULL, coin INTEGER NOT NULL);
+CREATE TABLE upload_tokens(token TEXT PRIMARY KEY, account_id INTEGER NOT NULL, bucket TEXT NOT NULL,
+  expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE uploads(name TEXT PRIMARY KEY, account_id INTEGER NOT NULL, size INTEGER NOT NULL,
+  created_at INTEGER NOT NULL);
+)sql";
+
+// 32 lower-case hex digits from the system's random source.
+std::string randomHex() {
+    std::string id = platform::crypto::uniqueId();
+    std::string out;
+    for (char c : id)
+        if (c != '-') out += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+uint64_t randomNumber() {
+    uint64_t v = 0;
+    std::string hex = randomHex();
+    std::from_chars(hex.data(), hex.data() + 16, v, 16);
+    return v;
+}
+
+std::string randomShareCode() {
+    static const char* letters = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    uint64_t v = randomNumber();
+    std::string code;
+    for (int i = 0; i < 8; ++i, v >>= 5) code += letters[v & 31];
+    return code;
+}
+
+// The length of valid UTF-8 text in UTF-16 code units; nothing for invalid UTF-8.
+std::optional<size_t> utf16Length(const std::string& text) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return std::nullopt;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc >> 6) != 2) return std::nullopt;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return std::nullopt;
+        units += cp >= 0x10000 ? 2 : 1;
+        i += n;
+    }
+    return units;
+}
+
+template <typename T>
+std::optional<T> parseNumber(const std::string& text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+json parseAttachments(const std::string& text) {
+    auto parsed = platform::jsonutil::parse(text);
+    return parsed && parsed->is_array() ? *parsed : json::array();
+}
+
+}  // namespace
+
+struct GameStore::Account {
+    int64_t id = 0;
+    std::string uid;
+    int64_t loginType = 0;
+    std::string nickname, avatar;
+    int64_t age = 0, gender = 0, coin = 0, diamond = 0;
+    std::string pushId, sid;
+    int64_t nameChangedAt = 0;
+    std::string shareCode;
+};
+
+// One endpoint call: its parameters and the readers that refuse a missing or malformed one.
+struct GameStore::Call {
+    const Params& params;
+    std::string baseUrl;
+    Reply refusal;
+    Account account;  // the caller, for endpoints that need one
+
+    const std::string* find(const char* key) const {
+        auto it = params.find(key);
+        return it == params.end() ? nullptr : &it->second;
+    }
+    std::optional<std::string> text(const char* key) {
+        const std::string* v = find(key);
+        if (v && !v->empty()) return *v;
+        refusal = Reply::refuse(400, std::string("缺少参数：") + key);
+        return std::nullopt;
+    }
+    std::optional<int64_t> integer(const char* key, int64_t min = std::numeric_limits<int64_t>::min(),
+                                   int64_t max = std::numeric_limits<int64_t>::max()) {
+        const std::string* v = find(key);
+        if (!v) {
+            refusal = Reply::refuse(400, std::string("缺少参数：") + key);
+            return std::nullopt;
+        }
+        auto n = parseNumber<int64_t>(*v);
+        if (!n || *n < min || *n > max) {
+            refusal = Reply::refuse(400, std::string("参数错误：") + key);
+            return std::nullopt;
+        }
+        return n;
+    }
+    std::optional<uint64_t> unsignedInteger(const char* key) {
+        const std::string* v = find(key);
+        if (!v) {
+            refusal = Reply::refuse(400, std::string("缺少参数：") + key);
+            return std::nullopt;
+        }
+        auto n = parseNumber<uint64_t>(*v);
+        if (!n) refusal = Reply::refuse(400, std::string("参数错误：") + key);
+        return n;
+    }
+};
+
+GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int64_t()> nowMillis)
+    : m_dataDir(dataDir), m_content(std::move(content)), m_nowMillis(std::move(nowMillis)) {
+    if (!platform::Directories::ensure(m_dataDir) || !platform::Directories::ensure(m_dataDir / "files"))
+        throw DatabaseError("cannot create " + m_dataDir.string());
+    m_db = std::make_unique<Database>(m_dataDir / "gameserver.sqlite3");
+    m_db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    if (m_db->queryInteger("PRAGMA user_version").value_or(0) == 0) {
+        Transaction t(*m_db);
+        createSchema();
+        seed();
+        t.commit();
+    }
+}
+
+GameStore::~GameStore() = default;
+
+void GameStore::createSchema() {
+    m_db->exec(kSchema);
+    m_db->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+}
+
+void GameStore::seed() {
+    const int64_t now = m_nowMillis();
+    for (const auto& player : m_content.players()) {
+        m_db->run("INSERT INTO accounts(login_type, nickname, avatar, created_at) VALUES(0, ?, ?, ?)", player.nickname,
+                  "res:" + player.avatarImage, now);
+        int64_t id = m_db->lastInsertId();
+        m_db->run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
+        for (const auto& s : player.scores)
+            m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, 'seed', ?)",
+                      id, s.gameMode, s.length, s.kill, now);
+    }
+    for (const auto& mail : m_content.publicMails()) {
+        m_db->run(
+            "INSERT INTO public_mails(title, content, add_time, attachment, attachment_count) VALUES(?, ?, ?, ?, ?)",
+            mail.title, mail.content, now - mail.daysAgo * 86400000, platform::jsonutil::dump(mail.attachments),
+            static_cast<int64_t>(mail.attachments.size()));
+    }
+    if (const auto& a = m_content.activity()) {
+        m_db->run("INSERT INTO activities(title, type, image, btn_text, coin) VALUES(?, ?, ?, ?, ?)", a->title, a->type,
+                  "res:" + a->image, a->buttonText, a->coin);
+    }
+}
+
+const std::map<std::string, GameStore::Endpoint>& GameStore::endpoints() const {
+    // Every endpoint but the five that need no account checks "uid" and "sid" first.
+    static const std::map<std::string, Endpoint> table = {
+        {"config/config_v3_ios", {&GameStore::configConfig, false}},
+        {"config/get_upload_token", {&GameStore::configUploadToken, true}},
+        {"config/get_share_qr_code_url", {&GameStore::configShareQrCode, false}},
+        {"login_api/visitor_login", {&GameStore::visitorLogin, false}},
+        {"login_api/qq_login", {&GameStore::qqLogin, true}},
+        {"login_api/wechat_login", {&GameStore::wechatLogin, true}},
+        {"login_api/bind", {&GameStore::bind, true}},
+        {"login_api/logout", {&GameStore::logout, true}},
+        {"user_api/update_user_info", {&GameStore::updateUserInfo, true}},
+        {"user_api/get_user_info", {&GameStore::getUserInfo, true}},
+        {"skin_api/buy_skin", {&GameStore::buySkin, true}},
+        {"skin_api/get_user_skin", {&GameStore::getUserSkin, true}},
+        {"top_list_v2/update_score", {&GameStore::updateScore, true}},
+        {"top_list_v2/get_top_list", {&GameStore::topList, false}},
+        {"top_list_v2/get_best_today", {&GameStore::bestToday, false}},
+        {"share_api/get_share_info", {&GameStore::shareInfo, true}},
+        {"activity_api/get_latest_activity", {&GameStore::latestActivity, true}},
+        {"activity_api/get_coin", {&GameStore::activityCoin, true}},
+        {"inbox_api/get_mail_list", {&GameStore::mailList, true}},
+        {"inbox_api/mark_read", {&GameStore::markRead, true}},
+        {"inbox_api/get_reward", {&GameStore::mailReward, true}},
+    };
+    return table;
+}
+
+bool GameStore::hasEndpoint(const std::string& path) const {
+    return endpoints().count(path) > 0;
+}
+
+Reply GameStore::handle(const std::string& path, const Params& params, const std::string& baseUrl) {
+    auto it = endpoints().find(path);
+    if (it == endpoints().end()) return Reply::refuse(404, "接口不存在");
+    std::lock_guard lock(m_mutex);
+    Call call{params, baseUrl, {}, {}};
+    try {
+        // A refusal leaves no trace: only a successful call commits what it wrote.
+        Transaction t(*m_db);
+        if (it->second.signedIn) {
+            Reply refusal;
+            auto account = authenticate(call, refusal);
+            if (!account) return refusal;
+            call.account = std::move(*account);
+        }
+        Reply reply = (this->*(it->second.handler))(call);
+        if (reply.code == 200) t.commit();
+        return reply;
+    } catch (const DatabaseError& e) {
+        platform::Log::error("gameserver: " + path + ": " + e.what());
+        return Reply::refuse(503, "服务器繁忙，请稍后再试");
+    }
+}
+
+// ---- accounts ----
+
+std::optional<GameStore::Account> GameStore::accountById(int64_t id) {
+    Statement s = m_db->prepare(
+        "SELECT id, uid, login_type, nickname, avatar, age, gender, coin, diamond, push_id, sid, name_changed_at, "
+        "COALESCE(share_code, '') FROM accounts WHERE id = ?");
+    s.bindAll(id);
+    if (!s.step()) return std::nullopt;
+    return Account{s.integer(0), s.text(1),    s.integer(2), s.text(3),  s.text(4),     s.integer(5), s.integer(6),
+                   s.integer(7), s.integer(8), s.text(9),    s.text(10), s.integer(11), s.text(12)};
+}
+
+std::optional<GameStore::Account> GameStore::accountByUid(const std::string& uid) {
+    auto id = m_db->queryInteger("SELECT id FROM accounts WHERE uid = ?", uid);
+    return id ? accountById(*id) : std::nullopt;
+}
+
+std::optional<GameStore::Account> GameStore::authenticate(Call& call, Reply& refusal) {
+    auto uid = call.text("uid");
+    auto sid = uid ? call.text("sid") : std::nullopt;
+    if (!uid || !sid) {
+        refusal = call.refusal;
+        return std::nullopt;
+    }
+    auto account = accountByUid(*uid);
+    // An unknown account answers like a stale session, so a client whose account this server
+    // never had (or has forgotten) falls back to a new visitor instead of failing for good.
+    if (!account || account->sid.empty()) {
+        refusal = Reply::refuse(401, "登录已失效，请重新登录");
+        return std::nullopt;
+    }
+    if (!platform::crypto::constantTimeEquals(account->sid, *sid)) {
+        refusal = Reply::refuse(401, "您的帐号已在其他设备上登录");
+        return std::nullopt;
+    }
+    return account;
+}
+
+std::string GameStore::newSession(int64_t accountId) {
+    std::string sid = randomHex();
+    m_db->run("UPDATE accounts SET sid = ? WHERE id = ?", sid, accountId);
+    return sid;
+}
+
+int64_t GameStore::createAccount(int64_t loginType) {
+    const int64_t now = m_nowMillis();
+    const auto& skins = m_content.newAccountSkins();
+    const SkinContent* first = m_content.skin(skins.empty() ? m_content.skins().front().skinId : skins.front());
+    std::string shareCode;
+    do {
+        shareCode = randomShareCode();
+    } while (m_db->queryInteger("SELECT 1 FROM accounts WHERE share_code = ?", shareCode));
+    m_db->run(
+        "INSERT INTO accounts(login_type, nickname, avatar, coin, share_code, created_at) VALUES(?, ?, ?, ?, ?, ?)",
+        loginType, m_content.nickname(randomNumber()), "res:" + first->avatarImage, m_content.newAccountCoins(),
+        shareCode, now);
+    int64_t id = m_db->lastInsertId();
+    m_db->run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
+    for (int64_t skinId : skins) m_db->run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", id, skinId);
+    const SeededMail& welcome = m_content.welcomeMail();
+    if (!welcome.title.empty()) {
+        m_db->run(
+            "INSERT INTO user_mails(account_id, mail_type, title, content, add_time, attachment, attachment_count) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?)",
+            id, kUserMailType, welcome.title, welcome.content, now, platform::jsonutil::dump(welcome.attachments),
+            static_cast<int64_t>(welcome.attachments.size()));
+    }
+    return id;
+}
+
+std::string GameStore::avatarUrl(const std::string& stored, const std::string& baseUrl) const {
+    if (stored.rfind("res:", 0) == 0) return Content::imageUrl(baseUrl, stored.substr(4));
+    return stored;
+}
+
+json GameStore::payload(const Account& a, const std::string& baseUrl) {
+    json skins = json::array();
+    Statement s = m_db->prepare("SELECT skin_id FROM account_skins WHERE account_id = ? ORDER BY skin_id");
+    s.bindAll(a.id);
+    while (s.step()) skins.push_back(s.integer(0));
+    return {
+        {"login_type", a.loginType},
+        {"sid", a.sid},
+        {"skin", skins},
+        {"user_info",
+         {{"uid", a.uid},
+          {"avatar", avatarUrl(a.avatar, baseUrl)},
+          {"coin", a.coin},
+          {"gender", a.gender},
+          {"nickname", a.nickname},
+          {"age", a.age},
+          {"push_id", a.pushId}}},
+    };
+}
+
+// ---- config ----
+
+Reply GameStore::configConfig(Call& call) {
+    return Reply::ok(m_content.configData(call.baseUrl));
+}
+
+Reply GameStore::configUploadToken(Call& call) {
+    auto& account = call.account;
+    auto bucket = call.text("bucket");
+    if (!bucket) return call.refusal;
+    if (*bucket != kUploadBucket) return Reply::refuse(400, "未知的存储空间");
+    std::string token = randomHex() + randomHex();
+    m_db->run("INSERT INTO upload_tokens(token, account_id, bucket, expires_at) VALUES(?, ?, ?, ?)", token, account.id,
+              *bucket, m_nowMillis() + kUploadGrantMillis);
+    return Reply::ok({{"token", token}, {"domain", call.baseUrl + "files/"}});
+}
+
+std::string GameStore::qrImageName(const std::string& url) {
+    std::string name = "share_qr_" + platform::crypto::md5Hex(url).substr(0, 12) + ".png";
+    if (!m_generatedImages.count(name)) m_generatedImages[name] = qrCodePng(url);
+    return name;
+}
+
+Reply GameStore::configShareQrCode(Call& call) {
+    std::string name = qrImageName(call.baseUrl + "share");
+    return Reply::ok({{"share_qr_code_url", Content::imageUrl(call.baseUrl, name)}});
+}
+
+std::optional<std::string> GameStore::image(const std::string& name) const {
+    if (const std::string* bytes = m_content.image(name)) return *bytes;
+    std::lock_guard lock(m_mutex);
+    auto it = m_generatedImages.find(name);
+    if (it == m_generatedImages.end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- login ----
+
+Reply GameStore::visitorLogin(Call& call) {
+    int64_t id = createAccount(1);
+    newSession(id);
+    return Reply::ok(payload(*accountById(id), call.baseUrl));
+}
+
+Reply GameStore::qqLogin(Call& call) {
+    return platformLogin(call, "qq", "qq_uid", 2);
+}
+
+Reply GameStore::wechatLogin(Call& call) {
+    return platformLogin(call, "wechat", "openid", 3);
+}
+
+Reply GameStore::platformLogin(Call& call, const std::string& platform, const std::string& idKey, int64_t loginType) {
+    auto& caller = call.account;
+    auto platformUid = call.text(idKey.c_str());
+    if (!platformUid) return call.refusal;
+    // There is no sign-in service to check the token against: it only has to be present.
+    if (!call.text("access_token")) return call.refusal;
+    auto known = m_db->queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
+                                    platform, *platformUid);
+    if (known) {
+        m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
+        newSession(*known);
+        return Reply::ok(payload(*accountById(*known), call.baseUrl));
+    }
+    // Unknown platform account: remember it for the bind that follows.
+    m_db->run("INSERT OR REPLACE INTO pending_binds VALUES(?, ?, ?, ?)", caller.id, platform, *platformUid, loginType);
+    return Reply::ok({{"user_info", json::object()}});
+}
+
+Reply GameStore::bind(Call& call) {
+    auto& caller = call.account;
+    auto inherit = call.integer("inherit", 0, 1);
+    if (!inherit) return call.refusal;
+    Statement pending =
+        m_db->prepare("SELECT platform, platform_uid, login_type FROM pending_binds WHERE account_id = ?");
+    pending.bindAll(caller.id);
+    if (!pending.step()) return Reply::refuse(400, "没有待绑定的第三方帐号，请重新登录");
+    std::string platform = pending.text(0), platformUid = pending.text(1);
+    int64_t loginType = pending.integer(2);
+    m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
+
+    int64_t target = 0;
+    if (auto known =
+            m_db->queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
+                               platform, platformUid)) {
+        target = *known;  // bound meanwhile from another device: just log in
+    } else {
+        if (*inherit == 1) {
+            if (caller.loginType != 1) return Reply::refuse(400, "只有游客帐号可以继承数据");
+            target = caller.id;
+            m_db->run("UPDATE accounts SET login_type = ? WHERE id = ?", loginType, target);
+        } else {
+            target = createAccount(loginType);
+        }
+        m_db->run("INSERT INTO platform_accounts VALUES(?, ?, ?)", platform, platformUid, target);
+        m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", m_content.bindRewardCoins(), target);
+    }
+    newSession(target);
+    return Reply::ok(payload(*accountById(target), call.baseUrl));
+}
+
+Reply GameStore::logout(Call& call) {
+    auto& caller = call.account;
+    m_db->run("UPDATE accounts SET sid = '' WHERE id = ?", caller.id);
+    int64_t id = createAccount(1);
+    newSession(id);
+    return Reply::ok(payload(*accountById(id), call.baseUrl));
+}
+
+// ---- user ----
+
+Reply GameStore::updateUserInfo(Call& call) {
+    auto& a = call.account;
+    const int64_t nowSeconds = m_nowMillis() / 1000;
+    if (const std::string* nickname = call.find("nickname"); nickname && *nickname != a.nickname) {
+        auto units = utf16Length(*nickname);
+        if (!units || *units == 0) return Reply::refuse(400, "昵称不能为空");
+        if (*units > kMaxNicknameUnits) return Reply::refuse(400, "昵称不能超过20个字符");
+        if (a.nameChangedAt > 0 && nowSeconds - a.nameChangedAt < kNicknameCooldownSeconds)
+            return Reply::ok({{"state", "error"}, {"last_update_time", a.nameChangedAt}});
+        a.nickname = *nickname;
+        a.nameChangedAt = nowSeconds;
+    }
+    if (call.find("age")) {
+        auto age = call.integer("age", 0, 200);
+        if (!age) return call.refusal;
+        a.age = *age;
+    }
+    if (call.find("gender")) {
+        auto gender = call.integer("gender", 0, 2);
+        if (!gender) return call.refusal;
+        a.gender = *gender;
+    }
+    if (const std::string* url = call.find("headimgurl")) {
+        if (url->empty() || url->size() > kMaxUrlLength || !utf16Length(*url))
+            return Reply::refuse(400, "参数错误：headimgurl");
+        a.avatar = *url;
+    }
+    if (const std::string* pushId = call.find("push_id")) {
+        if (pushId->size() > 256 || !utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
+        a.pushId = *pushId;
+    }
+    m_db->run(
+        "UPDATE accounts SET nickname = ?, name_changed_at = ?, age = ?, gender = ?, avatar = ?, push_id = ? "
+        "WHERE id = ?",
+        a.nickname, a.nameChangedAt, a.age, a.gender, a.avatar, a.pushId, a.id);
+    return Reply::ok({{"state", "ok"}, {"last_update_time", a.nameChangedAt}});
+}
+
+Reply GameStore::getUserInfo(Call& call) {
+    auto& a = call.account;
+    return Reply::ok(payload(a, call.baseUrl));
+}
+
+// ---- skins ----
+
+Reply GameStore::buySkin(Call& call) {
+    auto& a = call.account;
+    auto skinId = call.integer("skin_id");
+    if (!skinId) return call.refusal;
+    const SkinContent* skin = m_content.skin(*skinId);
+    if (!skin || !skin->display) return Reply::refuse(404, "该皮肤不存在或已下架");
+    if (m_db->queryInteger("SELECT 1 FROM account_skins WHERE account_id = ? AND skin_id = ?", a.id, *skinId))
+        return Reply::refuse(409, "您已经拥有该皮肤");
+    if (a.coin < skin->cost) return Reply::refuse(402, "金币不足");
+    m_db->run("UPDATE accounts SET coin = coin - ? WHERE id = ?", skin->cost, a.id);
+    m_db->run("INSERT INTO account_skins VALUES(?, ?)", a.id, *skinId);
+    return Reply::ok({{"coin", a.coin - skin->cost}, {"skin_id", *skinId}});
+}
+
+Reply GameStore::getUserSkin(Call& call) {
+    auto& a = call.account;
+    return Reply::ok({{"skin", payload(a, call.baseUrl)["skin"]}});
+}
+
+// ---- rankings ----
+
+std::string GameStore::today() const {
+    std::time_t t = static_cast<std::time_t>(m_nowMillis() / 1000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+Reply GameStore::updateScore(Call& call) {
+    auto& a = call.account;
+    auto kill = call.integer("kill", 0);
+    auto length = kill ? call.integer("length", 0) : std::nullopt;
+    auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
+    if (!mode) return call.refusal;
+    m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
+              *length, *kill, today(), m_nowMillis());
+    return Reply::ok(json::object());
+}
+
+Reply GameStore::topList(Call& call) {
+    auto list = [&](int64_t mode, bool byKill) {
+        // The column name is one of two fixed texts, never outside input.
+        std::string sql = std::string("SELECT a.nickname, a.avatar, MAX(s.") + (byKill ? "kill" : "length") +
+                          ") AS best FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.game_mode = ? "
+                          "GROUP BY s.account_id ORDER BY best DESC, s.account_id LIMIT ?";
+        Statement s = m_db->prepare(sql);
+        s.bindAll(mode, kTopListSize);
+        json rows = json::array();
+        while (s.step())
+            rows.push_back(
+                {{"nickname", s.text(0)}, {"avatar", avatarUrl(s.text(1), call.baseUrl)}, {"score", s.integer(2)}});
+        return rows;
+    };
+    return Reply::ok({
+        {"challenge_length_top_list", list(2, false)},
+        {"challenge_kill_top_list", list(2, true)},
+        {"length_top_list", list(1, false)},
+        {"kill_top_list", list(1, true)},
+    });
+}
+
+Reply GameStore::bestToday(Call&) {
+    json data = json::object();
+    const std::string day = today();
+    for (auto [mode, key] : {std::pair<int64_t, const char*>{2, "challenge_top_info"}, {1, "endless_top_info"}}) {
+        Statement s = m_db->prepare(
+            "SELECT a.nickname, s.length FROM scores s JOIN accounts a ON a.id = s.account_id "
+            "WHERE s.day = ? AND s.game_mode = ? ORDER BY s.length DESC, s.at LIMIT 1");
+        s.bindAll(day, mode);
+        if (s.step()) data[key] = {{"nickname", s.text(0)}, {"score", s.integer(1)}};
+    }
+    return Reply::ok(data);
+}
+
+// ---- sharing ----
+
+Reply GameStore::shareInfo(Call& call) {
+    auto& a = call.account;
+    // The client echoes the code it was given; whatever it sends, the account keeps its own.
+    int64_t todayReward =
+        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ? AND day = ?", a.id,
+                           today())
+            .value_or(0);
+    int64_t totalReward =
+        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ?", a.id).value_or(0);
+    return Reply::ok({{"today_reward", todayReward},
+                      {"total_reward", totalReward},
+                      {"share_link", call.baseUrl + "share?code=" + a.shareCode},
+                      {"share_code", a.shareCode}});
+}
+
+// ---- activities ----
+
+Reply GameStore::latestActivity(Call& call) {
+    auto& a = call.account;
+    Statement s =
+        m_db->prepare("SELECT id, title, type, image, btn_text, coin FROM activities ORDER BY id DESC LIMIT 1");
+    if (!s.step()) return Reply::ok(json::object());
+    int64_t id = s.integer(0);
+    bool received =
+        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, id)
+            .has_value();
+    return Reply::ok({{"activity",
+                       {{"id", id},
+                        {"title", s.text(1)},
+                        {"type", s.integer(2)},
+                        {"imgurl", avatarUrl(s.text(3), call.baseUrl)},
+                        {"btn_text", s.text(4)},
+                        {"coin", s.integer(5)},
+                        {"is_receive", received ? 1 : 0}}}});
+}
+
+Reply GameStore::activityCoin(Call& call) {
+    auto& a = call.account;
+    auto id = call.integer("act_id");
+    if (!id) return call.refusal;
+    Statement s = m_db->prepare("SELECT type, coin FROM activities WHERE id = ?");
+    s.bindAll(*id);
+    if (!s.step()) return Reply::refuse(404, "活动不存在");
+    int64_t type = s.integer(0), coin = s.integer(1);
+    if (type == 0 || coin <= 0) return Reply::refuse(400, "该活动没有金币可领");
+    if (m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, *id))
+        return Reply::refuse(409, "您已经领取过该活动的金币");
+    m_db->run("INSERT INTO activity_claims VALUES(?, ?)", a.id, *id);
+    m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);
+    return Reply::ok({{"text", "领取成功，获得" + std::to_string(coin) + "金币"}});
+}
+
+// ---- mails ----
+
+json GameStore::clientAttachments(const json& stored, const std::string& baseUrl) const {
+    json out = json::array();
+    for (const auto& item : stored) {
+        switch (integerAt(item, "type")) {
+            case 1:
+                out.push_back({{"type", 1}, {"coin", integerAt(item, "coin")}});
+                break;
+            case 2:
+                out.push_back({{"type", 2}, {"diamond", integerAt(item, "diamond")}});
+                break;
+            case 3:
+                if (const SkinContent* skin = m_content.skin(integerAt(item, "skin_id")))
+                    out.push_back(
+                        {{"type", 3}, {"name", skin->name}, {"imgurl", Content::imageUrl(baseUrl, skin->shopImage)}});
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+void GameStore::grantAttachments(int64_t accountId, const json& stored) {
+    for (const auto& item : stored) {
+        switch (integerAt(item, "type")) {
+            case 1:
+                m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", integerAt(item, "coin"), accountId);
+                break;
+            case 2:
+                m_db->run("UPDATE accounts SET diamond = diamond + ? WHERE id = ?", integerAt(item, "diamond"),
+                          accountId);
+                break;
+            case 3:
+                if (m_content.skin(integerAt(item, "skin_id")))
+                    m_db->run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", accountId,
+                              integerAt(item, "skin_id"));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+Reply GameStore::mailList(Call& call) {
+    auto& a = call.account;
+    auto after = call.unsignedInteger("public_mail_time");
+    if (!after) return call.refusal;
+    auto mail = [&](Statement& s, int64_t type) {
+        return json{{"mail_id", s.integer(0)},
+                    {"mail_type", type},
+                    {"title", s.text(1)},
+                    {"content", s.text(2)},
+                    {"add_time", s.integer(3)},
+                    {"attachment", clientAttachments(parseAttachments(s.text(4)), call.baseUrl)},
+                    {"have_read", s.integer(5) == 1 ? 1 : 0}};
+    };
+    json publicMails = json::array(), userMails = json::array();
+    // Times beyond the signed range are newer than any mail.
+    if (*after <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        Statement s = m_db->prepare(
+            "SELECT m.id, m.title, m.content, m.add_time, m.attachment, COALESCE(st.have_read, 0) FROM public_mails m "
+            "LEFT JOIN public_mail_state st ON st.mail_id = m.id AND st.account_id = ? "
+            "WHERE m.add_time > ? AND COALESCE(st.claimed, 0) = 0 ORDER BY m.add_time, m.id");
+        s.bindAll(a.id, static_cast<int64_t>(*after));
+        while (s.step()) publicMails.push_back(mail(s, 1));
+    }
+    Statement u = m_db->prepare(
+        "SELECT id, title, content, add_time, attachment, have_read, mail_type FROM user_mails WHERE account_id = ? "
+        "AND claimed = 0 AND NOT (have_read = 1 AND attachment_count = 0) ORDER BY add_time, id");
+    u.bindAll(a.id);
+    while (u.step()) userMails.push_back(mail(u, u.integer(6)));
+    return Reply::ok({{"public_mail", publicMails}, {"user_mail", userMails}});
+}
+
+std::optional<GameStore::StoredMail> GameStore::findMail(Call& call) {
+    auto type = call.integer("mail_type");
+    auto id = type ? call.unsignedInteger("mail_id") : std::nullopt;
+    if (!id) return std::nullopt;
+    // Ids beyond the signed range name no mail.
+    StoredMail mail{*type, static_cast<int64_t>(std::min<uint64_t>(*id, std::numeric_limits<int64_t>::max())),
+                    json::array(), false};
+    Statement s = mail.type == 1
+                      ? m_db->prepare(
+                            "SELECT m.attachment, COALESCE(st.claimed, 0) FROM public_mails m LEFT JOIN "
+                            "public_mail_state st ON st.mail_id = m.id AND st.account_id = ?2 WHERE m.id = ?1")
+                      : m_db->prepare(
+                            "SELECT attachment, claimed FROM user_mails WHERE id = ?1 AND account_id = ?2 AND "
+                            "mail_type = ?3");
+    s.bindAll(mail.id, call.account.id);
+    if (mail.type != 1) s.bind(3, mail.type);
+    if (!s.step()) {
+        call.refusal = Reply::refuse(404, "邮件不存在");
+        return std::nullopt;
+    }
+    mail.attachments = parseAttachments(s.text(0));
+    mail.claimed = s.integer(1) == 1;
+    return mail;
+}
+
+void GameStore::markMail(int64_t accountId, const StoredMail& mail, bool claimed) {
+    if (mail.type == 1) {
+        m_db->run(
+            "INSERT INTO public_mail_state(account_id, mail_id, have_read, claimed) VALUES(?1, ?2, 1, ?3) "
+            "ON CONFLICT(account_id, mail_id) DO UPDATE SET have_read = 1, claimed = MAX(claimed, ?3)",
+            accountId, mail.id, claimed ? 1 : 0);
+    } else {
+        m_db->run("UPDATE user_mails SET have_read = 1, claimed = MAX(claimed, ?) WHERE id = ?", claimed ? 1 : 0,
+                  mail.id);
+    }
+}
+
+Reply GameStore::markRead(Call& call) {
+    auto mail = findMail(call);
+    if (!mail) return call.refusal;
+    markMail(call.account.id, *mail, false);
+    return Reply::ok(json::object());
+}
+
+Reply GameStore::mailReward(Call& call) {
+    auto mail = findMail(call);
+    if (!mail) return call.refusal;
+    if (mail->attachments.empty()) return Reply::refuse(400, "该邮件没有附件");
+    if (mail->claimed) return Reply::refuse(409, "附件已经领取过了");
+    grantAttachments(call.account.id, mail->attachments);
+    markMail(call.account.id, *mail, true);
+    return Reply::ok({{"coin", accountById(call.account.id)->coin}});
+}
+
+// ---- uploads ----
+
+std::optional<std::string> GameStore::storeUpload(const std::string& token, const std::string& bytes,
+                                                  std::string& error, bool& refused) {
+    std::lock_guard lock(m_mutex);
+    refused = false;
+    try {
+        Transaction t(*m_db);
+        Statement s = m_db->prepare("SELECT account_id, expires_at, used FROM upload_tokens WHERE token = ?");
+        s.bindAll(token);
+        if (token.empty() || !s.step() || s.integer(2) != 0 || s.integer(1) < m_nowMillis()) {
+            error = "invalid or expired upload token";
+            refused = true;
+            return std::nullopt;
+        }
+        int64_t accountId = s.integer(0);
+        m_db->run("UPDATE upload_tokens SET used = 1 WHERE token = ?", token);
+        // The name is the server's own; nothing of the client's request reaches the path.
+        const char* ext = bytes.rfind("\x89PNG", 0) == 0        ? ".png"
+                          : bytes.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg"
+                                                                : ".bin";
+        std::string key = randomHex() + ext;
+        if (!platform::writeFileAtomically(m_dataDir / "files" / key, bytes, 0600)) {
+            error = "cannot store the file";
+            return std::nullopt;
+        }
+        m_db->run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(bytes.size()),
+                  m_nowMillis());
+        t.commit();
+        return key;
+    } catch (const DatabaseError& e) {
+        platform::Log::error(std::string("gameserver: upload: ") + e.what());
+        error = "storage failure";
+        return std::nullopt;
+    }
+}
+
+std::optional<fs::path> GameStore::uploadedFile(const std::string& key) const {
+    std::lock_guard lock(m_mutex);
+    // Only names the store made itself are served; they are looked up, never built from the request.
+    if (!m_db->queryInteger("SELECT 1 FROM uploads WHERE name = ?", key)) return std::nullopt;
+    return m_dataDir / "files" / key;
+}
+
+// ---- test helpers ----
+
+std::string GameStore::sidOf(const std::string& uid) {
+    std::lock_guard lock(m_mutex);
+    auto a = accountByUid(uid);
+    return a ? a->sid : std::string();
+}
+
+json GameStore::userPayload(const std::string& uid, const std::string& baseUrl) {
+    std::lock_guard lock(m_mutex);
+    auto a = accountByUid(uid);
+    return a ? payload(*a, baseUrl) : json();
+}
+
+bool GameStore::setCoins(const std::string& uid, int64_t coins) {
+    std::lock_guard lock(m_mutex);
+    m_db->run("UPDATE accounts SET coin = ? WHERE uid = ?", coins, uid);
+    return m_db->changes() > 0;
+}
+
+std::optional<int64_t> GameStore::coins(const std::string& uid) {
+    std::lock_guard lock(m_mutex);
+    return m_db->queryInteger("SELECT coin FROM accounts WHERE uid = ?", uid);
+}
+
+uint64_t GameStore::addPublicMail(const std::string& title, const std::string& content, const json& attachments,
+                                  uint64_t addTimeMillis) {
+    std::lock_guard lock(m_mutex);
+    json list = attachments.is_array() ? attachments : json::array();
+    m_db->run("INSERT INTO public_mails(title, content, add_time, attachment, attachment_count) VALUES(?, ?, ?, ?, ?)",
+              title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
+              static_cast<int64_t>(list.size()));
+    return static_cast<uint64_t>(m_db->lastInsertId());
+}
+
+uint64_t GameStore::addUserMail(const std::string& uid, const std::string& title, const std::string& content,
+                                const json& attachments, uint64_t addTimeMillis) {
+    std::lock_guard lock(m_mutex);
+    auto a = accountByUid(uid);
+    if (!a) return 0;
+    json list = attachments.is_array() ? attachments : json::array();
+    m_db->run(
+        "INSERT INTO user_mails(account_id, mail_type, title, content, add_time, attachment, attachment_count) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?)",
+        a->id, kUserMailType, title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
+        static_cast<int64_t>(list.size()));
+    return static_cast<uint64_t>(m_db->lastInsertId());
+}
+
+bool GameStore::addShareReward(const std::string& uid, int64_t coins) {
+    std::lock_guard lock(m_mutex);
+    auto a = accountByUid(uid);
+    if (!a) return false;
+    m_db->run("INSERT INTO share_rewards VALUES(?, ?, ?)", a->id, today(), coins);
+    m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coins, a->id);
+    return true;
+}
+
+}  // namespace gameserver

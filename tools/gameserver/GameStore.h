@@ -1,0 +1,131 @@
+#pragma once
+// The game server's state and the logic of every endpoint, over one SQLite database. Every
+// operation takes the store's lock, so the HTTP threads may call in at will.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/gameserver/Content.h"
+#include "tools/gameserver/Database.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace gameserver {
+
+// The envelope of one reply: code 200 carries `data`, any other code is a refusal with `message`.
+struct Reply {
+    int64_t code = 200;
+    std::string message;
+    nlohmann::json data;
+
+    static Reply ok(nlohmann::json data) { return {200, "", std::move(data)}; }
+    static Reply refuse(int64_t code, std::string message) { return {code, std::move(message), nullptr}; }
+};
+
+class GameStore {
+public:
+    // Opens (creating and seeding on first use) <dataDir>/gameserver.sqlite3; throws
+    // DatabaseError when it cannot.
+    GameStore(const std::filesystem::path& dataDir, Content content, std::function<int64_t()> nowMillis);
+    ~GameStore();
+
+    // Whether `path` names an endpoint.
+    bool hasEndpoint(const std::string& path) const;
+    // Runs one endpoint; `baseUrl` (ending with "/") is where the reply's URLs point.
+    Reply handle(const std::string& path, const Params& params, const std::string& baseUrl);
+
+    // Content pictures and the generated share QR codes, by name.
+    std::optional<std::string> image(const std::string& name) const;
+    const std::string& sharePage() const { return m_content.sharePage(); }
+
+    // Cloud-storage stand-in: stores `bytes` under a new key when `token` is a live grant
+    // (each grant serves once). Otherwise nothing, with `error` set and `refused` telling a bad
+    // grant from a storage failure.
+    std::optional<std::string> storeUpload(const std::string& token, const std::string& bytes, std::string& error,
+                                           bool& refused);
+    // The stored file of a key; nothing for a key the store did not make.
+    std::optional<std::filesystem::path> uploadedFile(const std::string& key) const;
+
+    // Test helpers (see GameServer).
+    std::string sidOf(const std::string& uid);
+    nlohmann::json userPayload(const std::string& uid, const std::string& baseUrl);
+    bool setCoins(const std::string& uid, int64_t coins);
+    std::optional<int64_t> coins(const std::string& uid);
+    uint64_t addPublicMail(const std::string& title, const std::string& content, const nlohmann::json& attachments,
+                           uint64_t addTimeMillis);
+    uint64_t addUserMail(const std::string& uid, const std::string& title, const std::string& content,
+                         const nlohmann::json& attachments, uint64_t addTimeMillis);
+    bool addShareReward(const std::string& uid, int64_t coins);
+
+private:
+    struct Account;
+    struct Call;
+    using Handler = Reply (GameStore::*)(Call&);
+    struct Endpoint {
+        Handler handler;
+        bool signedIn;  // needs the caller's live "uid" and "sid"
+    };
+
+    void createSchema();
+    void seed();
+    std::optional<Account> accountByUid(const std::string& uid);
+    std::optional<Account> accountById(int64_t id);
+    // The caller's account when "uid" and "sid" name its live session; otherwise a refusal.
+    std::optional<Account> authenticate(Call& call, Reply& refusal);
+    int64_t createAccount(int64_t loginType);
+    std::string newSession(int64_t accountId);
+    nlohmann::json payload(const Account& account, const std::string& baseUrl);
+    std::string avatarUrl(const std::string& stored, const std::string& baseUrl) const;
+    nlohmann::json clientAttachments(const nlohmann::json& stored, const std::string& baseUrl) const;
+    void grantAttachments(int64_t accountId, const nlohmann::json& stored);
+    struct StoredMail {
+        int64_t type, id;
+        nlohmann::json attachments;  // server form
+        bool claimed;
+    };
+    // The mail named by "mail_type" and "mail_id" as the caller sees it; a refusal otherwise.
+    std::optional<StoredMail> findMail(Call& call);
+    void markMail(int64_t accountId, const StoredMail& mail, bool claimed);
+    std::string today() const;
+    std::string qrImageName(const std::string& url);
+
+    Reply configConfig(Call& call);
+    Reply configUploadToken(Call& call);
+    Reply configShareQrCode(Call& call);
+    Reply visitorLogin(Call& call);
+    Reply qqLogin(Call& call);
+    Reply wechatLogin(Call& call);
+    Reply platformLogin(Call& call, const std::string& platform, const std::string& idKey, int64_t loginType);
+    Reply bind(Call& call);
+    Reply logout(Call& call);
+    Reply updateUserInfo(Call& call);
+    Reply getUserInfo(Call& call);
+    Reply buySkin(Call& call);
+    Reply getUserSkin(Call& call);
+    Reply updateScore(Call& call);
+    Reply topList(Call& call);
+    Reply bestToday(Call& call);
+    Reply shareInfo(Call& call);
+    Reply latestActivity(Call& call);
+    Reply activityCoin(Call& call);
+    Reply mailList(Call& call);
+    Reply markRead(Call& call);
+    Reply mailReward(Call& call);
+
+    const std::map<std::string, Endpoint>& endpoints() const;
+
+    std::filesystem::path m_dataDir;
+    Content m_content;
+    std::function<int64_t()> m_nowMillis;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<Database> m_db;
+    std::map<std::string, std::string> m_generatedImages;  // share QR codes by name
+};
+
+}  // namespace gameserver
