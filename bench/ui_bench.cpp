@@ -30,6 +30,13 @@ ImagePtr gradientImage(int w, int h, uint8_t tint) {
     return image;
 }
 
+std::shared_ptr<Label> label(Rect frame, int64_t tag, double fontSize) {
+    auto l = make<Label>(frame);
+    l->setTag(tag);
+    l->setFontSize(fontSize);
+    return l;
+}
+
 class RankRows : public TableViewDataSource {
 public:
     std::vector<ImagePtr> avatars;
@@ -68,21 +75,15 @@ struct Screen {
             auto cell = make<TableViewCell>();
             auto medal = make<ImageView>(makeRect(10, 3, 24, 24));
             medal->setTag(1);
-            auto place = make<Label>(makeRect(10, 0, 24, 30));
-            place->setTag(2);
-            place->setFontSize(14);
+            auto place = label(makeRect(10, 0, 24, 30), 2, 14);
             auto avatar = make<ImageView>(makeRect(50, 2, 26, 26));
             avatar->setTag(3);
             avatar->setCornerRadius(13);
             avatar->setClipsToBounds(true);
             avatar->setBorderWidth(1);
             avatar->setBorderColor(Color::rgb(255, 87, 88));
-            auto name = make<Label>(makeRect(90, 0, 500, 30));
-            name->setTag(4);
-            name->setFontSize(16);
-            auto score = make<Label>(makeRect(700, 0, 200, 30));
-            score->setTag(5);
-            score->setFontSize(16);
+            auto name = label(makeRect(90, 0, 500, 30), 4, 16);
+            auto score = label(makeRect(700, 0, 200, 30), 5, 16);
             score->setAlignment(TextAlignment::Right);
             for (ViewPtr v : {ViewPtr(medal), ViewPtr(place), ViewPtr(avatar), ViewPtr(name), ViewPtr(score)})
                 cell->addSubview(v);
@@ -95,11 +96,14 @@ struct Screen {
     }
 };
 
+bool sdlReady(benchmark::State& state) {
+    if (graphics::ensureSdlVideo()) return true;
+    state.SkipWithError("no SDL video");
+    return false;
+}
+
 void BM_DrawTableScreen(benchmark::State& state) {
-    if (!graphics::ensureSdlVideo()) {
-        state.SkipWithError("no SDL video");
-        return;
-    }
+    if (!sdlReady(state)) return;
     Screen screen;
     double scale = double(state.range(0));  // 2: a high-density window
     graphics::OffscreenTarget target(int(1136 * scale), int(640 * scale));
@@ -115,10 +119,7 @@ BENCHMARK(BM_DrawTableScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same screen while the list scrolls: cells are reused and refilled every frame.
 void BM_DrawScrollingTable(benchmark::State& state) {
-    if (!graphics::ensureSdlVideo()) {
-        state.SkipWithError("no SDL video");
-        return;
-    }
+    if (!sdlReady(state)) return;
     Screen screen;
     graphics::OffscreenTarget target(1136, 640);
     graphics::ViewRenderer renderer(target.renderer());

@@ -23,12 +23,19 @@ ViewPtr hostOrWindow(const ViewPtr& host) {
     return nullptr;
 }
 
-std::shared_ptr<Button> makeChoice(const std::string& title, bool bold) {
+// A button that calls `pick(index)` on its popup, held weakly.
+template <typename Popup>
+std::shared_ptr<Button> makeChoice(const std::string& title, bool bold, const std::shared_ptr<Popup>& popup, int index,
+                                   void (Popup::*pick)(int)) {
     auto b = make<Button>();
     b->setTitle(title);
     b->setTitleColor(kAccent);
     b->setBold(bold);
     b->setBackgroundColor(Color::white());
+    std::weak_ptr<Popup> weak = popup;
+    b->addAction(TouchUpInside, [weak, index, pick](Control*) {
+        if (auto p = weak.lock()) ((*p).*pick)(index);
+    });
     return b;
 }
 
@@ -66,15 +73,10 @@ std::shared_ptr<AlertView> AlertView::show(const ViewPtr& hostView, const std::s
     bool stacked = buttons.size() > 2;
     double w = stacked || buttons.size() < 2 ? kAlertWidth : (kAlertWidth - 0.5) / 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
-        auto b = makeChoice(buttons[i], i + 1 == buttons.size());
+        auto b = makeChoice(buttons[i], i + 1 == buttons.size(), alert, int(i), &AlertView::pressButton);
         double x = stacked ? 0 : i * (w + 0.5);
         double by = stacked ? y + i * (kButtonHeight + 0.5) : y;
         b->setFrame(makeRect(x, by + 0.5, w, kButtonHeight));
-        std::weak_ptr<View> weak = alert;
-        int index = int(i);
-        b->addAction(TouchUpInside, [weak, index](Control*) {
-            if (auto a = std::static_pointer_cast<AlertView>(weak.lock())) a->pressButton(index);
-        });
         alert->m_buttons.push_back(b);
         box->addSubview(b);
     }
@@ -90,11 +92,7 @@ std::shared_ptr<AlertView> AlertView::show(const ViewPtr& hostView, const std::s
 }
 
 void AlertView::pressButton(int index) {
-    ViewPtr keep = sharedFromThis();
-    removeFromSuperview();
-    Callback callback = std::move(m_callback);
-    m_callback = nullptr;
-    if (callback) callback(index);
+    removeThenCall(*this, m_callback, index);
 }
 
 std::shared_ptr<ActionSheet> ActionSheet::show(const ViewPtr& hostView, const std::string& title,
@@ -122,24 +120,15 @@ std::shared_ptr<ActionSheet> ActionSheet::show(const ViewPtr& hostView, const st
         y = 44.5;
     }
     for (size_t i = 0; i < options.size(); ++i) {
-        auto b = makeChoice(options[i], false);
+        auto b = makeChoice(options[i], false, sheet, int(i), &ActionSheet::choose);
         b->setFrame(makeRect(0, y, width, kRowHeight));
-        std::weak_ptr<View> weak = sheet;
-        int index = int(i);
-        b->addAction(TouchUpInside, [weak, index](Control*) {
-            if (auto s = std::static_pointer_cast<ActionSheet>(weak.lock())) s->choose(index);
-        });
         sheet->m_options.push_back(b);
         panel->addSubview(b);
         y += kRowHeight + 0.5;
     }
-    auto cancel = makeChoice(cancelTitle.empty() ? "取消" : cancelTitle, true);
+    auto cancel = makeChoice(cancelTitle.empty() ? "取消" : cancelTitle, true, sheet, -1, &ActionSheet::choose);
     cancel->setCornerRadius(12);
     cancel->setFrame(makeRect(0, y + 8, width, kRowHeight));
-    std::weak_ptr<View> weak = sheet;
-    cancel->addAction(TouchUpInside, [weak](Control*) {
-        if (auto s = std::static_pointer_cast<ActionSheet>(weak.lock())) s->choose(-1);
-    });
     sheet->m_cancel = cancel;
     panel->addSubview(cancel);
     double height = y + 8 + kRowHeight;
@@ -154,11 +143,7 @@ std::shared_ptr<ActionSheet> ActionSheet::show(const ViewPtr& hostView, const st
 }
 
 void ActionSheet::choose(int index) {
-    ViewPtr keep = sharedFromThis();
-    removeFromSuperview();
-    Callback callback = std::move(m_callback);
-    m_callback = nullptr;
-    if (callback) callback(index);
+    removeThenCall(*this, m_callback, index);
 }
 
 void ActionSheet::touchesEnded(const TouchList& touches) {

@@ -194,6 +194,16 @@ private:
     std::array<std::unique_ptr<PropertyAnimation>, size_t(AnimatedProperty::Count)> m_animations;
 };
 
+// How a popup closes: it leaves the view tree first, then its callback runs, once.
+template <typename Callback, typename... Args>
+void removeThenCall(View& popup, Callback& callback, Args&&... args) {
+    ViewPtr keep = popup.sharedFromThis();
+    popup.removeFromSuperview();
+    Callback once = std::move(callback);
+    callback = nullptr;
+    if (once) once(std::forward<Args>(args)...);
+}
+
 // Creates a view of type T; views are always owned through shared_ptr.
 template <typename T, typename... Args>
 std::shared_ptr<T> make(Args&&... args) {
