@@ -24,6 +24,7 @@ double monotonicSeconds() {
 SdlAppHost::SdlAppHost(Options options) : m_options(std::move(options)) {}
 
 SdlAppHost::~SdlAppHost() {
+    if (m_sdlWindow) Application::shared().onBadgeChanged = nullptr;
     if (m_window) m_window->setTextInputHost(nullptr);
     m_viewRenderer.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
