@@ -126,7 +126,7 @@ public:
     virtual void sizeChanged() {}
 
     // --- animation ---
-    // UIKit-style block animation: every animatable property (frame, centre, bounds origin,
+    // Block animation: every animatable property (frame, centre, bounds origin,
     // alpha, transform scale) changed inside `changes` moves from its shown value to the new
     // one over `duration`. `completion` runs once when all of them ended, with false when any
     // was interrupted; with nothing changed it runs at the end of the duration all the same.
