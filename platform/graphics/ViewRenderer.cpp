@@ -431,6 +431,11 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
         ui::ViewPtr sub = view.subviews()[i];
         drawView(*sub, child);
     }
+    applyClip(child);
+    m_painter.m_alpha = ctx.alpha;
+    m_painter.m_originX = px - bo.x * m_scale;
+    m_painter.m_originY = py - bo.y * m_scale;
+    view.drawOverlay(m_painter);
     if (view.borderWidth() > 0) {
         applyClip(ctx);
         m_painter.m_alpha = ctx.alpha;

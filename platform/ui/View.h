@@ -152,6 +152,8 @@ public:
     // --- drawing hooks for the renderer ---
     // Draws the view's own content (after its background, before its subviews).
     virtual void drawContent(ViewPainter& painter) { (void)painter; }
+    // Draws over the subviews (scroll indicators), in the same coordinates as drawContent.
+    virtual void drawOverlay(ViewPainter& painter) { (void)painter; }
     // Whether the content changes every frame (a spinner), so a host keeps redrawing.
     virtual bool isAnimatingContent() const { return false; }
 
