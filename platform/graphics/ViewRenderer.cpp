@@ -82,7 +82,8 @@ void SdlViewPainter::fillRect(Rect rect, Color color) {
     SDL_Color c = toSdl(color, m_alpha);
     if (c.a == 0) return;
     PixelRect p = toPixels(rect);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    // An opaque fill needs no blending, which the software renderer does pixel by pixel.
+    SDL_SetRenderDrawBlendMode(m_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
     SDL_FRect r{p.x, p.y, p.w, p.h};
     SDL_RenderFillRectF(m_renderer, &r);
@@ -312,6 +313,7 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear) {
         SDL_RenderClear(m_renderer);
     }
     Context ctx;
+    m_skipBackground = clear ? &root : nullptr;  // the clear already painted it
     // The root sits at the target's top-left whatever its own origin.
     Rect f = root.presentationFrame();
     ctx.originX = -f.origin.x * m_scale;
@@ -396,7 +398,7 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
     m_painter.m_originX = px;
     m_painter.m_originY = py;
     Color bg = view.backgroundColor();
-    if (bg.a > 0) {
+    if (bg.a > 0 && &view != m_skipBackground) {
         if (view.cornerRadius() > 0)
             m_painter.fillRoundedRect(local, view.cornerRadius(), bg);
         else
@@ -429,6 +431,11 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
         ui::ViewPtr sub = view.subviews()[i];
         drawView(*sub, child);
     }
+    applyClip(child);
+    m_painter.m_alpha = ctx.alpha;
+    m_painter.m_originX = px - bo.x * m_scale;
+    m_painter.m_originY = py - bo.y * m_scale;
+    view.drawOverlay(m_painter);
     if (view.borderWidth() > 0) {
         applyClip(ctx);
         m_painter.m_alpha = ctx.alpha;

@@ -96,6 +96,7 @@ private:
     };
     std::map<RoundedKey, RoundedEntry> m_rounded;
     uint64_t m_frame = 0;
+    const ui::View* m_skipBackground = nullptr;
 };
 
 // Draws a view tree into a new image of `scale` pixels per point (the view's own frame size).

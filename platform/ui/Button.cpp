@@ -81,9 +81,11 @@ void Button::drawContent(ViewPainter& painter) {
     Rect b{{0, 0}, frame().size};
 
     if (ImagePtr bg = currentBackgroundImage()) drawImageInView(painter, *this, bg, b, m_backgroundMode, options);
-    // A button drawn only by its colour darkens while pressed.
-    if (s == ControlState::Highlighted && !ownLook && !currentBackgroundImage() && backgroundColor().a > 0)
-        painter.fillRoundedRect(b, cornerRadius(), Color{0, 0, 0, 0.2f});
+    // A button drawn only by its colour darkens while pressed and pales when disabled.
+    if (!ownLook && !currentBackgroundImage() && backgroundColor().a > 0) {
+        if (s == ControlState::Highlighted) painter.fillRoundedRect(b, cornerRadius(), Color{0, 0, 0, 0.2f});
+        if (s == ControlState::Disabled) painter.fillRoundedRect(b, cornerRadius(), Color{1, 1, 1, 0.35f});
+    }
 
     ImagePtr image = currentImage();
     std::string title = currentTitle();
@@ -93,8 +95,7 @@ void Button::drawContent(ViewPainter& painter) {
         style.pointSize = m_fontSize;
         style.bold = m_bold;
         Color c = currentTitleColor();
-        if (s == ControlState::Highlighted && !m_titleColors[size_t(s)])
-            c = Color{c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, c.a};
+        if (s == ControlState::Highlighted && !m_titleColors[size_t(s)]) c.a *= 0.7f;
         if (s == ControlState::Disabled && !m_titleColors[size_t(s)]) c.a *= 0.45f;
         style.color = c;
         style.alignment = graphics::TextAlignment::Center;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/ViewPainter.h"
 
 namespace platform::ui {
 
@@ -180,6 +181,37 @@ bool ScrollView::scrollWheel(double dx, double dy) {
     setContentOffset(target, m_paging);
     if (onEndDecelerating) onEndDecelerating(*this);
     return true;
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui {
+
+void ScrollView::drawOverlay(ViewPainter& painter) {
+    if (!m_dragging && !m_decelerating) return;
+    const Color bar{0, 0, 0, 0.35f};
+    const double thickness = 3, inset = 2;
+    Size view = frame().size;
+    Point offset = presentationBoundsOrigin();  // drawing is in content coordinates
+    auto span = [](double viewLength, double contentLength, double off) {
+        double length = std::max(20.0, viewLength * viewLength / contentLength);
+        double travel = viewLength - length;
+        double maxOff = contentLength - viewLength;
+        double at = maxOff > 0 ? travel * std::clamp(off / maxOff, 0.0, 1.0) : 0;
+        return std::pair<double, double>{at, length};
+    };
+    if (m_showsVertical && canScrollY()) {
+        auto [at, length] = span(view.height - 2 * inset, m_contentSize.height, offset.y);
+        painter.fillRoundedRect(
+            makeRect(offset.x + view.width - thickness - inset, offset.y + inset + at, thickness, length),
+            thickness / 2, bar);
+    }
+    if (m_showsHorizontal && canScrollX()) {
+        auto [at, length] = span(view.width - 2 * inset, m_contentSize.width, offset.x);
+        painter.fillRoundedRect(
+            makeRect(offset.x + inset + at, offset.y + view.height - thickness - inset, length, thickness),
+            thickness / 2, bar);
+    }
 }
 
 }  // namespace platform::ui

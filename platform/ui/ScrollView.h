@@ -32,6 +32,9 @@ public:
     void setShowsVerticalScrollIndicator(bool shows) { m_showsVertical = shows; }
 
     bool isDragging() const { return m_dragging; }
+    // The scroll indicators show while the content moves.
+    void drawOverlay(ViewPainter& painter) override;
+    bool isAnimatingContent() const override { return m_dragging || m_decelerating; }
     bool isDecelerating() const { return m_decelerating; }
 
     // Delegate callbacks.

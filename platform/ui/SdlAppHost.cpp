@@ -24,6 +24,7 @@ double monotonicSeconds() {
 SdlAppHost::SdlAppHost(Options options) : m_options(std::move(options)) {}
 
 SdlAppHost::~SdlAppHost() {
+    if (m_sdlWindow) Application::shared().onBadgeChanged = nullptr;
     if (m_window) m_window->setTextInputHost(nullptr);
     m_viewRenderer.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
@@ -43,7 +44,10 @@ bool SdlAppHost::open() {
     // A landscape game: never narrower than it is tall.
     SDL_SetWindowMinimumSize(m_sdlWindow, 480, 320);
     m_fullscreen = m_options.fullscreen;
-    bool software = m_options.softwareRenderer || Settings::boolean("software_renderer", false);
+    // Without a display (the offscreen driver) there is nothing to accelerate.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool headless = driver && std::string(driver) == "offscreen";
+    bool software = m_options.softwareRenderer || headless || Settings::boolean("software_renderer", false);
     if (!software)
         m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -100,102 +104,193 @@ void SdlAppHost::stopTextInput() {
     SDL_StopTextInput();
 }
 
-void SdlAppHost::handleEvent(const SDL_Event& e) {
-    Window& w = *m_window;
-    Application& app = Application::shared();
+HostEvent SdlAppHost::translate(const SDL_Event& e) {
+    using K = HostEvent::Kind;
+    HostEvent out;
     switch (e.type) {
         case SDL_QUIT:
-            app.quit(0);
+            out.kind = K::Quit;
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    app.becomeActive();
+                    out.kind = K::FocusGained;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    m_mouseDown = false;
-                    app.resignActive();
-                    w.cancelAllTouches();
+                    out.kind = K::FocusLost;
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
-                    app.enterBackground();
+                    out.kind = K::Hidden;
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                    if (app.state() == ApplicationState::Background) app.enterForeground();
+                    out.kind = K::Shown;
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
-                    syncSize();
+                    out.kind = K::Resized;
                     break;
                 default:
                     break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            // Touches also arrive as mouse events unless filtered: one finger must not act twice.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            m_mouseDown = true;
-            w.touchDown(kMouseTouchId, toPoints(e.button.x, e.button.y));
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
+            out.x = e.button.x;
+            out.y = e.button.y;
+            out.fromTouch = e.button.which == SDL_TOUCH_MOUSEID;
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
-            w.touchMove(kMouseTouchId, toPoints(e.motion.x, e.motion.y));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
-            m_mouseDown = false;
-            w.touchUp(kMouseTouchId, toPoints(e.button.x, e.button.y));
+            out.kind = K::MouseMove;
+            out.x = e.motion.x;
+            out.y = e.motion.y;
+            out.fromTouch = e.motion.which == SDL_TOUCH_MOUSEID;
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            // Mouse clicks may come back as synthetic fingers; those belong to the mouse path.
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            Point p{e.tfinger.x * w.size().width, e.tfinger.y * w.size().height};
-            // Finger ids are small and could meet the mouse's id; keep them apart.
-            int64_t id = int64_t(e.tfinger.fingerId) + 1;
-            if (id == kMouseTouchId) id = INT64_MIN;
-            if (e.type == SDL_FINGERDOWN)
-                w.touchDown(id, p);
-            else if (e.type == SDL_FINGERMOTION)
-                w.touchMove(id, p);
-            else
-                w.touchUp(id, p);
+        case SDL_FINGERUP:
+            out.kind = e.type == SDL_FINGERDOWN     ? K::FingerDown
+                       : e.type == SDL_FINGERMOTION ? K::FingerMove
+                                                    : K::FingerUp;
+            out.x = e.tfinger.x;
+            out.y = e.tfinger.y;
+            out.finger = int64_t(e.tfinger.fingerId);
+            out.fromTouch = e.tfinger.touchId == SDL_MOUSE_TOUCHID;  // made from the mouse
             break;
-        }
         case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
             double sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            w.scrollWheel(toPoints(mx, my), -e.wheel.preciseX * 40 * sign, -e.wheel.preciseY * 40 * sign);
+            out.kind = K::Wheel;
+            out.x = e.wheel.preciseX * sign;
+            out.y = e.wheel.preciseY * sign;
             break;
         }
         case SDL_TEXTINPUT:
-            w.textInput(e.text.text);
+            out.kind = K::Text;
+            out.text = e.text.text;
             break;
         case SDL_TEXTEDITING:
-            w.textEditing(e.edit.text);
+            out.kind = K::Composition;
+            out.text = e.edit.text;
             break;
         case SDL_KEYDOWN: {
             SDL_Keycode key = e.key.keysym.sym;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-            if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
-                if (!e.key.repeat) toggleFullscreen();
-            } else if (key == SDLK_ESCAPE && m_fullscreen) {
-                toggleFullscreen();
-            } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-                w.keyPressed(Key::Return);
+            bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+            out.kind = K::Key;
+            if (key == SDLK_F11 || (alt && enter)) {
+                if (e.key.repeat)
+                    out.kind = K::None;  // a held key toggles once
+                else
+                    out.toggleFullscreen = true;
+            } else if (key == SDLK_ESCAPE) {
+                out.leaveFullscreen = true;
+            } else if (enter) {
+                out.key = Key::Return;
             } else if (key == SDLK_BACKSPACE) {
-                w.keyPressed(Key::Backspace);
+                out.key = Key::Backspace;
             } else if (ctrl && key == SDLK_v) {
-                w.textInput(Pasteboard::string());
+                out.paste = true;
+            } else {
+                out.kind = K::None;
             }
             break;
         }
         default:
+            break;
+    }
+    return out;
+}
+
+void SdlAppHost::handleEvent(const SDL_Event& e) {
+    handleInput(translate(e));
+}
+
+void SdlAppHost::handleInput(const HostEvent& e) {
+    using K = HostEvent::Kind;
+    Window& w = *m_window;
+    Application& app = Application::shared();
+    switch (e.kind) {
+        case K::Quit:
+            app.quit(0);
+            break;
+        case K::FocusGained:
+            app.becomeActive();
+            break;
+        case K::FocusLost:
+            m_mouseDown = false;
+            app.resignActive();
+            w.cancelAllTouches();
+            break;
+        case K::Hidden:
+            app.enterBackground();
+            break;
+        case K::Shown:
+            if (app.state() == ApplicationState::Background) app.enterForeground();
+            break;
+        case K::Resized:
+            if (m_sdlWindow) syncSize();
+            break;
+        // A finger on a touch screen also arrives as a mouse event unless filtered: one finger
+        // must act once, so mouse events made from fingers are dropped (and fingers made from
+        // the mouse, below).
+        case K::MouseDown:
+            if (e.fromTouch) break;
+            m_mouseDown = true;
+            w.touchDown(kMouseTouchId, {e.x, e.y});
+            break;
+        case K::MouseMove:
+            if (e.fromTouch || !m_mouseDown) break;
+            w.touchMove(kMouseTouchId, {e.x, e.y});
+            break;
+        case K::MouseUp:
+            if (e.fromTouch || !m_mouseDown) break;
+            m_mouseDown = false;
+            w.touchUp(kMouseTouchId, {e.x, e.y});
+            break;
+        case K::FingerDown:
+        case K::FingerMove:
+        case K::FingerUp: {
+            if (e.fromTouch) break;
+            Point p{e.x * w.size().width, e.y * w.size().height};
+            // Keep finger ids apart from the mouse's.
+            int64_t id = e.finger >= 0 ? e.finger + 1 : e.finger - 1;
+            if (id == kMouseTouchId) id = INT64_MIN;
+            if (e.kind == K::FingerDown)
+                w.touchDown(id, p);
+            else if (e.kind == K::FingerMove)
+                w.touchMove(id, p);
+            else
+                w.touchUp(id, p);
+            break;
+        }
+        case K::Wheel: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            w.scrollWheel({double(mx), double(my)}, -e.x * 40, -e.y * 40);
+            break;
+        }
+        case K::Text:
+            w.textInput(e.text);
+            break;
+        case K::Composition:
+            w.textEditing(e.text);
+            break;
+        case K::Key:
+            if (e.toggleFullscreen) {
+                toggleFullscreen();
+            } else if (e.leaveFullscreen) {
+                if (m_fullscreen) toggleFullscreen();
+            } else if (e.paste) {
+                w.textInput(Pasteboard::string());
+            } else {
+                w.keyPressed(e.key);
+            }
+            break;
+        case K::None:
             break;
     }
 }

@@ -4,6 +4,7 @@
 // touch screens (each finger, never also as a mouse), text input with the input method,
 // life-cycle changes from window focus and visibility, the run loop's tasks and timers, the
 // frame callbacks at a fixed 60 Hz, and drawing of the view tree.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,38 @@ class ViewRenderer;
 }
 
 namespace platform::ui {
+
+// One input event as the host understands it, after translation from SDL's.
+struct HostEvent {
+    enum class Kind {
+        Quit,
+        FocusGained,
+        FocusLost,
+        Hidden,
+        Shown,
+        Resized,
+        MouseDown,
+        MouseMove,
+        MouseUp,  // left button only
+        FingerDown,
+        FingerMove,
+        FingerUp,  // x, y normalised to 0..1
+        Wheel,
+        Text,
+        Composition,
+        Key,
+        None
+    };
+    Kind kind = Kind::None;
+    double x = 0, y = 0;  // points for the mouse, 0..1 for fingers, steps for the wheel
+    int64_t finger = 0;
+    bool fromTouch = false;  // a mouse event SDL made from a finger, or a finger made from the mouse
+    std::string text;
+    Key key = Key::Return;
+    bool toggleFullscreen = false;  // F11, Alt+Enter
+    bool leaveFullscreen = false;   // Escape
+    bool paste = false;             // Ctrl+V
+};
 
 class SdlAppHost : public TextInputHost {
 public:
@@ -44,8 +77,11 @@ public:
     int run();
     // One pass of the loop: pending events, due work, the frame ticks that are due, drawing.
     void step();
-    // Feeds one SDL event (tests push their own).
+    // Feeds one SDL event.
     void handleEvent(const SDL_Event& event);
+    // Acts on one translated event.
+    void handleInput(const HostEvent& event);
+    static HostEvent translate(const SDL_Event& event);
     // Draws the view tree now and shows it.
     void draw();
 

@@ -114,11 +114,14 @@ void TableView::layoutSubviews() {
     double top = std::min(contentOffset().y, presentationBoundsOrigin().y);
     double bottom = std::max(contentOffset().y, presentationBoundsOrigin().y) + frame().size.height;
     int64_t first = -1, last = -2;
-    for (int64_t i = 0; i < numberOfRows(); ++i) {
-        if (m_rowOffsets[size_t(i) + 1] <= top) continue;
-        if (m_rowOffsets[size_t(i)] >= bottom) break;
-        if (first < 0) first = i;
-        last = i;
+    if (numberOfRows() > 0) {
+        // Row i spans [offsets[i], offsets[i + 1]): the first row ending below `top` ...
+        auto begin = std::upper_bound(m_rowOffsets.begin() + 1, m_rowOffsets.end(), top);
+        // ... to the last row starting above `bottom`.
+        auto end = std::lower_bound(m_rowOffsets.begin(), m_rowOffsets.end() - 1, bottom);
+        first = int64_t(begin - m_rowOffsets.begin()) - 1;
+        last = int64_t(end - m_rowOffsets.begin()) - 1;
+        if (first >= numberOfRows() || last < first) first = -1, last = -2;
     }
     std::vector<int64_t> gone;
     for (auto& [row, cell] : m_visible)

@@ -126,7 +126,7 @@ public:
     virtual void sizeChanged() {}
 
     // --- animation ---
-    // UIKit-style block animation: every animatable property (frame, centre, bounds origin,
+    // Block animation: every animatable property (frame, centre, bounds origin,
     // alpha, transform scale) changed inside `changes` moves from its shown value to the new
     // one over `duration`. `completion` runs once when all of them ended, with false when any
     // was interrupted; with nothing changed it runs at the end of the duration all the same.
@@ -152,6 +152,8 @@ public:
     // --- drawing hooks for the renderer ---
     // Draws the view's own content (after its background, before its subviews).
     virtual void drawContent(ViewPainter& painter) { (void)painter; }
+    // Draws over the subviews (scroll indicators), in the same coordinates as drawContent.
+    virtual void drawOverlay(ViewPainter& painter) { (void)painter; }
     // Whether the content changes every frame (a spinner), so a host keeps redrawing.
     virtual bool isAnimatingContent() const { return false; }
 
@@ -193,6 +195,16 @@ private:
     std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
     std::array<std::unique_ptr<PropertyAnimation>, size_t(AnimatedProperty::Count)> m_animations;
 };
+
+// How a popup closes: it leaves the view tree first, then its callback runs, once.
+template <typename Callback, typename... Args>
+void removeThenCall(View& popup, Callback& callback, Args&&... args) {
+    ViewPtr keep = popup.sharedFromThis();
+    popup.removeFromSuperview();
+    Callback once = std::move(callback);
+    callback = nullptr;
+    if (once) once(std::forward<Args>(args)...);
+}
 
 // Creates a view of type T; views are always owned through shared_ptr.
 template <typename T, typename... Args>

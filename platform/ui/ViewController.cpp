@@ -78,8 +78,10 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     window->attachControllerView(controller);
 
     auto finish = [self, controller, window, animated, completion = std::move(completion)] {
+        // Closed at once while it was still coming in: nothing is left to finish.
+        if (self->m_presented != controller) return;
         // The covered screen leaves the window while covered; it comes back on dismissal.
-        if (self->m_view && self->m_presented == controller) self->m_view->removeFromSuperview();
+        if (self->m_view) self->m_view->removeFromSuperview();
         self->m_inTransition = false;
         controller->m_inTransition = false;
         self->viewDidDisappear(animated);
@@ -121,7 +123,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             presenter->dismissViewController(animated, std::move(completion));
         return;
     }
-    if (m_inTransition) {
+    // Closing at once may cut a presentation short (a forced return to this screen); an
+    // animated close waits for the screen to settle.
+    if (m_inTransition && (animated || m_dismissing)) {
         Log::warning("ui: cannot dismiss while a transition is running");
         return;
     }
@@ -156,6 +160,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         }
         self->m_presented.reset();
         self->m_inTransition = false;
+        self->m_dismissing = false;
         top->viewDidDisappear(animated);
         self->viewDidAppear(animated);
         // Screens in the chain release what they present once nobody needs them.
@@ -167,6 +172,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         return;
     }
     m_inTransition = true;
+    m_dismissing = true;
     top->m_inTransition = true;
     window->beginIgnoringInteraction();
     View::animate(

@@ -71,6 +71,7 @@ private:
     std::shared_ptr<ViewController> m_presented;
     ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::CoverVertical;
     bool m_inTransition = false;
+    bool m_dismissing = false;
     Window* m_window = nullptr;  // set for the root screen
 };
 

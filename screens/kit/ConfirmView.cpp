@@ -50,12 +50,7 @@ void ConfirmView::showInView(const ViewPtr& host, const std::string& tip) {
 }
 
 void ConfirmView::close(bool confirmed) {
-    // The alert leaves the screen before its callback runs; the callback runs once.
-    ViewPtr keep = sharedFromThis();
-    removeFromSuperview();
-    Callback callback = std::move(m_confirmCallback);
-    m_confirmCallback = nullptr;
-    if (callback) callback(confirmed);
+    removeThenCall(*this, m_confirmCallback, confirmed);
 }
 
 void ConfirmView::confirm(View*) {

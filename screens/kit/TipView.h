@@ -18,4 +18,7 @@ public:
     std::shared_ptr<platform::ui::Label> msgLabel() const { return outlet<platform::ui::Label>("msgLabel"); }
 
     static constexpr double kShowTime = 0.8;
+
+private:
+    void fitToMessage();
 };

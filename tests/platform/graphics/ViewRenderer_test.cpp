@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
 using namespace platform;
@@ -110,4 +111,26 @@ TEST(ViewRenderer, PopInScaleAndFadeDrawTheWholeSubtree) {
     h.advance(0.2);
     image = graphics::renderViewToImage(*root, 1.0);
     EXPECT_TRUE(near(at(*image, 60, 60), 255, 255, 255));
+}
+
+TEST(ViewRenderer, ScrollIndicatorsShowOverTheContentWhileDragging) {
+    uitest::Harness h;
+    auto scroll = make<ScrollView>(makeRect(0, 0, 200, 200));
+    scroll->setBackgroundColor(Color::white());
+    scroll->setContentSize({200, 800});
+    auto content = make<View>(makeRect(0, 0, 200, 800));
+    content->setBackgroundColor(Color::white());
+    scroll->addSubview(content);
+    h.window->addSubview(scroll);
+    auto drawn = [&] { return graphics::renderViewToImage(*scroll, 1.0); };
+    EXPECT_TRUE(near(at(*drawn(), 196, 20), 255, 255, 255)) << "no indicator at rest";
+    h.window->touchDown(1, {100, 150});
+    h.window->touchMove(1, {100, 100});
+    h.window->touchMove(1, {100, 60});
+    ASSERT_TRUE(scroll->isDragging());
+    ImagePtr image = drawn();
+    bool dark = false;
+    for (double y = 0; y < 200; y += 2) dark = dark || at(*image, 196, y).r < 200;
+    EXPECT_TRUE(dark) << "the vertical indicator, above the content";
+    h.window->touchUp(1, {100, 60});
 }

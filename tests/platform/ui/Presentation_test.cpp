@@ -94,3 +94,29 @@ TEST(Presentation, DismissingAPresenterClosesEverythingAboveIt) {
     EXPECT_EQ(h.window->topViewController(), root);
     EXPECT_EQ(root->view()->window(), h.window.get());
 }
+
+TEST(Presentation, ClosingAtOnceCutsAPresentationShort) {
+    std::vector<std::string> log;
+    uitest::Harness h;
+    auto root = std::make_shared<TestScreen>("root", &log);
+    h.window->setRootViewController(root);
+    auto menu = std::make_shared<TestScreen>("menu", &log);
+    menu->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    bool presented = false;
+    root->presentViewController(menu, true, [&] { presented = true; });
+    h.advance(0.1);
+    log.clear();
+    root->dismissViewController(false);  // a forced return, say after the account changed
+    EXPECT_EQ(h.window->topViewController(), root);
+    EXPECT_EQ(menu->view()->window(), nullptr);
+    h.advance(0.5);
+    EXPECT_FALSE(presented) << "the cut presentation does not report itself done";
+    EXPECT_FALSE(h.window->isIgnoringInteraction());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "menu.didAppear"), 0);
+    EXPECT_EQ(root->view()->window(), h.window.get());
+    // An animated close waits for a running transition.
+    root->presentViewController(menu, true);
+    root->dismissViewController(true);
+    h.advance(0.5);
+    EXPECT_EQ(h.window->topViewController(), menu);
+}

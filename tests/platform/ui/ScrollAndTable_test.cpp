@@ -1,8 +1,14 @@
 // Scroll views (drag versus tap, paging, bounce, end-of-drag callbacks) and table views.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutLoader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "tests/platform/ui/UiTestHarness.h"
@@ -143,4 +149,58 @@ TEST(TableView, ReusesCellsSelectsRowsAndReloads) {
     rows.reset();
     table->reloadData();
     EXPECT_EQ(table->numberOfRows(), 0);
+}
+
+namespace {
+
+class RankCell : public TableViewCell {
+public:
+    int reused = 0;
+    std::shared_ptr<Label> rankName() const { return outlet<Label>("rankName"); }
+    void prepareForReuse() override { ++reused; }
+};
+
+class LayoutRows : public TableViewDataSource {
+public:
+    int64_t numberOfRows(TableView&) override { return 30; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, int64_t row) override {
+        auto cell = std::dynamic_pointer_cast<RankCell>(table.dequeueReusableCell("RankCell"));
+        if (cell) cell->rankName()->setText("玩家" + std::to_string(row));
+        return cell;
+    }
+};
+
+}  // namespace
+
+TEST(TableView, CellsComeFromTheirLayoutFileAndAreReused) {
+    auto dir = testenv::tempDir() / "resources";
+    std::filesystem::create_directories(dir / "layouts");
+    ASSERT_TRUE(writeFileAtomically(dir / "layouts" / "RankCell.json",
+                                    R"({"objects": [{"class": "RankCell", "frame": [0, 0, 400, 50],
+                                        "subviews": [{"class": "Label", "outlet": "rankName", "frame": [60, 0, 300, 50]}]}]})",
+                                    0644));
+    setenv("COILTREK_RESOURCES_DIR", dir.c_str(), 1);
+    Settings::reload();
+    LayoutLoader::registerClass("RankCell", [] { return make<RankCell>(); });
+
+    uitest::Harness h;
+    auto table = make<TableView>(makeRect(0, 0, 400, 200));
+    table->setRowHeight(50);
+    auto rows = std::make_shared<LayoutRows>();
+    table->registerLayout("RankCell", "RankCell");
+    table->setDataSource(rows);
+    h.window->addSubview(table);
+    table->reloadData();
+    ASSERT_EQ(table->visibleCells().size(), 4u);
+    auto first = std::dynamic_pointer_cast<RankCell>(table->cellForRow(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rankName()->text(), "玩家0");
+    EXPECT_EQ(first->reuseIdentifier(), "RankCell");
+    table->setContentOffset({0, 500});
+    h.window->layoutTree();
+    EXPECT_EQ(std::dynamic_pointer_cast<RankCell>(table->cellForRow(10))->rankName()->text(), "玩家10");
+    EXPECT_GT(first->reused, 0) << "the first cell came back for another row";
+
+    unsetenv("COILTREK_RESOURCES_DIR");
+    Settings::reload();
 }

@@ -3,7 +3,12 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/DrawingView.h"
+#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BadgeView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SegmentedControl.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
 using namespace platform;
@@ -92,4 +97,67 @@ TEST(Badge, ShowsCountsHidesAtZeroAndCapsAt99) {
     }
     EXPECT_DOUBLE_EQ(badge->center().x, 60 + 2 - 4);
     EXPECT_DOUBLE_EQ(badge->center().y, 0);
+}
+
+TEST(AlertView, ClosesBeforeCallingBackAndTheSheetCancelsOnATapBeside) {
+    uitest::Harness h;
+    std::vector<int> answers;
+    auto alert = AlertView::show(nullptr, "提示", "确定要退出吗？", {"取消", "退出"}, [&](int i) {
+        answers.push_back(i);
+        EXPECT_EQ(h.window->subviews().size(), 0u);
+    });
+    ASSERT_EQ(alert->buttons().size(), 2u);
+    h.window->layoutTree();
+    Rect r = alert->buttons()[1]->convertRectToView(alert->buttons()[1]->bounds(), nullptr);
+    h.tap({r.midX(), r.midY()});
+    EXPECT_EQ(answers, (std::vector<int>{1}));
+
+    auto sheet =
+        ActionSheet::show(nullptr, "更换头像", "取消", {"拍照", "从相册选择"}, [&](int i) { answers.push_back(i); });
+    h.advance(0.3);
+    Rect option = sheet->optionButtons()[1]->convertRectToView(sheet->optionButtons()[1]->bounds(), nullptr);
+    h.tap({option.midX(), option.midY()});
+    EXPECT_EQ(answers.back(), 1);
+    ActionSheet::show(nullptr, "", "", {"拍照"}, [&](int i) { answers.push_back(i); });
+    h.advance(0.3);
+    h.tap({10, 10});
+    EXPECT_EQ(answers.back(), -1);
+    EXPECT_TRUE(h.window->subviews().empty());
+}
+
+TEST(SegmentedControl, ATapOnAnotherSegmentSelectsItAndTellsOnce) {
+    uitest::Harness h;
+    auto seg = make<SegmentedControl>(makeRect(100, 100, 200, 30), std::vector<std::string>{"长度", "击杀"});
+    seg->setSelectedSegmentIndex(0);
+    h.window->addSubview(seg);
+    int changes = 0;
+    seg->addAction(ValueChanged, [&](Control*) { ++changes; });
+    h.tap({250, 115});
+    EXPECT_EQ(seg->selectedSegmentIndex(), 1);
+    h.tap({250, 115});
+    EXPECT_EQ(changes, 1);
+    h.tap({150, 115});
+    EXPECT_EQ(seg->selectedSegmentIndex(), 0);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(DrawingView, DrawsItsCallbackBeneathTheViewsAboveIt) {
+    uitest::Harness h;
+    auto root = make<View>(makeRect(0, 0, 100, 100));
+    auto scene = make<graphics::DrawingView>(makeRect(0, 0, 100, 100));
+    graphics::PixelRect seen;
+    scene->setDrawFunction([&](graphics::SdlViewPainter& painter, Rect bounds) {
+        seen = painter.toPixels(bounds);
+        painter.fillRect(bounds, Color::rgb(0, 255, 0));
+    });
+    auto hud = make<View>(makeRect(0, 0, 50, 50));
+    hud->setBackgroundColor(Color::rgb(255, 0, 0));
+    root->addSubview(scene);
+    root->addSubview(hud);
+    auto image = graphics::renderViewToImage(*root, 2.0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(seen.w, 200);
+    EXPECT_EQ(image->rgba[0], 255) << "the view above covers the scene";
+    size_t far = (size_t(150) * image->width + 150) * 4;
+    EXPECT_EQ(image->rgba[far + 1], 255) << "the scene shows elsewhere";
 }

@@ -105,7 +105,12 @@ TEST(PopupRendering, SpinnerToastAndPopInFrames) {
     shoot(h, "tip-popping-in.png");
     h.advance(0.1);
     image = shoot(h, "tip.png");
-    EXPECT_TRUE(near(at(*image, 568 - 160, 320), Pixel{10, 40, 38}, 12)) << "the dark toast box";
+    EXPECT_TRUE(near(at(*image, 568 - 60, 320), Pixel{10, 40, 38}, 12)) << "the dark toast box";
+    EXPECT_TRUE(near(at(*image, 568 - 160, 320), Pixel{40, 160, 150})) << "no wider than its short message";
+    TipView::showInView(screen,
+                        "网络无法连接，请检查网络设置。这条提示很长，需要分成几行显示才能看全，框会随文字变大。");
+    h.advance(0.15);
+    shoot(h, "tip-long.png");
     EXPECT_TRUE(near(at(*image, 1000, 600), Pixel{40, 160, 150})) << "no dimming around a toast";
 }
 

@@ -1,0 +1,99 @@
+// The desktop window and loop on SDL's offscreen driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SdlAppHost.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "tests/platform/ui/UiTestHarness.h"
+
+using namespace platform;
+using namespace platform::ui;
+using K = HostEvent::Kind;
+
+namespace {
+HostEvent event(K kind, double x = 0, double y = 0, bool fromTouch = false, int64_t finger = 0) {
+    HostEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.fromTouch = fromTouch;
+    e.finger = finger;
+    return e;
+}
+}  // namespace
+
+TEST(SdlAppHost, MouseActsAsOneTouchAndFingersAreNeverDeliveredTwice) {
+    SdlAppHost host(SdlAppHost::Options{});
+    ASSERT_TRUE(host.open());
+    Window& w = host.window();
+    EXPECT_EQ(Window::keyWindow(), &w);
+    EXPECT_EQ(w.size(), (Size{1136, 640}));
+    auto button = make<Button>(makeRect(100, 100, 100, 100));
+    auto other = make<Button>(makeRect(600, 300, 100, 100));
+    int downs = 0, ups = 0, otherDowns = 0;
+    button->addAction(TouchDown, [&](Control*) { ++downs; });
+    button->addAction(TouchUpInside, [&](Control*) { ++ups; });
+    other->addAction(TouchDown, [&](Control*) { ++otherDowns; });
+    w.addSubview(button);
+    w.addSubview(other);
+
+    host.handleInput(event(K::MouseMove, 150, 150));  // no button held: nothing
+    host.handleInput(event(K::MouseDown, 150, 150));
+    host.handleInput(event(K::MouseUp, 150, 150));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+
+    // A finger, and the mouse event SDL makes from it: only the finger counts.
+    host.handleInput(event(K::FingerDown, 150.0 / 1136, 150.0 / 640, false, 0));
+    host.handleInput(event(K::MouseDown, 150, 150, true));
+    EXPECT_EQ(downs, 2);
+    // A second finger at the same time goes to its own view; a finger made from the mouse is dropped.
+    host.handleInput(event(K::FingerDown, 650.0 / 1136, 350.0 / 640, false, 1));
+    host.handleInput(event(K::FingerDown, 650.0 / 1136, 350.0 / 640, true, 2));
+    EXPECT_EQ(otherDowns, 1);
+    EXPECT_EQ(w.activeTouchCount(), 2u);
+    host.handleInput(event(K::FocusLost));
+    EXPECT_EQ(w.activeTouchCount(), 0u) << "losing focus cancels every touch";
+}
+
+TEST(SdlAppHost, TicksFramesAtSixtyHertzDrawsAndSavesScreenshots) {
+    SdlAppHost host(SdlAppHost::Options{"coiltrek", {480, 320}, false, true});
+    ASSERT_TRUE(host.open());
+    auto screen = std::make_shared<ViewController>();
+    host.window().setRootViewController(screen);
+    screen->view()->setBackgroundColor(Color::rgb(200, 30, 30));
+    int frames = 0;
+    auto token = Application::shared().addFrameCallback([&] { ++frames; });
+    auto start = std::chrono::steady_clock::now();
+    while (frames < 6 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        host.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(frames, 6);
+    EXPECT_LE(frames, int(seconds * 60) + 6) << "no faster than 60 a second";
+
+    auto path = testenv::tempDir() / "window.png";
+    host.requestScreenshot(path);
+    host.draw();
+    auto image = graphics::loadImageFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 480);
+    EXPECT_EQ(image->rgba[0], 200);
+
+    // Text goes to the focused field; quitting ends the loop with its status.
+    auto field = make<TextField>(makeRect(10, 10, 200, 40));
+    screen->view()->addSubview(field);
+    field->becomeFirstResponder();
+    HostEvent text = event(K::Text);
+    text.text = "蛇";
+    host.handleInput(text);
+    EXPECT_EQ(field->text(), "蛇");
+    Application::shared().quit(3);
+    EXPECT_EQ(host.run(), 3);
+}
