@@ -268,12 +268,16 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             if (first.texture) {
                 SDL_Texture* texture = first.texture;
                 SDL_FRect at = dst;
-                const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+                // Whole-pixel edges, rounded where neighbouring tiles round them too, so that
+                // tiles meet without a gap.
+                const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+                const int w = static_cast<int>(std::round(dst.x + dst.w) - x0);
+                const int h = static_cast<int>(std::round(dst.y + dst.h) - y0);
                 const ImagePtr& image = f.images[first.image];
                 if (first.opaque && w * h >= kPrescaleArea && (w != image->width || h != image->height)) {
                     if (SDL_Texture* copy = scaledCopy(image, texture, w, h)) {
                         texture = copy;
-                        at = SDL_FRect{std::round(dst.x), std::round(dst.y), float(w), float(h)};
+                        at = SDL_FRect{x0, y0, float(w), float(h)};
                     }
                 }
                 SDL_SetTextureBlendMode(texture, first.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -330,8 +334,9 @@ SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* sour
             return s.texture;
         }
     }
-    // A few sizes are kept: the tiles of one zoom step, and the step before it.
-    if (f.scaled.size() >= 4) {
+    // A few sizes are kept: tiles of one zoom step differ by a pixel at most, and the step
+    // before may still be on screen.
+    if (f.scaled.size() >= 8) {
         auto oldest = std::min_element(f.scaled.begin(), f.scaled.end(),
                                        [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
         if (oldest->texture) SDL_DestroyTexture(oldest->texture);

@@ -94,11 +94,29 @@ TEST_F(GameSceneRenderTest, BusyGameAfterAMinuteDrawsAtAnyWindowSize) {
         }
         scene->runFrame();
     }
+    // Tiles stretched to any size meet without a gap: no row shows the black scene colour.
+    auto gapsInRow = [](const ImagePtr& image, int y) {
+        int gaps = 0;
+        for (int x = 0; x < image->width; ++x) {
+            const Rgb p = at(image, x, y);
+            gaps += p.r + p.g + p.b < 20;
+        }
+        return gaps;
+    };
     auto wide = draw("busy-1920x1080.png", 1920, 1080);
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->width, 1920);
+    EXPECT_EQ(gapsInRow(wide, 100), 0);
     auto square = draw("busy-800x800.png", 800, 800);
     ASSERT_TRUE(square);
+    EXPECT_EQ(gapsInRow(square, 100), 0);
+    // Zoomed out the tiles are shown at half size.
+    scene->mySnake()->setEatFoodCount(6000);
+    scene->updateMapScaleAndPositionWithMySnake(scene->mySnake());
+    auto zoomed = draw("busy-zoomed-1366x768.png", 1366, 768);
+    ASSERT_TRUE(zoomed);
+    EXPECT_EQ(scene->rootLayer()->xScale(), 0.5);
+    EXPECT_EQ(gapsInRow(zoomed, 60), 0);
 }
 
 }  // namespace
