@@ -59,8 +59,8 @@ void AudioHelper::playGameAudioWithLayer(const platform::sprite::NodePtr& layer,
     if (layer) layer->runAction(platform::sprite::Action::playSound((*g_soundTable)[type], false));
 }
 
-void AudioHelper::playSoundFile(const std::string& fileName) {
-    platform::audio::SoundEffects::shared().play(GameResources::soundPath(fileName));
+bool AudioHelper::playSoundFile(const std::string& fileName) {
+    return platform::audio::SoundEffects::shared().play(GameResources::soundPath(fileName));
 }
 
 bool AudioHelper::soundTableBuiltForTesting() {

@@ -17,8 +17,9 @@ public:
     // game sounds are on. Other types are ignored.
     static void playGameAudioWithLayer(const platform::sprite::NodePtr& layer, int64_t type);
 
-    // Plays a bundled sound file by name through the audio layer; the scenes' sound hook.
-    static void playSoundFile(const std::string& fileName);
+    // Plays a bundled sound file by name through the audio layer (the scenes' sound hook);
+    // false when nothing sounds (no device, no such file).
+    static bool playSoundFile(const std::string& fileName);
 
     static bool soundTableBuiltForTesting();
     static void resetForTesting();

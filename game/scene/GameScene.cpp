@@ -59,7 +59,7 @@ nlohmann::json lengthAndKill(int64_t length, int64_t kill) {
 std::shared_ptr<GameScene> GameScene::initWithSize(Size size) {
     std::shared_ptr<GameScene> scene(new GameScene());
     scene->setSize(size);
-    scene->setSoundPlayer(AudioHelper::playSoundFile);
+    scene->setSoundPlayer([](const std::string& fileName) { AudioHelper::playSoundFile(fileName); });
     return scene;
 }
 

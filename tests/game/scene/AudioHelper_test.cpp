@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/scene/AudioHelper.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/sprite/Scene.h"
 #include "services/prefs/PrefKeys.h"
@@ -74,6 +76,23 @@ TEST_F(AudioHelperTest, UnknownTypesAreIgnored) {
     scene->update(1.0 / 60);
     EXPECT_TRUE(played.empty());
     AudioHelper::playGameAudioWithLayer(nullptr, 0);  // no node: nothing to run it on
+}
+
+TEST_F(AudioHelperTest, TheSoundHookFindsTheBundledFiles) {
+    // SDL's dummy sound driver stands in for a sound card: a found and decoded file starts playing.
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string oldDriver = old ? old : "";
+    platform::audio::AudioDevice::shared().close();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* name : {"kill.mp3", "killed.mp3", "end.mp3"})
+        EXPECT_TRUE(AudioHelper::playSoundFile(name)) << name;
+    EXPECT_FALSE(AudioHelper::playSoundFile("no-such-sound.mp3"));
+    platform::audio::AudioDevice::shared().close();
+    if (old) {
+        setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 TEST_F(AudioHelperTest, SoundsOffPlaysNothingAndBuildsNoTable) {

@@ -25,6 +25,7 @@ TEST(GameSceneWindow, SeededGameRunsOnTheFrameCallbackAndDrawsInTheWindow) {
     // Software drawing all the way: no GL driver is loaded (a driver that stays loaded keeps
     // allocations the leak checker would report).
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);  // unless a display was asked for
     platform::ui::SdlAppHost::Options options;
     options.title = "coiltrek";
     options.size = {1136, 640};

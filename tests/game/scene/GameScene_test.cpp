@@ -253,37 +253,56 @@ TEST_F(GameSceneTest, TimeUpEndsTheGameOnceWithTheEndSoundAndModeTwoReport) {
     EXPECT_EQ(endSounds, 1);
 }
 
-TEST_F(GameSceneTest, PlayersDeathIsAnnouncedInTheNextFrameWithModeOneReport) {
-    auto s = makeScene(GameModeInfinite);
-    const auto me = s->mySnake();
-    int frames = 0;
-    while (!me->dead() && frames++ < 3000) {
-        steerToWall(*me);
-        frame(*s);
+TEST_F(GameSceneTest, PlayersDeathIsAnnouncedInTheNextFrameInEitherMode) {
+    struct Case {
+        int64_t mode, reportedMode;
+    };
+    for (Case c : {Case{GameModeInfinite, 1}, Case{GameModeLimit, 2}}) {
+        scenefixture::resetWorld();
+        posts.clear();
+        sounds.clear();
+        reports.clear();
+        auto s = makeScene(c.mode);
+        const auto me = s->mySnake();
+        int frames = 0;
+        while (!me->dead() && frames++ < 3000) {
+            steerToWall(*me);
+            frame(*s);
+        }
+        ASSERT_TRUE(me->dead()) << c.mode;
+        EXPECT_FALSE(s->gameEndShow()) << "marked in this frame, noticed in the next";
+        EXPECT_EQ(s->snakes().size(), 20u) << "the dead player's snake leaves play and is not replaced";
+        for (const auto& snake : s->snakes()) EXPECT_FALSE(snake->isMySnake());
+        const int64_t length = me->length(), kills = me->kill();
+
+        // A whole second later: in the time-limited game the time text still comes first.
+        posts.clear();
+        frame(*s, 1000);
+        EXPECT_TRUE(s->gameEndShow());
+        EXPECT_EQ(s->mySnake(), me) << "kept after its death";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].gameMode, c.reportedMode);
+        EXPECT_EQ(reports[0].length, length);
+        EXPECT_EQ(reports[0].kill, kills);
+        std::vector<std::string> names;
+        for (const auto& p : posts) names.push_back(p.name);
+        if (c.mode == GameModeLimit) {
+            EXPECT_EQ(names, (std::vector<std::string>{NOTIFICATION_UPDATE_TIME, NOTIFICATION_UPDATE_LENGTH_AND_KILL,
+                                                       NOTIFICATION_SHOW_GAME_END}));
+        } else {
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{NOTIFICATION_UPDATE_LENGTH_AND_KILL, NOTIFICATION_SHOW_GAME_END}));
+        }
+        EXPECT_EQ(posts.back().json()["length"], length);
+        EXPECT_NE(std::find(sounds.begin(), sounds.end(), "killed.mp3"), sounds.end());
+
+        posts.clear();
+        for (int i = 0; i < 60; ++i) frame(*s, 500);
+        EXPECT_TRUE(posts.empty()) << "nothing after the end, not even the time";
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(s->snakes().size(), 20u);
+        s->gameOver();
     }
-    ASSERT_TRUE(me->dead());
-    EXPECT_FALSE(s->gameEndShow()) << "marked in this frame, noticed in the next";
-    EXPECT_EQ(s->snakes().size(), 20u) << "the dead player's snake leaves play and is not replaced";
-    for (const auto& snake : s->snakes()) EXPECT_FALSE(snake->isMySnake());
-    const int64_t length = me->length(), kills = me->kill();
-
-    posts.clear();
-    frame(*s);
-    EXPECT_TRUE(s->gameEndShow());
-    EXPECT_EQ(s->mySnake(), me) << "kept after its death";
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].gameMode, 1);
-    EXPECT_EQ(reports[0].length, length);
-    EXPECT_EQ(reports[0].kill, kills);
-    ASSERT_EQ(posts.size(), 2u);
-    EXPECT_EQ(posts[0].name, NOTIFICATION_UPDATE_LENGTH_AND_KILL);
-    EXPECT_EQ(posts[1].name, NOTIFICATION_SHOW_GAME_END);
-    EXPECT_EQ(posts[1].json()["length"], length);
-    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "killed.mp3"), sounds.end());
-
-    for (int i = 0; i < 60; ++i) frame(*s);
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(s->snakes().size(), 20u);
 }
 
 TEST_F(GameSceneTest, DeadComputerSnakesAreReplacedInPlaceAndOnlyThePlayersKillsSound) {
