@@ -11,8 +11,7 @@ namespace platform::sprite {
 
 class Texture {
 public:
-    Texture(graphics::ImagePtr image, std::string name = {})
-        : m_image(std::move(image)), m_name(std::move(name)) {
+    Texture(graphics::ImagePtr image, std::string name = {}) : m_image(std::move(image)), m_name(std::move(name)) {
         if (m_image) m_size = {m_image->pointWidth(), m_image->pointHeight()};
     }
     // A texture of a given size without pixels (tests, placeholders).

@@ -1,6 +1,11 @@
-// Compiled into the test programs of the services, game and screens layers.
+// Compiled into the test programs of the services, game and screens layers: every test
+// starts without an account, a configuration, cached images or transfers of an earlier one.
 #include "platform/foundation/Settings.h"
+#include "platform/net/ImageCache.h"
+#include "platform/net/ImageDownloader.h"
+#include "platform/net/PushClient.h"
 #include "services/account/AccountManager.h"
+#include "services/cache/ImageDownloader.h"
 #include "services/config/ConfigHelper.h"
 #include "services/net/OVHTTPClient.h"
 #include "services/push/OVPushService.h"
@@ -12,6 +17,10 @@ const bool registered = testenv::registerReset([] {
     ConfigHelper::resetForTesting();
     OVPushService::resetForTesting();
     OVHTTPClient::resetForTesting();
+    ImageDownloader::resetForTesting();
+    platform::net::ImageDownloader::shared().resetForTesting();
+    platform::net::ImageCache::shared().clearMemory();
+    platform::net::PushClient::shared().resetForTesting();
     platform::Settings::reload();
 });
 }  // namespace
