@@ -22,7 +22,4 @@ bool verifyRequest(const std::string& key, const std::string& path, const Params
 // when the body is malformed: a bad escape or a key given twice.
 std::optional<Params> parseFormBody(std::string_view body);
 
-// Percent-encodes every byte outside the unreserved set (letters, digits, "-._~").
-std::string formEncode(std::string_view text);
-
 }  // namespace gameserver

@@ -1,4 +1,5 @@
 #include "tools/gameserver/GameServer.h"
+#include "platform/net/FormEncoding.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -72,7 +73,8 @@ TEST_F(ProtocolTest, MalformedRequestsGetClearRefusals) {
     Params p = common();
     p["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, "config/config_v3_ios", p);
     std::string body;
-    for (const auto& [k, v] : p) body += (body.empty() ? "" : "&") + formEncode(k) + "=" + formEncode(v);
+    for (const auto& [k, v] : p)
+        body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
 
     struct Case {
         const char* what;
@@ -242,7 +244,8 @@ TEST(GameServerLifecycleTest, WithoutADataFolderItUsesAFreshOne) {
         httplib::Client client("127.0.0.1", port);
         Params p = {{"platform", "1"}};
         p["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, "login_api/visitor_login", p);
-        auto res = client.Post("/login_api/visitor_login", "platform=1&snake_sign=" + formEncode(p["snake_sign"]),
+        auto res = client.Post("/login_api/visitor_login",
+                               "platform=1&snake_sign=" + platform::net::percentEncode(p["snake_sign"]),
                                "application/x-www-form-urlencoded");
         ASSERT_TRUE(res);
         std::string uid = platform::jsonutil::parse(res->body).value()["data"]["user_info"]["uid"];
@@ -343,8 +346,8 @@ TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint)
     ASSERT_TRUE(control);
     EXPECT_EQ(control->status, 200);
     auto bodySignedWith = [](const std::string& signingKey) {
-        return "platform=1&snake_sign=" +
-               formEncode(GameServer::signature(signingKey, "config/config_v3_ios", {{"platform", "1"}}));
+        return "platform=1&snake_sign=" + platform::net::percentEncode(GameServer::signature(
+                                              signingKey, "config/config_v3_ios", {{"platform", "1"}}));
     };
     auto first = client.Post("/config/config_v3_ios", bodySignedWith(key), "application/x-www-form-urlencoded");
     ASSERT_TRUE(first);

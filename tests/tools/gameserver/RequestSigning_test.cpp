@@ -1,4 +1,5 @@
 #include "tools/gameserver/RequestSigning.h"
+#include "platform/net/FormEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(RequestSigningTest, FormBodiesDecodeOrAreRefused) {
 
 TEST(RequestSigningTest, EncodedValuesComeBackIntact) {
     const std::string value = "蛇 a&b=c+d%e/é?";
-    auto params = parseFormBody("k=" + formEncode(value));
+    auto params = parseFormBody("k=" + platform::net::percentEncode(value));
     ASSERT_TRUE(params);
     EXPECT_EQ((*params)["k"], value);
 }

@@ -2,6 +2,7 @@
 // A game server on a free loopback port and a plain HTTP client that speaks to it.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include "platform/net/FormEncoding.h"
 
 #include <memory>
 
@@ -64,7 +65,8 @@ protected:
         if (!params.count("snake_sign"))
             params["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, path, params);
         std::string body;
-        for (const auto& [k, v] : params) body += (body.empty() ? "" : "&") + formEncode(k) + "=" + formEncode(v);
+        for (const auto& [k, v] : params)
+            body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
         return send(path, body, contentType);
     }
 
