@@ -29,8 +29,6 @@ function(coiltrek_tests name dir)
   if(TARGET coiltrek_gameserver)
     target_link_libraries(${name} PRIVATE coiltrek_gameserver)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120
-    ENVIRONMENT "COILTREK_SOURCE_DIR=${PROJECT_SOURCE_DIR};COILTREK_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  # The test main sets the environment every test needs (source tree, offscreen SDL drivers).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
