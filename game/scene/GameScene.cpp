@@ -123,8 +123,13 @@ void GameScene::setupGame() {
 }
 
 void GameScene::update(double /*currentTime*/) {
-    // Nothing to run before a game is set up or after it was closed.
-    if (!m_mySnake) return;
+    if (!m_mySnake) {
+        // Before set-up nothing runs. After a close the frames that still come only count
+        // toward the process's ranking tick, as every frame does; with no snake in play there
+        // is nothing to post, place or move.
+        if (m_rootLayer) g_rankFrameCounter += 1;
+        return;
+    }
     updateTimeWithMySnake(m_mySnake);
     if (m_mySnake->dead()) {
         m_gameEnd = true;

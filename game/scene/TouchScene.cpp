@@ -38,8 +38,10 @@ std::shared_ptr<TouchScene> TouchScene::create(platform::Size size) {
 }
 
 std::string TouchScene::keyFor(const NodePtr& node) {
+    // Seventeen significant digits tell every two different doubles apart: nodes share an
+    // entry only when they stand at exactly the same place.
     const Point p = node->position();
-    return platform::format("{%g, %g}", p.x, p.y);
+    return platform::format("{%.17g, %.17g}", p.x, p.y);
 }
 
 const TouchScene::Callback* TouchScene::callbackFor(const NodePtr& node) const {

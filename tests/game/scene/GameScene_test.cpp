@@ -390,7 +390,7 @@ TEST_F(GameSceneTest, RankCounterBelongsToTheProcessAndSurvivesRestarts) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
-TEST_F(GameSceneTest, FramesBeforeSetUpAndAfterCloseDoNothing) {
+TEST_F(GameSceneTest, FramesBeforeSetUpDoNothingAndAfterCloseOnlyCountTowardTheRanking) {
     auto fresh = GameScene::initWithSize({1136, 640});
     fresh->setMode(GameModeLimit);
     fresh->runFrame();
@@ -411,8 +411,10 @@ TEST_F(GameSceneTest, FramesBeforeSetUpAndAfterCloseDoNothing) {
     for (int i = 0; i < 60; ++i) frame(*s);
     EXPECT_TRUE(posts.empty());
     EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(GameScene::rankFrameCounter(), counter);
     EXPECT_EQ(s->rootLayer()->position(), root);
+    // The rank frame counter belongs to the process and counts every frame: a later scene
+    // starts from where these frames left it.
+    EXPECT_EQ(GameScene::rankFrameCounter(), counter + 60);
 }
 
 struct CameraCase {

@@ -107,6 +107,34 @@ TEST_F(TouchSceneTest, RegistrationsFollowThePositionNotTheNode) {
     EXPECT_EQ(twinCalls, 1);
 }
 
+TEST_F(TouchSceneTest, NodesAtNearbyButDifferentPlacesDoNotShareARegistration) {
+    // Places that agree in their first six digits are still different places.
+    struct Case {
+        Point registered, other;
+    } cases[] = {{{1234.5678, 100}, {1234.5679, 100}},
+                 {{100, 0.1}, {100, 0.1000001}},
+                 {{-3e-7, 50}, {-3.5e-7, 50}},
+                 {{250000.4, 10}, {250000.1, 10}}};
+    for (const auto& c : cases) {
+        auto fresh = TouchScene::create({1136, 640});
+        auto a = Sprite::create(Color::white(), Size{10, 10});
+        auto b = Sprite::create(Color::white(), Size{10, 10});
+        a->setPosition(c.registered);
+        b->setPosition(c.other);
+        fresh->addChild(a);
+        fresh->addChild(b);  // on top of a
+        int aCalls = 0;
+        fresh->addTouchEventForNode(a, [&](const NodePtr&) { ++aCalls; });
+        ASSERT_EQ(fresh->nodeForTouches({c.other}), b);
+        fresh->touchesBegan({c.other});
+        EXPECT_FALSE(fresh->currentTouchNode()) << c.other.x << "," << c.other.y;
+        fresh->touchesEnded({c.other});
+        for (int i = 0; i < 12; ++i) fresh->update(1.0 / 60);
+        EXPECT_EQ(aCalls, 0) << c.other.x << "," << c.other.y;
+        EXPECT_DOUBLE_EQ(b->xScale(), 1.0);
+    }
+}
+
 TEST_F(TouchSceneTest, ReleasedSceneCallsNothing) {
     scene->touchesBegan(onButton);
     scene->touchesEnded(onButton);
