@@ -27,6 +27,10 @@ void ProgressView::awakeFromLayout() {
     }
 }
 
+void ProgressView::superviewSizeChanged() {
+    setFrame(kit::landscapeFrame());
+}
+
 std::shared_ptr<ProgressView> ProgressView::showProgressInView(const ViewPtr& host, int64_t type,
                                                                const std::optional<std::string>& msg) {
     if (!host) return nullptr;

@@ -20,6 +20,7 @@ public:
     ProgressView();
     const char* className() const override { return "ProgressView"; }
     void awakeFromLayout() override;
+    void superviewSizeChanged() override;
 
     static std::shared_ptr<ProgressView> showProgressInView(const platform::ui::ViewPtr& host, int64_t type,
                                                             const std::optional<std::string>& msg);
