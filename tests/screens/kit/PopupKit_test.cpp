@@ -265,3 +265,26 @@ TEST(Popups, KeepCoveringTheScreenWhenTheWindowIsResized) {
     EXPECT_EQ(presses, 0);
     spinner->dismiss();
 }
+
+TEST(ProgressView, ACallerAlwaysGetsASpinnerToDismiss) {
+    // Screens keep the spinner and dismiss it when the request answers, whatever happened to
+    // the popup's layout or host.
+    Fixture f;
+    auto loose = ProgressView::showProgressInView(nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->superview(), nullptr);
+    loose->dismiss();
+    EXPECT_TRUE(loose->progressViewDismissed());
+
+    setenv("COILTREK_RESOURCES_DIR", testenv::tempDir().c_str(), 1);  // no layouts there
+    auto bare = ProgressView::showDelayedProgressInView(f.host);
+    ConfirmView::showInView(f.host, "没有布局");
+    TipView::showInView(f.host, "没有布局");
+    unsetenv("COILTREK_RESOURCES_DIR");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(f.host->subviews().size(), 1u) << "only the spinner, which still blocks the screen";
+    EXPECT_EQ(bare->frame(), makeRect(0, 0, 1136, 640));
+    f.h.advance(0.6);
+    bare->dismiss();
+    EXPECT_TRUE(f.host->subviews().empty());
+}
