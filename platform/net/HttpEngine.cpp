@@ -88,9 +88,9 @@ struct HttpEngine::Worker {
         {
             std::lock_guard lock(mutex);
             stop = true;
+            wakeLocked();
         }
         dropped.notify_all();
-        curl_multi_wakeup(multi);
         thread.join();
         active.clear();  // run() removed them from the multi handle before it returned
         curl_multi_cleanup(multi);
@@ -102,8 +102,13 @@ struct HttpEngine::Worker {
         return m;
     }
 
-    // Breaks the worker out of its poll so that it picks up new work.
-    void wake() { curl_multi_wakeup(multi); }
+    // Breaks the worker out of its poll so that it picks up new work. Other threads read the
+    // multi handle only under the mutex, since cancelAll() makes the worker replace it.
+    void wake() {
+        std::lock_guard lock(mutex);
+        wakeLocked();
+    }
+    void wakeLocked() { curl_multi_wakeup(multi); }
 
     void run() {
         while (true) {
@@ -121,12 +126,14 @@ struct HttpEngine::Worker {
                 // A new multi handle also closes every pooled connection.
                 for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
                 active.clear();
-                curl_multi_cleanup(multi);
-                multi = newMulti();
+                CURLM* old = nullptr;
                 {
                     std::lock_guard lock(mutex);
+                    old = multi;
+                    multi = newMulti();
                     dropDone = dropAll;
                 }
+                curl_multi_cleanup(old);
                 dropped.notify_all();
             }
             for (uint64_t id : cancels) {
@@ -280,7 +287,7 @@ void HttpEngine::cancelAll() {
         pending.swap(m_worker->pending);
         m_worker->cancelled.clear();
         uint64_t request = ++m_worker->dropRequested;
-        m_worker->wake();
+        m_worker->wakeLocked();
         m_worker->dropped.wait(lock, [&] { return m_worker->dropDone >= request || m_worker->stop; });
     }
 }
