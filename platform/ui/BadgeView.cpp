@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/graphics/TextRasterizer.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewPainter.h"
 
 namespace platform::ui {
@@ -50,17 +51,33 @@ void BadgeView::setCenterOffset(Point offset) {
     updatePlacement();
 }
 
-void BadgeView::updatePlacement() {
-    auto target = superview();
-    if (!target) return;
+Size BadgeView::intrinsicContentSize() const {
     graphics::TextStyle style;
     style.pointSize = m_fontSize;
     style.scale = 2;
     Size text = graphics::TextRasterizer::shared().measure(textForValue(m_value), style);
     double h = std::ceil(text.height + 2);
-    double w = std::max(h, std::ceil(text.width + 10));
+    return {std::max(h, std::ceil(text.width + 10)), h};
+}
+
+void BadgeView::updatePlacement() {
+    auto target = superview();
+    if (!target) return;
+    // Pinned to the target's top right corner, so every layout of the target places it again.
+    auto self = sharedFromThis();
+    if (!m_centerX) {
+        m_centerX =
+            std::make_shared<LayoutConstraint>(self, LayoutAttribute::CenterX, nullptr, LayoutAttribute::Trailing, 0);
+        m_centerY =
+            std::make_shared<LayoutConstraint>(self, LayoutAttribute::CenterY, nullptr, LayoutAttribute::Top, 0);
+        addConstraint(m_centerX);
+        addConstraint(m_centerY);
+    }
+    m_centerX->setConstant(2 + m_offset.x);
+    m_centerY->setConstant(m_offset.y);
+    Size size = intrinsicContentSize();
     Point c{target->frame().size.width + 2 + m_offset.x, m_offset.y};
-    setFrame(Rect{{c.x - w / 2, c.y - h / 2}, {w, h}});
+    setFrame(Rect{{c.x - size.width / 2, c.y - size.height / 2}, size});
 }
 
 void BadgeView::drawContent(ViewPainter& painter) {

@@ -1,7 +1,8 @@
 #pragma once
 // A number badge on the corner of a view: a red capsule with white text, hidden at 0,
 // "99+" above 99. By default its centre sits 2 points right of the target's right edge, on
-// its top edge; centreOffset moves it from there.
+// its top edge; centreOffset moves it from there. It keeps that place when the target is laid
+// out or resized later.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,9 +35,13 @@ public:
 
     // Places the badge on its target's corner.
     void updatePlacement();
+    // The capsule around the text.
+    Size intrinsicContentSize() const override;
     void drawContent(ViewPainter& painter) override;
 
 private:
+    std::shared_ptr<LayoutConstraint> m_centerX;
+    std::shared_ptr<LayoutConstraint> m_centerY;
     int64_t m_value = 0;
     Color m_color = Color::rgb(255, 59, 48);
     Color m_textColor = Color::white();

@@ -60,6 +60,10 @@ void TableView::computeRows() {
         m_rowOffsets.push_back(y);
     }
     setContentSize({frame().size.width, y});
+    // A list that got shorter than where it was scrolled to comes back to its end.
+    Point offset = contentOffset();
+    Point held = clampedOffset(offset);
+    if (held.y < offset.y) View::performWithoutAnimation([&] { setBoundsOrigin({offset.x, held.y}); });
 }
 
 void TableView::reloadData() {

@@ -124,6 +124,8 @@ void View::setFrame(Rect frame) {
     if (resized) {
         setNeedsLayout();
         sizeChanged();
+        auto children = m_subviews;  // a child may leave the tree meanwhile
+        for (auto& child : children) child->superviewSizeChanged();
     }
 }
 

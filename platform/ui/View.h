@@ -124,6 +124,9 @@ public:
     virtual Size intrinsicContentSize() const { return {-1, -1}; }
     // Called after the frame size changed.
     virtual void sizeChanged() {}
+    // Called on each subview after this view's size changed (a view that keeps to the screen's
+    // size rather than to constraints follows it here).
+    virtual void superviewSizeChanged() {}
 
     // --- animation ---
     // Block animation: every animatable property (frame, centre, bounds origin,

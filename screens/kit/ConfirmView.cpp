@@ -25,8 +25,8 @@ void ConfirmView::showInView(const ViewPtr& host, const std::string& msg, int64_
     if (auto container = popup->containerView()) {
         container->setCornerRadius(6);
         container->setClipsToBounds(true);
-        container->setCenter({host->frame().size.width * 0.5, host->frame().size.height * 0.5});
     }
+    popup->centerContainer(*host);
     if (auto label = popup->msgLabel()) label->setText(msg);
     if (auto b = popup->confirmBtn()) b->setTitle(confirmTitle.value_or(kDefaultConfirmTitle));
     if (auto b = popup->denyBtn()) b->setTitle(denyTitle.value_or(kDefaultDenyTitle));
@@ -47,6 +47,16 @@ void ConfirmView::showInView(const ViewPtr& host, const std::string& msg, int64_
 
 void ConfirmView::showInView(const ViewPtr& host, const std::string& tip) {
     showInView(host, tip, ConfirmViewTypeOk, nullptr);
+}
+
+void ConfirmView::centerContainer(const View& host) {
+    if (auto container = containerView())
+        container->setCenter({host.frame().size.width * 0.5, host.frame().size.height * 0.5});
+}
+
+void ConfirmView::superviewSizeChanged() {
+    setFrame(kit::landscapeFrame());
+    if (auto host = superview()) centerContainer(*host);
 }
 
 void ConfirmView::close(bool confirmed) {

@@ -9,8 +9,15 @@
 
 namespace kit {
 
+// Origin (0, 0), width the larger and height the smaller side of the screen. Popups take it
+// when they open and again whenever their host is resized (the window changed size).
+inline platform::Rect landscapeFrame() {
+    return platform::Rect{{0, 0}, platform::ui::Screen::landscapeSize()};
+}
+
 // The first object of the layout `name` as a T, framed as the landscape screen: origin (0, 0),
 // width the larger and height the smaller side of the screen, however the screen is held.
+// The class also overrides superviewSizeChanged() to take landscapeFrame() again.
 template <typename T>
 std::shared_ptr<T> loadPopup(const std::string& name) {
     static const bool registered = platform::ui::registerLayoutClass<T>(name);
@@ -21,7 +28,7 @@ std::shared_ptr<T> loadPopup(const std::string& name) {
         platform::Log::error(platform::format("kit: cannot load %s: %s", name.c_str(), error.c_str()));
         return nullptr;
     }
-    popup->setFrame(platform::Rect{{0, 0}, platform::ui::Screen::landscapeSize()});
+    popup->setFrame(landscapeFrame());
     return popup;
 }
 

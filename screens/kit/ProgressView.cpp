@@ -27,12 +27,20 @@ void ProgressView::awakeFromLayout() {
     }
 }
 
+void ProgressView::superviewSizeChanged() {
+    setFrame(kit::landscapeFrame());
+}
+
 std::shared_ptr<ProgressView> ProgressView::showProgressInView(const ViewPtr& host, int64_t type,
                                                                const std::optional<std::string>& msg) {
-    if (!host) return nullptr;
+    // The caller always gets a spinner to dismiss. Without a host it is shown nowhere; without
+    // its layout (logged) it is a bare clear cover that still holds the screen until dismissed.
     auto popup = kit::loadPopup<ProgressView>("ProgressView");
-    if (!popup) return nullptr;
-    host->addSubview(popup);
+    if (!popup) {
+        popup = make<ProgressView>();
+        popup->setFrame(kit::landscapeFrame());
+    }
+    if (host) host->addSubview(popup);
     auto& list = shown();
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& w) { return w.expired(); }), list.end());
     list.push_back(popup);

@@ -20,7 +20,9 @@ public:
     ProgressView();
     const char* className() const override { return "ProgressView"; }
     void awakeFromLayout() override;
+    void superviewSizeChanged() override;
 
+    // Each returns the spinner, never nullptr.
     static std::shared_ptr<ProgressView> showProgressInView(const platform::ui::ViewPtr& host, int64_t type,
                                                             const std::optional<std::string>& msg);
     static std::shared_ptr<ProgressView> showProgressInView(const platform::ui::ViewPtr& host);

@@ -21,6 +21,11 @@ void TipView::awakeFromLayout() {
     }
 }
 
+void TipView::superviewSizeChanged() {
+    setFrame(kit::landscapeFrame());
+    fitToMessage();
+}
+
 void TipView::fitToMessage() {
     // The box grows with its message, between a short word and two-thirds of the screen.
     auto label = msgLabel();

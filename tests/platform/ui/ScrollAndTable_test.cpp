@@ -139,12 +139,24 @@ TEST(TableView, ReusesCellsSelectsRowsAndReloads) {
     h.tap({100, 20});
     EXPECT_EQ(rows->selected.back(), 10);
 
+    // Fewer rows than the list was scrolled past (read mails deleted): the list comes back
+    // to its end instead of showing an empty stretch.
     rows->count = 2;
     table->reloadData();
     EXPECT_EQ(table->numberOfRows(), 2);
-    table->setContentOffset({0, 0});
+    EXPECT_EQ(table->contentOffset().y, 0);
     h.window->layoutTree();
     EXPECT_EQ(table->visibleCells().size(), 2u);
+    rows->count = 8;  // 560 points of rows in 300
+    table->reloadData();
+    table->setContentOffset({0, 260});
+    rows->count = 6;
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, 6 * 70 - 300) << "held at the new end";
+    EXPECT_EQ(table->visibleCells().size(), 5u);
+    rows->count = 20;
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, 6 * 70 - 300) << "more rows leave the offset alone";
     // The data source is held weakly: a table outliving its screen shows nothing.
     rows.reset();
     table->reloadData();

@@ -8,6 +8,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
@@ -99,6 +100,37 @@ TEST(Badge, ShowsCountsHidesAtZeroAndCapsAt99) {
     EXPECT_DOUBLE_EQ(badge->center().y, 0);
 }
 
+TEST(Badge, StaysOnTheCornerWhenItsTargetIsLaidOutOrResizedLater) {
+    // A button placed by constraints has no size yet when a screen puts its badge on it.
+    auto screen = make<View>(makeRect(0, 0, 1136, 640));
+    auto button = make<View>();
+    screen->addSubview(button);
+    button->addConstraint(LayoutConstraint::toSuperview(button, LayoutAttribute::Trailing, 20));
+    button->addConstraint(LayoutConstraint::toSuperview(button, LayoutAttribute::Top, 10));
+    button->addConstraint(LayoutConstraint::size(button, LayoutAttribute::Width, 60));
+    button->addConstraint(LayoutConstraint::size(button, LayoutAttribute::Height, 50));
+    auto badge = BadgeView::badgeOn(button);
+    badge->setCenterOffset({-4, 0});
+    badge->setValue(7);
+    screen->layoutIfNeeded();
+    ASSERT_EQ(button->frame(), makeRect(1056, 10, 60, 50));
+    EXPECT_DOUBLE_EQ(badge->center().x, 60 + 2 - 4);
+    EXPECT_DOUBLE_EQ(badge->center().y, 0);
+
+    // A target resized by code, without constraints of its own.
+    auto plain = make<View>(makeRect(0, 0, 30, 30));
+    badge = BadgeView::badgeOn(plain);
+    badge->setCenterOffset({-4, 0});
+    badge->setValue(7);
+    plain->setFrame(makeRect(0, 0, 100, 40));
+    plain->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(badge->center().x, 100 + 2 - 4) << "a resized target";
+    const double wide = badge->frame().size.width;
+    badge->setValue(120);
+    plain->layoutIfNeeded();
+    EXPECT_GT(badge->frame().size.width, wide) << "\"99+\" is wider";
+    EXPECT_DOUBLE_EQ(badge->center().x, 100 + 2 - 4);
+}
 TEST(AlertView, ClosesBeforeCallingBackAndTheSheetCancelsOnATapBeside) {
     uitest::Harness h;
     std::vector<int> answers;

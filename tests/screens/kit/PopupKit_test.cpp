@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
@@ -230,4 +231,60 @@ TEST(Popups, TakeTheLandscapeSizeWhenTheScreenIsHeldUpright) {
     EXPECT_EQ(spinner->frame(), makeRect(0, 0, 1136, 640));
     TipView::showInView(host, "横屏");
     EXPECT_EQ(host->subviews().back()->frame(), makeRect(0, 0, 1136, 640));
+}
+
+TEST(Popups, KeepCoveringTheScreenWhenTheWindowIsResized) {
+    uitest::Harness h;
+    auto screen = std::make_shared<ViewController>();
+    h.window->setRootViewController(screen);
+    ConfirmView::showInView(screen->view(), "切换到全屏");
+    auto spinner = ProgressView::showProgressInView(screen->view());
+    TipView::showInView(screen->view(), "复制成功");
+    // The alert laid over the window itself, as the avatar change flow does.
+    ConfirmView::showInView(h.window, "窗口上的提示");
+
+    h.window->resize({1400, 700});
+    h.window->layoutTree();
+    ASSERT_EQ(screen->view()->subviews().size(), 3u);
+    for (auto& popup : screen->view()->subviews()) EXPECT_EQ(popup->frame(), makeRect(0, 0, 1400, 700));
+    auto alert = std::dynamic_pointer_cast<ConfirmView>(screen->view()->subviews().front());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->containerView()->center(), (Point{700, 350})) << "the box stays in the middle";
+    auto overWindow = std::dynamic_pointer_cast<ConfirmView>(h.window->subviews().back());
+    ASSERT_TRUE(overWindow);
+    EXPECT_EQ(overWindow->frame(), makeRect(0, 0, 1400, 700));
+    EXPECT_EQ(overWindow->containerView()->center(), (Point{700, 350}));
+
+    // Nothing beneath the screen's alert can be reached where its old, smaller frame ended.
+    overWindow->removeFromSuperview();
+    int presses = 0;
+    auto hidden = make<Button>(makeRect(1200, 650, 100, 40));
+    hidden->addAction(TouchUpInside, [&](Control*) { ++presses; });
+    screen->view()->insertSubview(hidden, 0);
+    h.tap({1250, 670});
+    EXPECT_EQ(presses, 0);
+    spinner->dismiss();
+}
+
+TEST(ProgressView, ACallerAlwaysGetsASpinnerToDismiss) {
+    // Screens keep the spinner and dismiss it when the request answers, whatever happened to
+    // the popup's layout or host.
+    Fixture f;
+    auto loose = ProgressView::showProgressInView(nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->superview(), nullptr);
+    loose->dismiss();
+    EXPECT_TRUE(loose->progressViewDismissed());
+
+    setenv("COILTREK_RESOURCES_DIR", testenv::tempDir().c_str(), 1);  // no layouts there
+    auto bare = ProgressView::showDelayedProgressInView(f.host);
+    ConfirmView::showInView(f.host, "没有布局");
+    TipView::showInView(f.host, "没有布局");
+    unsetenv("COILTREK_RESOURCES_DIR");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(f.host->subviews().size(), 1u) << "only the spinner, which still blocks the screen";
+    EXPECT_EQ(bare->frame(), makeRect(0, 0, 1136, 640));
+    f.h.advance(0.6);
+    bare->dismiss();
+    EXPECT_TRUE(f.host->subviews().empty());
 }
