@@ -13,7 +13,9 @@ std::shared_ptr<Clock>& slot() {
 }
 }  // namespace
 
-Clock& Clock::current() { return *std::atomic_load(&slot()); }
+Clock& Clock::current() {
+    return *std::atomic_load(&slot());
+}
 
 void Clock::install(std::shared_ptr<Clock> clock) {
     // Replaced clocks stay alive: a reader on another thread may still hold a reference.

@@ -45,9 +45,15 @@ fs::path base(const char* sub, const char* var, const fs::path& fallback) {
 
 }  // namespace
 
-fs::path Directories::config() { return base("config", "XDG_CONFIG_HOME", home() / ".config") / "coiltrek"; }
-fs::path Directories::data() { return base("data", "XDG_DATA_HOME", home() / ".local" / "share") / "coiltrek"; }
-fs::path Directories::cache() { return base("cache", "XDG_CACHE_HOME", home() / ".cache") / "coiltrek"; }
+fs::path Directories::config() {
+    return base("config", "XDG_CONFIG_HOME", home() / ".config") / "coiltrek";
+}
+fs::path Directories::data() {
+    return base("data", "XDG_DATA_HOME", home() / ".local" / "share") / "coiltrek";
+}
+fs::path Directories::cache() {
+    return base("cache", "XDG_CACHE_HOME", home() / ".cache") / "coiltrek";
+}
 fs::path Directories::temporary() {
     {
         std::lock_guard lock(rootMutex());
@@ -73,7 +79,8 @@ bool Directories::ensure(const fs::path& dir) {
 bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode) {
     fs::path dir = path.parent_path();
     if (!dir.empty() && !Directories::ensure(dir)) return false;
-    SeededRandom rnd(static_cast<uint64_t>(::getpid()) ^ reinterpret_cast<uintptr_t>(&bytes) ^ static_cast<uint64_t>(::time(nullptr)));
+    SeededRandom rnd(static_cast<uint64_t>(::getpid()) ^ reinterpret_cast<uintptr_t>(&bytes) ^
+                     static_cast<uint64_t>(::time(nullptr)));
     fs::path tmp = path;
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rnd.next32());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, mode);

@@ -31,32 +31,40 @@ int64_t integerFromString(const std::string& s) {
 
 int64_t integerValue(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::number_integer: return v.get<int64_t>();
-    case Json::value_t::number_unsigned: {
-        uint64_t u = v.get<uint64_t>();
-        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                               : static_cast<int64_t>(u);
-    }
-    case Json::value_t::number_float: return saturatingInt64(v.get<double>());
-    case Json::value_t::boolean: return v.get<bool>() ? 1 : 0;
-    case Json::value_t::string: return integerFromString(v.get_ref<const std::string&>());
-    default: return 0;
+        case Json::value_t::number_integer:
+            return v.get<int64_t>();
+        case Json::value_t::number_unsigned: {
+            uint64_t u = v.get<uint64_t>();
+            return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                  : static_cast<int64_t>(u);
+        }
+        case Json::value_t::number_float:
+            return saturatingInt64(v.get<double>());
+        case Json::value_t::boolean:
+            return v.get<bool>() ? 1 : 0;
+        case Json::value_t::string:
+            return integerFromString(v.get_ref<const std::string&>());
+        default:
+            return 0;
     }
 }
 
 double doubleValue(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return v.get<double>();
-    case Json::value_t::boolean: return v.get<bool>() ? 1.0 : 0.0;
-    case Json::value_t::string: {
-        const std::string& s = v.get_ref<const std::string&>();
-        char* end = nullptr;
-        double d = std::strtod(s.c_str(), &end);
-        return end == s.c_str() ? 0.0 : d;
-    }
-    default: return 0.0;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            return v.get<double>();
+        case Json::value_t::boolean:
+            return v.get<bool>() ? 1.0 : 0.0;
+        case Json::value_t::string: {
+            const std::string& s = v.get_ref<const std::string&>();
+            char* end = nullptr;
+            double d = std::strtod(s.c_str(), &end);
+            return end == s.c_str() ? 0.0 : d;
+        }
+        default:
+            return 0.0;
     }
 }
 
@@ -68,7 +76,9 @@ std::string stringValue(const Json& v) {
     return {};
 }
 
-bool isOne(const Json& v) { return integerValue(v) == 1; }
+bool isOne(const Json& v) {
+    return integerValue(v) == 1;
+}
 
 const Json& member(const Json& v, const std::string& key) {
     static const Json null;
@@ -77,8 +87,12 @@ const Json& member(const Json& v, const std::string& key) {
     return it == v.end() ? null : *it;
 }
 
-int64_t integerAt(const Json& v, const std::string& key) { return integerValue(member(v, key)); }
-double doubleAt(const Json& v, const std::string& key) { return doubleValue(member(v, key)); }
+int64_t integerAt(const Json& v, const std::string& key) {
+    return integerValue(member(v, key));
+}
+double doubleAt(const Json& v, const std::string& key) {
+    return doubleValue(member(v, key));
+}
 
 std::optional<std::string> stringAt(const Json& v, const std::string& key) {
     const Json& m = member(v, key);
@@ -92,6 +106,8 @@ std::optional<Json> parse(const std::string& text) {
     return v;
 }
 
-std::string dump(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dump(const Json& v) {
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace platform::jsonutil

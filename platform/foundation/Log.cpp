@@ -22,10 +22,14 @@ LogState& state() {
 
 const char* levelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -34,7 +38,9 @@ bool isIdentChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool endsValue(char c) { return c == '"' || c == '&' || c == ',' || c == '}' || c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool endsValue(char c) {
+    return c == '"' || c == '&' || c == ',' || c == '}' || c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
 
 // Masks the value after `name` when it stands as a key: name=value, "name":"value",
 // "name" : value or name: value.

@@ -25,12 +25,14 @@ json loadObjectFile(const fs::path& path, const char* what) {
     fs::path aside = path;
     aside += ".corrupt-" + std::to_string(Clock::current().wallMillis());
     fs::copy_file(path, aside, fs::copy_options::overwrite_existing, ec);
-    Log::error(format("%s file %s is unreadable or corrupt; kept a copy at %s and started empty", what,
-                      path.c_str(), aside.c_str()));
+    Log::error(format("%s file %s is unreadable or corrupt; kept a copy at %s and started empty", what, path.c_str(),
+                      aside.c_str()));
     return json::object();
 }
 
-void flushAtExit() { Preferences::standard().synchronize(); }
+void flushAtExit() {
+    Preferences::standard().synchronize();
+}
 
 }  // namespace
 
@@ -42,7 +44,9 @@ Preferences& Preferences::standard() {
     return *prefs;
 }
 
-fs::path Preferences::path() const { return Directories::config() / "preferences.json"; }
+fs::path Preferences::path() const {
+    return Directories::config() / "preferences.json";
+}
 
 void Preferences::loadLocked() {
     if (m_loaded) return;
@@ -69,7 +73,9 @@ void Preferences::set(const std::string& key, const json& value) {
     m_dirty = true;
 }
 
-void Preferences::remove(const std::string& key) { set(key, nullptr); }
+void Preferences::remove(const std::string& key) {
+    set(key, nullptr);
+}
 
 bool Preferences::synchronize() {
     std::lock_guard lock(m_mutex);

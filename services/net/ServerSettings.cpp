@@ -17,6 +17,8 @@ std::string signingKey() {
     return key;
 }
 
-std::string appVersion() { return platform::Settings::string("app_version", kDefaultAppVersion); }
+std::string appVersion() {
+    return platform::Settings::string("app_version", kDefaultAppVersion);
+}
 
 }  // namespace services

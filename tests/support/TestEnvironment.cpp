@@ -64,7 +64,9 @@ bool registerReset(std::function<void()> reset) {
     return true;
 }
 
-fs::path tempDir() { return currentDir(); }
+fs::path tempDir() {
+    return currentDir();
+}
 
 fs::path sourceDir() {
     const char* s = std::getenv("COILTREK_SOURCE_DIR");
@@ -76,6 +78,8 @@ fs::path binaryDir() {
     return s ? fs::path(s) : fs::current_path();
 }
 
-void install() { ::testing::UnitTest::GetInstance()->listeners().Append(new CleanSlate()); }
+void install() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CleanSlate());
+}
 
 }  // namespace testenv
