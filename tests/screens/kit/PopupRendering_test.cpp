@@ -48,7 +48,7 @@ ViewPtr makeScreen(uitest::Harness& h) {
     auto screen = make<View>(makeRect(0, 0, 1136, 640));
     screen->setBackgroundColor(Color::rgb(40, 160, 150));
     auto title = make<Label>(makeRect(40, 30, 600, 50));
-    title->setText("贪吃蛇大作战 · 菜单");
+    title->setText("coiltrek · 主菜单");
     title->setFontSize(32);
     title->setTextColor(Color::white());
     screen->addSubview(title);
