@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/scene/TextureHelper.h"
+#include "platform/foundation/Numeric.h"
 
 using platform::Point;
 using platform::Rect;
@@ -14,14 +15,6 @@ using platform::sprite::Sprite;
 using platform::sprite::SpritePtr;
 
 namespace {
-
-// Truncation toward zero that saturates instead of overflowing on huge or non-finite values.
-int64_t truncToInt64(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2e18) return std::numeric_limits<int64_t>::max();
-    if (v <= -9.2e18) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
 
 SpritePtr makeTile() {
     auto texture = TextureHelper::textureOfBg();
@@ -41,12 +34,12 @@ void BgHelper::setBgWithBgLayer(const NodePtr& layer, std::vector<SpritePtr>& bg
 
     const double x = visibleRect.origin.x, y = visibleRect.origin.y;
     const double w = visibleRect.size.width, h = visibleRect.size.height;
-    int64_t firstCol = truncToInt64(x / kTileWidth);
+    int64_t firstCol = platform::saturatingInt64(x / kTileWidth);
     if (x < 0) firstCol -= 1;
-    const int64_t lastCol = truncToInt64((x + w) / kTileWidth);
-    int64_t firstRow = truncToInt64(y / kTileHeight);
+    const int64_t lastCol = platform::saturatingInt64((x + w) / kTileWidth);
+    int64_t firstRow = platform::saturatingInt64(y / kTileHeight);
     if (y < 0) firstRow -= 1;
-    const int64_t lastRow = truncToInt64((y + h) / kTileHeight);
+    const int64_t lastRow = platform::saturatingInt64((y + h) / kTileHeight);
     if (firstCol > lastCol) return;
 
     size_t index = 0;

@@ -7,13 +7,6 @@
 
 namespace platform::jsonutil {
 
-int64_t saturatingInt64(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d);
-}
-
 namespace {
 
 int64_t integerFromString(const std::string& s) {

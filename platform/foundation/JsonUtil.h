@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Numeric.h"
+
 namespace platform::jsonutil {
 
 using Json = nlohmann::json;
@@ -26,9 +28,6 @@ int64_t integerAt(const Json& v, const std::string& key);
 double doubleAt(const Json& v, const std::string& key);
 // Present only when the member is a string.
 std::optional<std::string> stringAt(const Json& v, const std::string& key);
-
-// Saturating conversion of a double to int64 (NaN gives 0).
-int64_t saturatingInt64(double d);
 
 // Parses text; the top level must be an array or an object. Never throws.
 std::optional<Json> parse(const std::string& text);
