@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <filesystem>
 #include <vector>
@@ -157,6 +159,10 @@ TEST_F(ImageDownloaderTest, HighPriorityDownloadsGoAheadOfQueuedNormalOnes) {
         return n1.done && n2.done;
     }));
     std::lock_guard lock(mutex);
+    // n1 and n2 may start together on two connections, so the server can see them either way.
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_EQ(arrivals[0], "h1");
+    std::sort(arrivals.begin() + 1, arrivals.end());
     EXPECT_EQ(arrivals, (std::vector<std::string>{"h1", "n1", "n2"}));
 }
 
