@@ -17,10 +17,16 @@ SDL_Color toSdl(Color c, double alpha) {
     return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
 }
 
-// Points of a rounded rectangle's outline, clockwise from the top-left arc.
-void roundedContour(float x, float y, float w, float h, float r, std::vector<SDL_FPoint>& out) {
+// How many pieces each corner arc of a rounded rectangle is drawn with.
+int cornerSegments(float w, float h, float r) {
+    return std::clamp(int(std::max(0.0f, std::min({r, w / 2, h / 2})) / 2), 2, 16);
+}
+
+// Points of a rounded rectangle's outline, clockwise from the top-left arc; each arc has
+// `segments` pieces (0: as many as its radius asks for).
+void roundedContour(float x, float y, float w, float h, float r, std::vector<SDL_FPoint>& out, int segments = 0) {
+    if (segments <= 0) segments = cornerSegments(w, h, r);
     r = std::max(0.0f, std::min({r, w / 2, h / 2}));
-    int segments = std::clamp(int(r / 2), 2, 16);
     struct Corner {
         float cx, cy, start;
     } corners[4] = {{x + r, y + r, float(M_PI)},
@@ -112,24 +118,8 @@ void SdlViewPainter::strokeRoundedRect(Rect rect, double radius, double width, C
     std::vector<SDL_FPoint> outer, inner;
     roundedContour(p.x, p.y, p.w, p.h, r, outer);
     // The inner outline uses the same number of points, so the two pair up into a strip.
-    float innerR = std::max(0.0f, r - w);
-    int segments = std::clamp(int(std::max(0.0f, std::min({r, p.w / 2, p.h / 2})) / 2), 2, 16);
-    {
-        float x = p.x + w, y = p.y + w, iw = std::max(0.0f, p.w - 2 * w), ih = std::max(0.0f, p.h - 2 * w);
-        innerR = std::min({innerR, iw / 2, ih / 2});
-        struct Corner {
-            float cx, cy, start;
-        } corners[4] = {{x + innerR, y + innerR, float(M_PI)},
-                        {x + iw - innerR, y + innerR, float(1.5 * M_PI)},
-                        {x + iw - innerR, y + ih - innerR, 0.0f},
-                        {x + innerR, y + ih - innerR, float(0.5 * M_PI)}};
-        for (auto& k : corners)
-            for (int i = 0; i <= segments; ++i) {
-                float a = k.start + float(M_PI / 2) * i / segments;
-                inner.push_back({k.cx + innerR * std::cos(a), k.cy + innerR * std::sin(a)});
-            }
-    }
-    if (inner.size() != outer.size()) return;
+    roundedContour(p.x + w, p.y + w, std::max(0.0f, p.w - 2 * w), std::max(0.0f, p.h - 2 * w), std::max(0.0f, r - w),
+                   inner, cornerSegments(p.w, p.h, r));
     std::vector<SDL_Vertex> v;
     for (size_t i = 0; i < outer.size(); ++i) {
         size_t j = (i + 1) % outer.size();
