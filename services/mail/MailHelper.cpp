@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "services/account/AccountManager.h"
+#include "services/net/OVHTTPClient.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "services/util/JsonUtils.h"
@@ -150,6 +151,12 @@ void MailHelper::onDeleteAllRead() {
         if (!m->haveRead()) unread.push_back(m);
     *cached = std::move(unread);
     setLocalPublicMailList(*cached);
+}
+
+bool MailHelper::claimFailureRemovesMail(const platform::Error& error) {
+    if (error.domain != kOVHTTPErrorDomain) return false;
+    // 1001 transport, 1002 no JSON object, 500 a code that is no number.
+    return error.code != 1001 && error.code != 1002 && error.code != 500;
 }
 
 std::optional<MailList> MailHelper::cachedPublicMailList() {

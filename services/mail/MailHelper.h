@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Error.h"
 #include "services/mail/MailItem.h"
 
 class MailHelper {
@@ -41,6 +42,11 @@ public:
     static void onPublicMailAttachmentGet(const MailItem& mail);
     // Keeps only the unread cached mails and stores them.
     static void onDeleteAllRead();
+
+    // Whether a failed claim takes the mail out of the mailbox and the store: only a refusal
+    // by the server about that mail does. Failures of the client's own making (transport,
+    // a reply that is no envelope or whose code is no number, an app failure) keep it.
+    static bool claimFailureRemovesMail(const platform::Error& error);
 
     // The cached list (nothing before the first merge) and the account it belongs to.
     static std::optional<MailList> cachedPublicMailList();
