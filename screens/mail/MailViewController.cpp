@@ -30,6 +30,7 @@ std::string currentUid() {
 }  // namespace
 
 MailViewController::MailViewController() : ViewController("MailViewController") {
+    setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     registerAction("back:", [this](View* sender) { back(sender); });
     registerAction("getAll:", [this](View* sender) { getAll(sender); });
     registerAction("deleteAll:", [this](View* sender) { deleteAll(sender); });

@@ -18,6 +18,7 @@ class MailViewController : public platform::ui::ViewController,
                            public platform::ui::TableViewDelegate,
                            public AttachmentMailDelegate {
 public:
+    // Made fresh for each opening; presented with a cross-dissolve.
     MailViewController();
 
     static constexpr double kRowHeight = 70;

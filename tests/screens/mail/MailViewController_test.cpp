@@ -175,9 +175,10 @@ TEST_F(MailboxTest, ASingleClaimKeepsTheMailOnlyWhenTheFailureIsTheClients) {
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ++i;
         uint64_t id = server->addPublicMail(std::string("礼包") + std::to_string(i), "收下吧",
                                             json::array({mailtest::coinJson(7), mailtest::diamondJson(3)}),
-                                            server->nowMillis() + 1000 * ++i);
+                                            server->nowMillis() + 1000 * i);
         openMailbox();
         auto mail = mailWithId(id);
         ASSERT_NE(mail, nullptr);
