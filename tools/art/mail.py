@@ -23,11 +23,13 @@ def envelope(name, opened):
         flap, edge, seal = rgb("#ffe3a3"), rgb("#c9781a"), rgb("#e2483d")
     x, y, w, h = 8, 24, 72, 52
     if opened:
-        # The flap stands open behind the body, with a letter peeking out.
-        c.polygon([(x + 2, y + 2), (x + w / 2, y - 18), (x + w - 2, y + 2)], flap)
-        c.rounded_rect(x + 10, y - 10, w - 20, 40, 3, rgb("#ffffff"))
+        # The flap stands open behind the body, with the letter half out of it.
+        y, h = 38, 42
+        c.polygon([(x + 1, y + 1), (x + w / 2, y - 28), (x + w - 1, y + 1)], flap)
+        c.rounded_rect(x + 9, y - 24, w - 18, 40, 3, rgb("#ffffff"))
+        c.rounded_rect_outline(x + 9, y - 24, w - 18, 40, 3, 1.5, rgb("#c9c4ba"))
         for i in range(3):
-            c.line(x + 18, y - 2 + i * 8, x + w - 18 - (12 if i == 2 else 0), y - 2 + i * 8, 2.4, rgb("#c9c4ba"))
+            c.line(x + 17, y - 15 + i * 7, x + w - 17 - (14 if i == 2 else 0), y - 15 + i * 7, 2.2, rgb("#c9c4ba"))
     c.rounded_rect(x, y, w, h, 7, linear(0, y, body_top, 0, y + h, body))
     c.rounded_rect_outline(x, y, w, h, 7, 2.2, edge)
     # The fold lines of the envelope's front.
