@@ -67,6 +67,10 @@ void AttachmentMailView::getAward(View*) {
 }
 
 void AttachmentMailView::touchesEnded(const TouchList&) {
+    close();
+}
+
+void AttachmentMailView::close() {
     ViewPtr keep = sharedFromThis();
     removeFromSuperview();
 }

@@ -21,6 +21,8 @@ public:
     // runs, then the result, or an alert with the failure.
     void getAward(platform::ui::View* sender);
     void touchesEnded(const platform::ui::TouchList& touches) override;
+    // Closes the popup without claiming (a touch outside the button, or Escape).
+    void close();
 
     std::shared_ptr<platform::ui::Label> msgLabel() const { return outlet<platform::ui::Label>("msgLabel"); }
     const std::shared_ptr<MailItem>& mailItem() const { return m_mailItem; }

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
 #include "screens/mail/AttachmentMailView.h"
@@ -211,6 +212,35 @@ void MailViewController::updateUnreadAndSendNotification() {
 
 void MailViewController::back(View*) {
     dismissViewController(true);
+}
+
+bool MailViewController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    const auto& subviews = view()->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const ViewPtr& top = *it;
+        if (dynamic_cast<TipView*>(top.get())) continue;  // a toast lets everything through
+        if (dynamic_cast<ProgressView*>(top.get())) return true;
+        if (auto p = std::dynamic_pointer_cast<MessageMailView>(top)) {
+            p->back(nullptr);
+            return true;
+        }
+        if (auto p = std::dynamic_pointer_cast<AttachmentMailView>(top)) {
+            p->close();
+            return true;
+        }
+        if (auto p = std::dynamic_pointer_cast<AttachmentResultView>(top)) {
+            p->back(nullptr);
+            return true;
+        }
+        if (auto p = std::dynamic_pointer_cast<ConfirmView>(top)) {
+            p->confirm(nullptr);
+            return true;
+        }
+        break;
+    }
+    back(nullptr);
+    return true;
 }
 
 void MailViewController::reloadTable() {

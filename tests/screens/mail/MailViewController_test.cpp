@@ -58,6 +58,10 @@ protected:
         return false;
     }
     bool spinnerGone() { return ProgressView::shownSpinners().empty(); }
+    void escape() {
+        harness->window->pressBegan(Press::Escape);
+        harness->window->pressEnded(Press::Escape);
+    }
 
     std::string uid;
 };
@@ -311,7 +315,27 @@ TEST_F(MailboxTest, AFailedLoadShowsAToastAndLeavesTheLayoutsState) {
     EXPECT_TRUE(unreadCounts.empty());
 }
 
-TEST_F(MailboxTest, BackClosesTheMailbox) {
+TEST_F(MailboxTest, BackAndEscapeCloseTheTopPopupThenTheMailbox) {
+    openMailbox();
+    tapRow(0);
+    ASSERT_EQ(popups<AttachmentMailView>().size(), 1u);
+    escape();
+    EXPECT_TRUE(popups<AttachmentMailView>().empty());
+    EXPECT_EQ(host->presentedViewController(), screen);
+
+    AttachmentResultView::showInView(screen->view(), screen->mailList());
+    escape();  // the first result goes on to the second
+    EXPECT_EQ(popups<AttachmentResultView>().size(), 1u);
+    escape();
+    escape();
+    escape();
+    EXPECT_TRUE(popups<AttachmentResultView>().empty());
+    EXPECT_EQ(host->presentedViewController(), screen);
+
+    escape();
+    harness->advance(0.4);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+
     openMailbox();
     screen->performAction("back:", nullptr);
     harness->advance(0.4);
