@@ -341,3 +341,25 @@ TEST_F(MailboxTest, BackAndEscapeCloseTheTopPopupThenTheMailbox) {
     harness->advance(0.4);
     EXPECT_EQ(host->presentedViewController(), nullptr);
 }
+
+TEST_F(MailboxTest, ALongListScrollsByWheelAndARowStillOpensItsMail) {
+    for (int i = 0; i < 12; ++i)
+        server->addUserMail(uid, "通知" + std::to_string(i), "第" + std::to_string(i) + "条", json::array(),
+                            server->nowMillis() + 1000 * (i + 1));
+    openMailbox();
+    ASSERT_EQ(screen->mailList().size(), 16u);
+    auto table = screen->tableView();
+    auto centre = table->convertPointToView({table->bounds().size.width / 2, table->bounds().size.height / 2}, nullptr);
+    harness->window->scrollWheel(centre, 0, 2000);
+    harness->advance(1.0);
+    EXPECT_GT(table->contentOffset().y, 0);
+
+    // The last row is in view now; a click on it opens the oldest mail.
+    auto last = screen->mailList().back();
+    auto r = table->convertRectToView(table->rectForRow(15), nullptr);
+    harness->tap({r.midX(), r.midY()});
+    harness->drain();
+    auto shown = popups<MessageMailView>();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->titleLabel()->text(), last->title().value_or(""));
+}
