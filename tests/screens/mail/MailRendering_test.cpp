@@ -4,6 +4,7 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
+#include "services/api/SnakeAPI.h"
 #include "tests/screens/mail/MailScreenFixture.h"
 
 using namespace platform;
@@ -107,4 +108,18 @@ TEST_F(MailRendering, TheListAndEveryPopup) {
     auto popup = popups<AttachmentMailView>();
     ASSERT_EQ(popup.size(), 1u);
     EXPECT_EQ(popup[0]->frame().size.width, 1400);
+}
+
+TEST_F(MailRendering, AnEmptyMailbox) {
+    std::string uid = loginVisitor();
+    // Every public mail already received and the welcome mail claimed.
+    MailHelper::setLocalPublicMailListTime(static_cast<uint64_t>(server->nowMillis()));
+    nettest::Outcome claim;
+    SnakeAPI::inboxApiGetRewardWithMailType(2, 1, claim.success(), claim.failure());
+    ASSERT_TRUE(claim.wait());
+    openMailbox();
+    EXPECT_TRUE(screen->mailList().empty());
+    EXPECT_FALSE(screen->emptyLabel()->isHidden());
+    EXPECT_FALSE(screen->getAllBtn()->isEnabled());
+    ASSERT_TRUE(shoot("mail_empty.png"));
 }
