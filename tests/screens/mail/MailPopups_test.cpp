@@ -11,6 +11,7 @@
 #include "screens/mail/MailViewCell.h"
 #include "screens/mail/MessageMailView.h"
 #include "tests/platform/ui/UiTestHarness.h"
+#include "tests/screens/mail/Subviews.h"
 #include "tests/services/mail/MailTestSupport.h"
 
 using namespace platform::ui;
@@ -25,10 +26,7 @@ struct Fixture {
 
     template <typename T>
     std::vector<std::shared_ptr<T>> popups() const {
-        std::vector<std::shared_ptr<T>> found;
-        for (auto& v : host->subviews())
-            if (auto p = std::dynamic_pointer_cast<T>(v)) found.push_back(p);
-        return found;
+        return mailtest::subviewsOf<T>(host);
     }
 };
 

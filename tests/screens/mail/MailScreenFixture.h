@@ -19,6 +19,7 @@
 #include "screens/mail/MessageMailView.h"
 #include "services/util/NotificationNames.h"
 #include "tests/platform/ui/UiTestHarness.h"
+#include "tests/screens/mail/Subviews.h"
 #include "tests/services/mail/MailTestSupport.h"
 #include "tests/services/net/GameServerFixture.h"
 
@@ -60,10 +61,7 @@ protected:
 
     template <typename T>
     std::vector<std::shared_ptr<T>> popups() const {
-        std::vector<std::shared_ptr<T>> found;
-        for (auto& v : screen->view()->subviews())
-            if (auto p = std::dynamic_pointer_cast<T>(v)) found.push_back(p);
-        return found;
+        return subviewsOf<T>(screen->view());
     }
     // Public and user mails count their ids apart: a mail is its id and its type.
     int64_t rowOf(uint64_t mailId, int64_t mailType = kPublicMailType) const {
