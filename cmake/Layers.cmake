@@ -13,7 +13,28 @@ function(coiltrek_layer name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# One test program per folder of tests/, each test registered with CTest and a timeout.
+# Registers a test program with CTest as `count` gtest shards (GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX), each a CTest test with a timeout. One process per shard instead of one
+# per test: the program's start (sanitizer runtimes, SDL, fonts) is paid a few times, and the
+# tests are found when the shards run, not by running the program during the build. Every
+# test still runs, each with the clean slate the test main gives it. One test alone:
+# <program> --gtest_filter=Suite.Name.
+set(COILTREK_TEST_SHARDS 4 CACHE STRING "Shards per test program")
+function(coiltrek_test_shards target)
+  set(_count ${COILTREK_TEST_SHARDS})
+  if(ARGC GREATER 1)
+    set(_count ${ARGV1})
+  endif()
+  math(EXPR _last "${_count} - 1")
+  foreach(_i RANGE ${_last})
+    set(_test ${target}.shard${_i}of${_count})
+    add_test(NAME ${_test} COMMAND ${target})
+    set_tests_properties(${_test} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_count};GTEST_SHARD_INDEX=${_i}")
+  endforeach()
+endfunction()
+
+# One test program per folder of tests/, run as a few shards.
 function(coiltrek_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*Test.cpp)
   if(NOT _srcs)
@@ -30,5 +51,5 @@ function(coiltrek_tests name dir)
     target_link_libraries(${name} PRIVATE coiltrek_gameserver)
   endif()
   # The test main sets the environment every test needs (source tree, offscreen SDL drivers).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  coiltrek_test_shards(${name})
 endfunction()
