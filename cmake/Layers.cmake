@@ -34,6 +34,24 @@ function(coiltrek_test_shards target)
   endforeach()
 endfunction()
 
+# The test files of one folder are compiled as one unit (a unity build): the headers they share
+# (gtest, the layers, SDL, JSON) are read once per folder instead of once per file. So the
+# names a test file defines for itself must not clash with its neighbours' (STYLE.md). A new
+# folder only ever joins its own files; support files are compiled alone.
+option(COILTREK_UNITY_TESTS "Compile the test files of each folder as one unit" ON)
+function(coiltrek_unity_by_folder target)
+  if(NOT COILTREK_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(_s ${ARGN})
+    get_filename_component(_d ${_s} DIRECTORY)
+    file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
+    string(MAKE_C_IDENTIFIER "${_g}" _g)
+    set_source_files_properties(${_s} PROPERTIES UNITY_GROUP ${_g})
+  endforeach()
+endfunction()
+
 # One test program per folder of tests/, run as a few shards.
 function(coiltrek_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*Test.cpp)
@@ -45,6 +63,7 @@ function(coiltrek_tests name dir)
     list(APPEND _support ${PROJECT_SOURCE_DIR}/tests/support/services/ServicesReset.cpp)
   endif()
   add_executable(${name} ${_srcs} ${_support})
+  coiltrek_unity_by_folder(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock coiltrek_testmain)
   # Network tests run against the bundled game server, started in-process.
   if(TARGET coiltrek_gameserver)
