@@ -44,6 +44,10 @@ function(coiltrek_unity_by_folder target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # An included .cpp counts as a header to GCC, so a TEST_F whose fixture lives in the file's
+  # anonymous namespace would be reported as a header type with an internal base. Each file is
+  # still compiled exactly once, so there is nothing to share across units: not a fault here.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   foreach(_s ${ARGN})
     get_filename_component(_d ${_s} DIRECTORY)
     file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
