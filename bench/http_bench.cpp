@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"

@@ -1,6 +1,7 @@
 #include "services/net/OVHTTPClient.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/JsonUtil.h"

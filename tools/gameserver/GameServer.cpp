@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/foundation/Directories.h"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"

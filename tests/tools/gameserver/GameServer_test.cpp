@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "tests/tools/gameserver/ServerFixture.h"

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/JsonUtil.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/gameserver/GameServer.h"
