@@ -1,0 +1,83 @@
+// The game screen drawn with the software renderer and read back: a game in progress with its
+// heads-up display, the end panel, and the share sheet. The images are also written to
+// <build>/ui-shots/ for a look by eye.
+#include <gtest/gtest.h>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ViewRenderer.h"
+#include "screens/share/SharePlatformView.h"
+#include "services/util/NotificationNames.h"
+#include "tests/screens/game/GameScreenFixture.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::graphics::Image;
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel at(const Image& image, double x, double y) {
+    int px = int(x * image.scale), py = int(y * image.scale);
+    const uint8_t* p = &image.rgba[(size_t(py) * image.width + px) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// Pixels in a rectangle (points) at least this bright on every channel: white text.
+int brightPixels(const Image& image, Rect r, int limit = 230) {
+    int n = 0;
+    for (double y = r.minY(); y < r.maxY(); y += 1 / image.scale)
+        for (double x = r.minX(); x < r.maxX(); x += 1 / image.scale) {
+            Pixel p = at(image, x, y);
+            n += p.r >= limit && p.g >= limit && p.b >= limit;
+        }
+    return n;
+}
+
+ImagePtr shoot(gametest::GameScreen& s, const char* name, double scale = 1.0) {
+    s.h.window->layoutTree();
+    ImagePtr image = graphics::renderViewToImage(*s.h.window, scale);
+    if (image) graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / name);
+    return image;
+}
+
+}  // namespace
+
+TEST(GameScreenRendering, AGameInProgressTheEndPanelAndTheShareSheet) {
+    gametest::GameScreen s;
+    s.present();
+    for (int i = 0; i < 240; ++i) {
+        s.steerToCentre();
+        s.frame(i % 30 == 0 ? 1000 : 16);
+    }
+    ASSERT_FALSE(s.endPanel()) << "the player is alive";
+    const Point o = s.ringCentre();
+    s.h.window->touchDown(1, {o.x + 20, o.y - 20});
+    ImagePtr playing = shoot(s, "game-playing.png");
+    ASSERT_TRUE(playing);
+    EXPECT_GT(brightPixels(*playing, makeRect(20, 12, 140, 26)), 40) << "the length in white";
+    EXPECT_GT(brightPixels(*playing, makeRect(532, 12, 72, 30)), 40) << "the time in white";
+    const Pixel knob = at(*playing, o.x + 14, o.y - 14);
+    EXPECT_GT(knob.r, 200) << "the orange knob follows the touch";
+    EXPECT_LT(knob.b, 160);
+    s.h.window->touchUp(1, {o.x + 20, o.y - 20});
+    shoot(s, "game-playing-2x.png", 2.0);
+
+    auto panel = s.playToTheEnd();
+    ASSERT_TRUE(panel);
+    s.h.advance(0.2);
+    ImagePtr end = shoot(s, "game-end.png");
+    ASSERT_TRUE(end);
+    const Pixel box = at(*end, 568, 160);
+    EXPECT_GT(box.r, 240) << "the cream panel";
+    EXPECT_GT(box.g, 240);
+
+    SharePlatformView::showInView(s.game->view(), {"wxtimeline", "wxsession", "qzone", "qq", "sina"}, nullptr);
+    s.h.advance(0.2);
+    ImagePtr sheet = shoot(s, "game-share-sheet.png");
+    ASSERT_TRUE(sheet);
+    const Pixel strip = at(*sheet, 568 + 10, 640 - 5);
+    EXPECT_GT(strip.r, 240) << "the white strip is up";
+}
