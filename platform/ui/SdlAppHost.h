@@ -85,6 +85,10 @@ public:
     // Acts on one translated event.
     void handleInput(const HostEvent& event);
     static HostEvent translate(const SDL_Event& event);
+    // Synthetic input (tests, automation): puts the SDL event that `event` stands for on SDL's
+    // queue, where step() reads it like any other. Mouse events and presses (Space, Escape,
+    // the right button) only; false for another kind or when SDL refuses it.
+    static bool pushSyntheticEvent(const HostEvent& event);
     // Draws the view tree now and shows it.
     void draw();
 
