@@ -374,9 +374,13 @@ void SdlAppHost::draw() {
     SDL_RenderPresent(m_renderer);
 }
 
-void SdlAppHost::step() {
+void SdlAppHost::handlePendingEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void SdlAppHost::step() {
+    handlePendingEvents();
     RunLoop::main().runPending();
     double now = monotonicSeconds();
     if (m_lastTick == 0) m_lastTick = now;

@@ -80,6 +80,9 @@ public:
     int run();
     // One pass of the loop: pending events, due work, the frame ticks that are due, drawing.
     void step();
+    // Only the first part of a pass: every event waiting on SDL's queue (tests that run the
+    // frame ticks themselves).
+    void handlePendingEvents();
     // Feeds one SDL event.
     void handleEvent(const SDL_Event& event);
     // Acts on one translated event.

@@ -5,8 +5,11 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
+#include "screens/game/ShareView.h"
+#include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "services/util/NotificationNames.h"
+#include "tests/platform/ui/PixelProbe.h"
 #include "tests/screens/game/GameScreenFixture.h"
 
 using namespace platform;
@@ -15,15 +18,8 @@ using platform::graphics::Image;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-Pixel at(const Image& image, double x, double y) {
-    int px = int(x * image.scale), py = int(y * image.scale);
-    const uint8_t* p = &image.rgba[(size_t(py) * image.width + px) * 4];
-    return {p[0], p[1], p[2]};
-}
+using uitest::at;
+using uitest::Pixel;
 
 // Pixels in a rectangle (points) at least this bright on every channel: white text.
 int brightPixels(const Image& image, Rect r, int limit = 230) {
@@ -80,4 +76,39 @@ TEST(GameScreenRendering, AGameInProgressTheEndPanelAndTheShareSheet) {
     ASSERT_TRUE(sheet);
     const Pixel strip = at(*sheet, 568 + 10, 640 - 5);
     EXPECT_GT(strip.r, 240) << "the white strip is up";
+}
+
+TEST(GameScreenRendering, TheResultCardAndThePastePopup) {
+    gametest::GameScreen s;
+    s.present();
+    // A stand-in QR code: black and white squares.
+    auto qr = std::make_shared<graphics::Image>();
+    qr->width = qr->height = 29;
+    qr->rgba.resize(29 * 29 * 4);
+    for (int i = 0; i < 29 * 29; ++i) {
+        const uint8_t v = ((i / 29) * 7 + (i % 29) * 3) % 5 < 2 ? 0 : 255;
+        qr->rgba[i * 4] = qr->rgba[i * 4 + 1] = qr->rgba[i * 4 + 2] = v;
+        qr->rgba[i * 4 + 3] = 255;
+    }
+    auto card = ShareView::load();
+    ASSERT_TRUE(card);
+    card->length()->setText("1234");
+    card->qrCodeImageView()->setImage(qr);
+    ImagePtr image = GameViewController::imageWithView(*card);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 360);
+    EXPECT_EQ(image->height, 480);
+    graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / "share-card.png");
+    int yellow = 0;  // the big length digits
+    for (int y = 215; y < 270; ++y)
+        for (int x = 110; x < 250; ++x) {
+            const Pixel p = at(*image, x, y);
+            yellow += p.r > 200 && p.g > 170 && p.b < 140;
+        }
+    EXPECT_GT(yellow, 1000);
+
+    SharePasteTipView::showInView(s.game->view(), "蛇行记 http://127.0.0.1:47800/share", "去微博分享", nullptr);
+    s.h.advance(0.2);
+    ImagePtr paste = shoot(s, "share-paste.png");
+    ASSERT_TRUE(paste);
 }

@@ -65,6 +65,7 @@ TEST(GameViewController, LoadsTheSceneAndTheHandSetOfThePreference) {
         EXPECT_EQ(s.game->dirOutXConstraint(), s.game->constraintOutlet(c.left ? "directionOutLeadingConstraint"
                                                                                : "directionOutTrailingConstraint1"));
         EXPECT_EQ(s.game->supportedInterfaceOrientations(), 26u);
+        EXPECT_FALSE(s.game->isMusicPlaying()) << "background music off: no player";
         // The ring sits in the bottom corner of its half.
         const Point centre = s.ringCentre();
         EXPECT_EQ(centre.x < 568, c.left);

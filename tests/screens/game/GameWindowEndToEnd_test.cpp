@@ -29,8 +29,6 @@ namespace {
 
 using K = HostEvent::Kind;
 
-bool g_pending = false;  // events wait on SDL's queue
-
 // Each goes through SDL's event queue to the host, as the desktop's own events do.
 void push(K kind, Point p = {}, Press press = Press::Escape) {
     HostEvent e;
@@ -39,7 +37,6 @@ void push(K kind, Point p = {}, Press press = Press::Escape) {
     e.y = p.y;
     e.press = press;
     ASSERT_TRUE(SdlAppHost::pushSyntheticEvent(e));
-    g_pending = true;
 }
 void mouseButton(bool down, bool left, Point p) {
     if (left)
@@ -83,14 +80,11 @@ struct EndToEnd {
         scenefixture::resetWorld();
     }
     // One frame of the app: the queued SDL events through the host, then the 60 Hz tick and a draw.
-    // The host's step also runs the ticks that real time made due; it is called only to read
-    // the queued events, so that the test alone decides how many frames run.
+    // The host reads the queued SDL events; the test alone decides how many frames run (the
+    // host's own loop would add the ticks that real time made due).
     void frame(int64_t wallMillis = 16, bool draw = true) {
-        if (g_pending)
-            host->step();
-        else
-            RunLoop::main().runPending();
-        g_pending = false;
+        host->handlePendingEvents();
+        RunLoop::main().runPending();
         clock->advance(1.0 / 60);
         clock->advanceWallMillis(wallMillis - 16);
         Application::shared().runFrameCallbacks();
@@ -121,7 +115,7 @@ struct EndToEnd {
     std::shared_ptr<GameEndView> playToTheEnd(Point ring) {
         mouseButton(true, true, ring);
         for (int i = 0; i < 420; ++i) {
-            if (i % 4 == 0) steerToCentre(ring);
+            steerToCentre(ring);
             frame(1000, i % 20 == 0);  // drawn now and then: the minutes pass quickly
             if (auto panel = endPanel()) {
                 mouseButton(false, true, ring);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/net/SocialClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
@@ -176,6 +178,9 @@ TEST_F(ShareTipViewTest, LoadsTheRewardsAndLinkAndStoresTheShareCodeForTheAsking
     EXPECT_EQ(Pasteboard::string(), "");
 
     ASSERT_TRUE(loaded(popup));
+    s.h.advance(0.2);
+    if (auto image = graphics::renderViewToImage(*s.h.window, 1.0))
+        graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / "share-tip.png");
     EXPECT_FALSE(popup->indicator(3)->isAnimating());
     EXPECT_FALSE(popup->shareLink()->isHidden());
     EXPECT_EQ(popup->todayGetCoin()->text(), "0");
