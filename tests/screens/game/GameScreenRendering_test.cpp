@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/SpriteRendererView.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "screens/game/ShareView.h"
 #include "screens/share/SharePasteTipView.h"
@@ -111,4 +112,28 @@ TEST(GameScreenRendering, TheResultCardAndThePastePopup) {
     s.h.advance(0.2);
     ImagePtr paste = shoot(s, "share-paste.png");
     ASSERT_TRUE(paste);
+}
+
+TEST(GameScreenRendering, TheDisplayKeepsToTheCornersAtAnyWindowSize) {
+    for (Size size : {Size{800, 450}, Size{1920, 1080}, Size{1000, 1000}}) {
+        gametest::GameScreen s;
+        s.present();
+        for (int i = 0; i < 40; ++i) {
+            s.steerToCentre();
+            s.frame();
+        }
+        s.h.window->resize(size);
+        s.h.window->layoutTree();
+        const Rect ring = s.game->dirOut()->convertRectToView(s.game->dirOut()->bounds(), nullptr);
+        const Rect boost = s.game->spup()->convertRectToView(s.game->spup()->bounds(), nullptr);
+        const Rect sky = s.game->skView()->convertRectToView(s.game->skView()->bounds(), nullptr);
+        EXPECT_EQ(ring, makeRect(50, size.height - 160, 120, 120)) << size.width;
+        EXPECT_EQ(boost.maxX(), size.width - 60) << size.width;
+        EXPECT_EQ(sky, makeRect(0, 0, size.width, size.height)) << "the scene fills the window";
+        const std::string name =
+            "game-" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)) + ".png";
+        ImagePtr image = shoot(s, name.c_str());
+        ASSERT_TRUE(image);
+        EXPECT_GT(brightPixels(*image, makeRect(20, 12, 140, 26)), 20) << "the length stays readable";
+    }
 }
