@@ -124,7 +124,9 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
     if (whole) {
         SDL_RenderClear(m_renderer);
     } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, bg.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderFillRect(m_renderer, &f.clip);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     }
 
     // Walk the tree depth-first in child order; hidden subtrees are skipped whole.
