@@ -110,45 +110,55 @@ std::optional<fs::path> OVUpdateAvatarHandler::compressImageToFile(const graphic
 void OVUpdateAvatarHandler::upload(const graphics::ImagePtr& image) {
     if (m_updating) return;
     m_updating = true;
-    // From here on the flow holds itself, the image and the spinner until its last step.
+    m_spinner = ProgressView::showProgressInView(windowView());
+    // From here on the flow holds itself and the image until its last step.
     auto self = shared_from_this();
-    ViewPtr window = windowView();
-    auto spinner = ProgressView::showProgressInView(window);
-    auto fail = [self, spinner, window](const std::string& text) {
-        self->m_updating = false;
-        spinner->dismiss();
-        ConfirmView::showInView(window, text);
-    };
     // Shrinking a large photo takes a while: off the main thread.
     runInBackground<std::optional<fs::path>>(
         [image] { return compressImageToFile(image); },
-        [self, image, spinner, window, fail](std::optional<fs::path> path) {
+        [self, image](std::optional<fs::path> path) {
             if (!path) {
-                fail("上传图片失败");
+                self->finish("上传图片失败");
                 return;
             }
             FileUploadManager::sharedManager().uploadFile(
-                path->string(), [self, image, spinner, window, fail](const std::optional<std::string>& url,
-                                                                     const std::optional<Error>& error) {
+                path->string(),
+                [self, image](const std::optional<std::string>& url, const std::optional<Error>& error) {
                     if (error || !url) {
-                        fail("上传图片失败");
+                        self->finish("上传图片失败");
                         return;
                     }
-                    std::string avatarUrl = *url;
                     // Views that load the new URL find the picked image without a download.
-                    net::ImageCache::shared().storeImage(image, avatarUrl);
-                    SnakeAPI::userApiUpdateUserInfoWithDict(
-                        nlohmann::json{{"headimgurl", avatarUrl}},
-                        [self, image, spinner, avatarUrl](const nlohmann::json&) {
-                            self->m_updating = false;
-                            spinner->dismiss();
-                            if (auto user = AccountManager::currentUser()) user->setHeadImageUrl(avatarUrl);
-                            NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
-                            if (auto delegate = self->delegate()) delegate->avatarUpdated(image, avatarUrl);
-                        },
-                        [fail](const Error& e) { fail(format("更新头像失败:%s", e.description.c_str())); });
+                    net::ImageCache::shared().storeImage(image, *url);
+                    self->sendAvatarUrl(image, *url);
                 });
         });
+}
+
+void OVUpdateAvatarHandler::sendAvatarUrl(const graphics::ImagePtr& image, const std::string& url) {
+    m_updating = true;
+    if (!m_spinner) m_spinner = ProgressView::showProgressInView(windowView());
+    auto self = shared_from_this();
+    std::string accountId;
+    if (auto user = AccountManager::currentUser()) accountId = user->userId();
+    SnakeAPI::userApiUpdateUserInfoWithDict(
+        nlohmann::json{{"headimgurl", url}},
+        [self, image, url, accountId](const nlohmann::json&) {
+            self->finish(std::nullopt);
+            // The avatar belongs to the account it was sent for.
+            if (auto user = AccountManager::currentUser(); user && user->userId() == accountId)
+                user->setHeadImageUrl(url);
+            NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
+            if (auto delegate = self->delegate()) delegate->avatarUpdated(image, url);
+        },
+        [self](const Error& e) { self->finish(format("更新头像失败:%s", e.description.c_str())); });
+}
+
+void OVUpdateAvatarHandler::finish(const std::optional<std::string>& failure) {
+    m_updating = false;
+    if (m_spinner) m_spinner->dismiss();
+    m_spinner = nullptr;
+    if (failure) ConfirmView::showInView(windowView(), *failure);
 }
 
 void OVUpdateAvatarHandler::showSheet(View*) {

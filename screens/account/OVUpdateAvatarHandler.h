@@ -15,6 +15,7 @@
 namespace platform::ui {
 class View;
 }
+class ProgressView;
 
 class OVUpdateAvatarHandler : public std::enable_shared_from_this<OVUpdateAvatarHandler> {
 public:
@@ -43,11 +44,17 @@ public:
     void showSheet(platform::ui::View* sender);
     void actionSheetClickedButtonAtIndex(int64_t buttonIndex);
 
+    // The steps after a pick: write and upload the file, then send its URL. Each shows its
+    // failure over the window; the last tells the delegate.
+    void upload(const platform::graphics::ImagePtr& image);
+    void sendAvatarUrl(const platform::graphics::ImagePtr& image, const std::string& url);
+
     bool isUpdating() const { return m_updating; }
 
 private:
-    void upload(const platform::graphics::ImagePtr& image);
+    void finish(const std::optional<std::string>& failure);
 
     std::weak_ptr<OVUpdateAvatarHandlerDelegate> m_delegate;
     bool m_updating = false;
+    std::shared_ptr<ProgressView> m_spinner;
 };
