@@ -2,6 +2,8 @@
 #include <limits>
 
 #include "platform/ui/Resources.h"
+#include "screens/account/ChooseHeadView.h"
+#include "tests/platform/net/ImageDownloaderServer.h"
 #include "screens/account/ProfileViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
@@ -241,4 +243,35 @@ TEST_F(ProfileTest, GenderIsSentOnceAndARefusalRestoresTheButtons) {
     EXPECT_EQ(user->gender(), 1);
     EXPECT_EQ(profile->userSexMaleBtn()->backgroundImageForState(ControlState::Normal), selected);
     EXPECT_EQ(profile->userSexFemaleBtn()->backgroundImageForState(ControlState::Normal), normal);
+}
+
+TEST_F(ProfileTest, AnAvatarStillLoadingNeverReplacesTheOneChosenSince) {
+    imagetest::Server pictures;
+    std::atomic<bool> slowServed{false};
+    pictures.routes().Get("/slow.png", [&](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.set_content(imagetest::pngBytes(8, 8, 255, 0, 0), "image/png");
+        slowServed = true;
+    });
+    pictures.routes().Get("/chosen.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(imagetest::pngBytes(8, 8, 0, 0, 255), "image/png");
+    });
+    pictures.start();
+    AccountManager::currentUser()->setHeadImageUrl(pictures.url("/slow.png"));
+    auto profile = openProfile();
+    // The player picks another head in the chooser before the old avatar has arrived.
+    profile->changeHeadImage(nullptr);
+    std::shared_ptr<ChooseHeadView> chooser;
+    for (auto& v : profile->view()->subviews())
+        if (auto c = std::dynamic_pointer_cast<ChooseHeadView>(v)) chooser = c;
+    ASSERT_TRUE(chooser);
+    chooser->chooseCallback()(pictures.url("/chosen.png"));
+    auto blue = [&] {
+        auto image = profile->headImageView()->image();
+        return image && image->rgba.size() >= 4 && image->rgba[2] == 255 && image->rgba[0] == 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return slowServed.load() && blue(); }));
+    settle(0.2);
+    waitFor([] { return false; }, 0.2);
+    EXPECT_TRUE(blue()) << "the late answer for the old URL was dropped";
 }
