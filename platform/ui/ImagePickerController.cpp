@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <SDL.h>
+
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -132,6 +134,8 @@ graphics::ImagePtr ImagePickerController::readPicture(const fs::path& path) {
         return nullptr;
     }
     auto image = graphics::decodeImage(bytes, kMaxPixels);
+    // The decoder keeps its error texts per thread; a worker gives them back here.
+    if (!RunLoop::main().isMainThread()) SDL_TLSCleanup();
     if (!image || image->width <= 0 || image->height <= 0) {
         Log::info(format("photo picker: skipping %s: not a picture, or more than %lld pixels", path.c_str(),
                          static_cast<long long>(kMaxPixels)));

@@ -1,5 +1,7 @@
 #include "screens/account/ChooseHeadView.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
@@ -97,7 +99,7 @@ void ChooseHeadView::awakeFromNib() {
     }
     if (scroll) {
         double n = static_cast<double>(m_headImageUrls.size());
-        scroll->setContentSize({kHeadStep * n - 10, 30});
+        scroll->setContentSize({std::max(0.0, kHeadStep * n - 10), 30});
         scroll->setShowsHorizontalScrollIndicator(false);
     }
     m_systemHeadImageMaskView = make<ImageView>(makeRect(0, 0, kHeadSide, kHeadSide), Resources::image("choosehead_circle"));

@@ -116,16 +116,16 @@ void LoginViewController::authorize(const std::string& platformName) {
     });
 }
 
-void LoginViewController::qqLoginRequestWithQQUid(const std::string& qqUid, const std::string& token) {
+void LoginViewController::requestWithSpinner(const Send& send,
+                                             void (LoginViewController::*onSuccess)(const nlohmann::json&)) {
     m_signingIn = true;
     auto spinner = ProgressView::showProgressInView(view());
     std::weak_ptr<ProgressView> weakSpinner = spinner;
     auto weak = weakSelf();
-    SnakeAPI::loginApiQQLoginWithQqUid(
-        qqUid, token,
-        [weak, weakSpinner](const nlohmann::json& data) {
+    send(
+        [weak, weakSpinner, onSuccess](const nlohmann::json& data) {
             if (auto s = weakSpinner.lock()) s->dismiss();
-            if (auto self = weak.lock()) self->handleLoginResult(data);
+            if (auto self = weak.lock()) ((*self).*onSuccess)(data);
         },
         [weak, weakSpinner](const Error& error) {
             if (auto s = weakSpinner.lock()) s->dismiss();
@@ -133,21 +133,20 @@ void LoginViewController::qqLoginRequestWithQQUid(const std::string& qqUid, cons
         });
 }
 
-void LoginViewController::wechatLoginRequestWithOpenId(const std::string& openId, const std::string& token) {
-    m_signingIn = true;
-    auto spinner = ProgressView::showProgressInView(view());
-    std::weak_ptr<ProgressView> weakSpinner = spinner;
-    auto weak = weakSelf();
-    SnakeAPI::loginApiWechatLoginWithOpenId(
-        openId, token,
-        [weak, weakSpinner](const nlohmann::json& data) {
-            if (auto s = weakSpinner.lock()) s->dismiss();
-            if (auto self = weak.lock()) self->handleLoginResult(data);
+void LoginViewController::qqLoginRequestWithQQUid(const std::string& qqUid, const std::string& token) {
+    requestWithSpinner(
+        [qqUid, token](auto success, auto failure) {
+            SnakeAPI::loginApiQQLoginWithQqUid(qqUid, token, std::move(success), std::move(failure));
         },
-        [weak, weakSpinner](const Error& error) {
-            if (auto s = weakSpinner.lock()) s->dismiss();
-            if (auto self = weak.lock()) self->onUserLoginError(error);
-        });
+        &LoginViewController::handleLoginResult);
+}
+
+void LoginViewController::wechatLoginRequestWithOpenId(const std::string& openId, const std::string& token) {
+    requestWithSpinner(
+        [openId, token](auto success, auto failure) {
+            SnakeAPI::loginApiWechatLoginWithOpenId(openId, token, std::move(success), std::move(failure));
+        },
+        &LoginViewController::handleLoginResult);
 }
 
 void LoginViewController::handleLoginResult(const nlohmann::json& data) {
@@ -165,20 +164,12 @@ void LoginViewController::handleLoginResult(const nlohmann::json& data) {
     }
     auto weak = weakSelf();
     ConfirmView::showInView(view(), "是否继承游客数据？", ConfirmViewTypeConfirmDeny, [weak](bool inherit) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto spinner = ProgressView::showProgressInView(self->view());
-        std::weak_ptr<ProgressView> weakSpinner = spinner;
-        SnakeAPI::loginApiBindInherit(
-            inherit,
-            [weak, weakSpinner](const nlohmann::json& reply) {
-                if (auto s = weakSpinner.lock()) s->dismiss();
-                if (auto self = weak.lock()) self->onUserLoginCompleteUserInfo(reply);
-            },
-            [weak, weakSpinner](const Error& error) {
-                if (auto s = weakSpinner.lock()) s->dismiss();
-                if (auto self = weak.lock()) self->onUserLoginError(error);
-            });
+        if (auto self = weak.lock())
+            self->requestWithSpinner(
+                [inherit](auto success, auto failure) {
+                    SnakeAPI::loginApiBindInherit(inherit, std::move(success), std::move(failure));
+                },
+                &LoginViewController::onUserLoginCompleteUserInfo);
     });
 }
 

@@ -3,6 +3,7 @@
 // social platform whose app is there. A known platform account is installed and the screen
 // closes; a new one asks whether the visitor's data is carried over, binds the platform
 // account, and goes on to the profile-completion screen.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,11 @@ public:
 
 private:
     void authorize(const std::string& platformName);
+    // Shows the spinner, sends the request, and hands its answer to `onSuccess` or to
+    // onUserLoginError once the spinner is gone.
+    using Send = std::function<void(std::function<void(const nlohmann::json&)>,
+                                    std::function<void(const platform::Error&)>)>;
+    void requestWithSpinner(const Send& send, void (LoginViewController::*onSuccess)(const nlohmann::json&));
     std::weak_ptr<LoginViewController> weakSelf();
 
     platform::ObserverToken m_updateUserObserver;

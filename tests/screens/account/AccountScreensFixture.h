@@ -30,6 +30,7 @@
 #include "services/config/ConfigHelper.h"
 #include "services/net/OVHTTPClient.h"
 #include "tests/platform/ui/UiTestHarness.h"
+#include "tests/services/upload/FileUploadManagerSession.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace accounttest {
@@ -73,9 +74,8 @@ private:
 class AccountScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<gameserver::GameServer>();
-        ASSERT_GT(server->start(), 0);
-        OVHTTPClient::sharedClient().setBaseUrl(server->baseUrl());
+        session = std::make_unique<uploadtest::Session>();
+        server = &session->server();
         menu = std::make_shared<MenuScreen>();
         h.window->setRootViewController(menu);
         installConfig();
@@ -85,8 +85,7 @@ protected:
     void TearDown() override {
         for (auto& name : m_settings) ::unsetenv(name.c_str());
         platform::Settings::reload();
-        OVHTTPClient::resetForTesting();
-        server->stop();
+        session.reset();
     }
 
     void setSetting(const std::string& name, const std::string& value) {
@@ -126,21 +125,7 @@ protected:
             });
         ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done; }, 5));
     }
-    std::string loginVisitor() {
-        bool done = false;
-        SnakeAPI::loginApiVisitorLoginSuccess(
-            [&](const nlohmann::json& data) {
-                AccountManager::setUserWithDict(data, true);
-                done = true;
-            },
-            [&](const platform::Error& e) {
-                ADD_FAILURE() << e.description;
-                done = true;
-            });
-        platform::RunLoop::main().runUntil([&] { return done; }, 5);
-        auto user = AccountManager::currentUser();
-        return user ? user->userId() : "";
-    }
+    std::string loginVisitor() { return session->loginVisitor(); }
 
     // Presents `screen` over the menu and waits for the transition.
     void present(const std::shared_ptr<platform::ui::ViewController>& screen) {
@@ -184,7 +169,8 @@ protected:
     }
 
     uitest::Harness h;
-    std::unique_ptr<gameserver::GameServer> server;
+    std::unique_ptr<uploadtest::Session> session;
+    gameserver::GameServer* server = nullptr;
     std::shared_ptr<MenuScreen> menu;
     std::string uid;
 
