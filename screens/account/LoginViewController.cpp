@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/net/SocialClient.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "screens/account/AccountScreenSupport.h"
 #include "screens/account/ChooseHeadView.h"
 #include "screens/account/CompleteInfoViewController.h"
@@ -53,6 +54,11 @@ void LoginViewController::viewDidLoad() {
     if (auto b = wechatLoginBtn(); b && !wechat) b->setHidden(true);
     if (auto b = qqLoginBtn(); b && !qq) b->setHidden(true);
     if (auto tip = tipLabel()) tip->setHidden(wechat || qq);
+    // A single sign-in button sits in the middle rather than beside an empty place.
+    if (wechat != qq) {
+        if (auto centre = constraintOutlet(wechat ? "wechatLoginBtnCenterX" : "qqLoginBtnCenterX"))
+            centre->setConstant(0);
+    }
 }
 
 void LoginViewController::setUserInfo() {

@@ -300,3 +300,29 @@ TEST_F(LoginTest, DismissToAClassNoScreenHasClosesNothing) {
     settle(0.45);
     EXPECT_EQ(top(), menu);
 }
+
+TEST_F(LoginTest, ScreensStayCentredInAResizedWindowAndTheFormClearsTheKeyboard) {
+    setSetting("qq_installed", "1");
+    auto login = openLogin();
+    h.window->resize({1600, 900});
+    settle(0.1);
+    h.window->layoutTree();
+    Rect avatar = login->headImageView()->convertRectToView(login->headImageView()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(avatar.midX(), 800);
+    Rect qq = login->qqLoginBtn()->convertRectToView(login->qqLoginBtn()->bounds(), nullptr);
+    EXPECT_LT(qq.maxY(), 900);
+    EXPECT_DOUBLE_EQ(qq.midX(), 800) << "a single sign-in button sits in the middle";
+    screenshot("login-1600x900");
+    h.window->resize({1136, 640});
+    menu->dismissViewController(false);
+    settle(0.1);
+
+    auto screen = bindNewQQAccount("qq-keyboard", true);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->nickNameField()->becomeFirstResponder());
+    settle(0.6);
+    h.window->layoutTree();
+    Rect field = screen->nickNameField()->convertRectToView(screen->nickNameField()->bounds(), nullptr);
+    EXPECT_LE(field.maxY(), 640 - 162 - 10 + 0.5) << "the field sits above the keyboard";
+    screenshot("complete-info-keyboard");
+}
