@@ -13,13 +13,7 @@ namespace platform::net {
 
 namespace {
 
-struct Registration {
-    std::string appId;
-    std::string url;
-};
-
 struct SignInState {
-    std::map<std::string, Registration> registrations;
     std::map<std::string, SocialClient::PlatformAccount> accounts;
     std::map<std::string, int> requests;
 };
@@ -62,24 +56,6 @@ std::optional<SocialClient::PlatformAccount> configuredAccount(const char* setti
 }
 
 }  // namespace
-
-void SocialClient::setWeChatAppId(const std::string& appId, const std::string&, const std::string& url) {
-    state().registrations[kPlatformWeChat] = {appId, url};
-}
-
-void SocialClient::setQQAppId(const std::string& appId, const std::string&, const std::string& url) {
-    state().registrations[kPlatformQQ] = {appId, url};
-}
-
-std::string SocialClient::registeredAppId(const std::string& platformName) {
-    auto it = state().registrations.find(platformName);
-    return it == state().registrations.end() ? std::string() : it->second.appId;
-}
-
-std::string SocialClient::registeredUrl(const std::string& platformName) {
-    auto it = state().registrations.find(platformName);
-    return it == state().registrations.end() ? std::string() : it->second.url;
-}
 
 void SocialClient::authorize(const std::string& platformName, SignInCompletion completion) {
     ++state().requests[platformName];

@@ -1,7 +1,6 @@
 #include "screens/account/AccountScreenSupport.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Settings.h"
 #include "platform/net/ImageDownloaderViews.h"
 #include "platform/net/SocialClient.h"
 #include "platform/ui/Resources.h"
@@ -27,12 +26,15 @@ void loadAvatar(const std::shared_ptr<ImageView>& view, const std::string& url, 
 }
 
 void registerWeChatCredentials(const std::string& linkUrl) {
-    net::SocialClient::setWeChatAppId(Settings::string("wechat_app_id", ""), Settings::string("wechat_app_secret", ""),
-                                      linkUrl);
+    auto credentials = net::SocialClient::weChatAppCredentials();
+    credentials.url = linkUrl;
+    net::SocialClient::setShareWeChatCredentials(credentials);
 }
 
 void registerQQCredentials(const std::string& linkUrl) {
-    net::SocialClient::setQQAppId(Settings::string("qq_app_id", ""), Settings::string("qq_app_key", ""), linkUrl);
+    auto credentials = net::SocialClient::qqAppCredentials();
+    credentials.url = linkUrl;
+    net::SocialClient::setShareQQCredentials(credentials);
 }
 
 std::string configShareUrl() {

@@ -17,8 +17,8 @@ void makeAvatarRound(const std::shared_ptr<platform::ui::ImageView>& view);
 // when asked. A later load for the same view makes an earlier one stale.
 void loadAvatar(const std::shared_ptr<platform::ui::ImageView>& view, const std::string& url, bool placeholder);
 
-// Registers the WeChat and the QQ credentials (settings wechat_app_id, wechat_app_secret,
-// qq_app_id, qq_app_key) with the social client, with `linkUrl` as the link.
+// Registers the app's WeChat and QQ credentials with the social client (the registration the
+// shares use too), with `linkUrl` as the link.
 void registerWeChatCredentials(const std::string& linkUrl);
 void registerQQCredentials(const std::string& linkUrl);
 // The configuration's share URL, or "" before a configuration is installed.

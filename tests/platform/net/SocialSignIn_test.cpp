@@ -95,14 +95,3 @@ TEST(SocialSignIn, TheTokenNeverReachesTheLog) {
     ASSERT_FALSE(f.logLines.empty());
     for (auto& line : f.logLines) EXPECT_EQ(line.find("very-secret-token"), std::string::npos) << line;
 }
-
-TEST(SocialSignIn, KeepsTheRegisteredCredentials) {
-    SocialClient::setQQAppId("qq-app", "qq-key", "http://share/");
-    SocialClient::setWeChatAppId("wx-app", "wx-secret", "http://share/wx");
-    EXPECT_EQ(SocialClient::registeredAppId("qq"), "qq-app");
-    EXPECT_EQ(SocialClient::registeredUrl("qq"), "http://share/");
-    EXPECT_EQ(SocialClient::registeredAppId("wxsession"), "wx-app");
-    EXPECT_EQ(SocialClient::registeredUrl("wxsession"), "http://share/wx");
-    SocialClient::resetSignInForTesting();
-    EXPECT_EQ(SocialClient::registeredAppId("qq"), "");
-}

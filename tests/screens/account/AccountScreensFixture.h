@@ -37,6 +37,7 @@ namespace accounttest {
 
 inline const bool kResetRegistered = testenv::registerReset([] {
     platform::net::SocialClient::resetSignInForTesting();
+    platform::net::SocialClient::resetShareForTesting();
     AlbumAndCameraUtil::resetForTesting();
     AppDelegate::resetForTesting();
 });

@@ -65,6 +65,13 @@ TEST_F(LoginTest, SignInButtonsFollowTheInstalledApps) {
     EXPECT_EQ(login->headImageView()->borderWidth(), 2.0);
     EXPECT_EQ(login->headImageView()->borderColor(), Color::rgb(255, 87, 88));
     screenshot("login-both-platforms");
+    // The platforms were registered with the configuration's share link.
+    std::string link = ConfigHelper::config()->shareUrl();
+    ASSERT_FALSE(link.empty());
+    for (const char* platformName : {"qq", "wxsession"}) {
+        SocialClient::postShare(platformName, "t", nullptr, nullptr);
+        EXPECT_EQ(SocialClient::sharePosts().back().url, link) << platformName;
+    }
 }
 
 TEST_F(LoginTest, CancelledAuthorisationDoesNothingAndMayBeTriedAgain) {
