@@ -326,6 +326,12 @@ void ImagePickerController::pickFile(const fs::path& path) {
         });
 }
 
+bool ImagePickerController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    cancel();
+    return true;
+}
+
 void ImagePickerController::cancel() {
     if (m_answered) return;
     m_answered = true;

@@ -68,6 +68,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // Escape cancels, as the cancel button does.
+    bool pressBegan(Press press) override;
 
     // The files found, and the ones whose thumbnail is shown (in the same order).
     const std::vector<std::filesystem::path>& files() const { return m_files; }

@@ -4,6 +4,9 @@
 #include "platform/net/ImageDownloaderViews.h"
 #include "platform/net/SocialClient.h"
 #include "platform/ui/Resources.h"
+#include "screens/account/ChooseHeadView.h"
+#include "screens/kit/ConfirmView.h"
+#include "screens/kit/ProgressView.h"
 #include "services/config/ConfigHelper.h"
 #include "services/util/StringUtils.h"
 
@@ -47,6 +50,23 @@ std::optional<std::string> nicknameRefusal(const std::string& trimmed) {
     if (!units || *units == 0) return std::string(kNicknameEmptyText);
     if (*units > kMaxNicknameUnits) return std::string(kNicknameTooLongText);
     return std::nullopt;
+}
+
+bool handleEscape(ViewController& screen, const std::function<void()>& back) {
+    if (!screen.isViewLoaded()) return false;
+    const auto& popups = screen.view()->subviews();
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        if (auto chooser = std::dynamic_pointer_cast<ChooseHeadView>(*it)) {
+            chooser->dismiss(nullptr);
+            return true;
+        }
+        if (std::dynamic_pointer_cast<ConfirmView>(*it) || std::dynamic_pointer_cast<ProgressView>(*it)) return true;
+    }
+    // The avatar flow lays its spinner and alerts over the window.
+    if (!ProgressView::shownSpinners().empty()) return true;
+    if (!back) return false;
+    back();
+    return true;
 }
 
 int64_t nowSeconds() {

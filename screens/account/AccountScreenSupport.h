@@ -2,11 +2,13 @@
 // What the account screens share: the round avatar look, the platform credentials, and the
 // nickname rules.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
 
 namespace account {
 
@@ -30,6 +32,11 @@ inline constexpr const char* kNicknameEmptyText = "昵称不能为空";
 inline constexpr const char* kNicknameTooLongText = "昵称不能超过20个字符";
 // The refusal text for a trimmed nickname, or nothing when it may be sent.
 std::optional<std::string> nicknameRefusal(const std::string& trimmed);
+
+// Escape on an account screen: closes the avatar chooser when it is the top popup, does nothing
+// while an alert or a spinner is up (they have their own buttons, or a request runs), and
+// otherwise runs `back` when the screen has one. True when Escape was taken.
+bool handleEscape(platform::ui::ViewController& screen, const std::function<void()>& back);
 
 // The current time in whole seconds since 1970, from the injectable clock.
 int64_t nowSeconds();

@@ -119,3 +119,8 @@ void CompleteInfoViewController::dismissToViewController(const std::string& clas
         }
     }
 }
+
+bool CompleteInfoViewController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    return account::handleEscape(*this, nullptr);
+}

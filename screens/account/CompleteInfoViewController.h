@@ -22,6 +22,8 @@ public:
     static std::shared_ptr<CompleteInfoViewController> create();
 
     void viewDidLoad() override;
+    // Escape leaves the form alone: only a completed form closes it.
+    bool pressBegan(platform::ui::Press press) override;
     bool textFieldShouldReturn(platform::ui::TextField& textField);
     std::shared_ptr<platform::ui::Button> buttonToTriggerAction() override;
     void avatarUpdated(const platform::graphics::ImagePtr& image, const std::string& url) override;

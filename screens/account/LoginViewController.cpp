@@ -207,3 +207,8 @@ void LoginViewController::onUserLoginError(const Error& error) {
 void LoginViewController::back(View*) {
     dismissViewController(true);
 }
+
+bool LoginViewController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    return account::handleEscape(*this, [this] { back(nullptr); });
+}

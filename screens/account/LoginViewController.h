@@ -23,6 +23,8 @@ public:
     static std::shared_ptr<LoginViewController> create();
 
     void viewDidLoad() override;
+    // Escape: closes the chooser, or the screen as its back button does.
+    bool pressBegan(platform::ui::Press press) override;
     void setUserInfo();
     void setupNotification();
 

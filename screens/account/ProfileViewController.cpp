@@ -284,3 +284,8 @@ void ProfileViewController::changeHeadImage(View*) {
 void ProfileViewController::back(View*) {
     dismissViewController(true);
 }
+
+bool ProfileViewController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    return account::handleEscape(*this, [this] { back(nullptr); });
+}

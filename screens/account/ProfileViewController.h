@@ -20,6 +20,8 @@ public:
     static std::shared_ptr<ProfileViewController> create();
 
     void viewDidLoad() override;
+    // Escape: closes the chooser, or the screen as its back button does.
+    bool pressBegan(platform::ui::Press press) override;
     void editName(platform::ui::View* sender);
     void back(platform::ui::View* sender);
     void changeHeadImage(platform::ui::View* sender);

@@ -151,6 +151,12 @@ TEST_F(AvatarFlowTest, CancelDoesNothing) {
     press(p->cancelButton());
     settle(0.5);
     EXPECT_EQ(top(), menu);
+    // Escape cancels too.
+    ASSERT_TRUE(openPicker());
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    settle(0.5);
+    EXPECT_EQ(top(), menu);
     EXPECT_EQ(AppDelegate::shared().orientationMask(), 24u);
     EXPECT_FALSE(AlbumAndCameraUtil::sharedInstance().hasCompletion());
     EXPECT_TRUE(ProgressView::shownSpinners().empty());

@@ -1,6 +1,7 @@
 // The sign-in screen and the profile-completion screen against the local game server.
 #include "platform/foundation/Log.h"
 #include "platform/net/SocialClient.h"
+#include "screens/account/ChooseHeadView.h"
 #include "screens/account/CompleteInfoViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "services/prefs/PrefKeys.h"
@@ -332,4 +333,38 @@ TEST_F(LoginTest, ScreensStayCentredInAResizedWindowAndTheFormClearsTheKeyboard)
     Rect field = screen->nickNameField()->convertRectToView(screen->nickNameField()->bounds(), nullptr);
     EXPECT_LE(field.maxY(), 640 - 162 - 10 + 0.5) << "the field sits above the keyboard";
     screenshot("complete-info-keyboard");
+}
+
+TEST_F(LoginTest, EscapeClosesTheChooserThenTheScreenButNeverTheForm) {
+    auto login = openLogin();
+    login->headBtnPressed(nullptr);
+    settle(0.2);
+    auto chooserShown = [&] {
+        for (auto& v : login->view()->subviews())
+            if (std::dynamic_pointer_cast<ChooseHeadView>(v)) return true;
+        return false;
+    };
+    ASSERT_TRUE(chooserShown());
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    EXPECT_FALSE(chooserShown());
+    EXPECT_EQ(top(), login);
+    // An alert takes its own answer: Escape leaves it and the screen alone.
+    ConfirmView::showInView(login->view(), "提示");
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    settle(0.45);
+    EXPECT_EQ(top(), login);
+    answerAlert(true);
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    settle(0.45);
+    EXPECT_EQ(top(), menu);
+
+    auto screen = bindNewQQAccount("qq-escape", true);
+    ASSERT_TRUE(screen);
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    settle(0.45);
+    EXPECT_EQ(top(), screen) << "the completion form has no way back";
 }
