@@ -179,24 +179,23 @@ void LoginViewController::handleLoginResult(const nlohmann::json& data) {
     });
 }
 
-void LoginViewController::onUserLoginSuccess(const nlohmann::json& data) {
+bool LoginViewController::installAccount(const nlohmann::json& data) {
+    // A reply without a usable "uid" is not installed; the visitor stays and hears why.
     if (!AccountManager::setUserWithDict(data, true)) {
         onUserLoginError(Error{"com.orvane.coiltrek", 1001, "应用出错"});
-        return;
+        return false;
     }
     m_signingIn = false;
     NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
-    dismissViewController(true);
+    return true;
+}
+
+void LoginViewController::onUserLoginSuccess(const nlohmann::json& data) {
+    if (installAccount(data)) dismissViewController(true);
 }
 
 void LoginViewController::onUserLoginCompleteUserInfo(const nlohmann::json& data) {
-    if (!AccountManager::setUserWithDict(data, true)) {
-        onUserLoginError(Error{"com.orvane.coiltrek", 1001, "应用出错"});
-        return;
-    }
-    m_signingIn = false;
-    NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
-    presentViewController(CompleteInfoViewController::create(), true);
+    if (installAccount(data)) presentViewController(CompleteInfoViewController::create(), true);
 }
 
 void LoginViewController::onUserLoginError(const Error& error) {

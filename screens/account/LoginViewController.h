@@ -56,6 +56,9 @@ public:
 
 private:
     void authorize(const std::string& platformName);
+    // Installs a login or bind reply as the current account and announces it; false (with the
+    // failure alert) when the reply holds no account.
+    bool installAccount(const nlohmann::json& data);
     // Shows the spinner, sends the request, and hands its answer to `onSuccess` or to
     // onUserLoginError once the spinner is gone.
     using Send = std::function<void(std::function<void(const nlohmann::json&)>,

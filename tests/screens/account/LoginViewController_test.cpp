@@ -368,3 +368,15 @@ TEST_F(LoginTest, EscapeClosesTheChooserThenTheScreenButNeverTheForm) {
     settle(0.45);
     EXPECT_EQ(top(), screen) << "the completion form has no way back";
 }
+
+TEST_F(LoginTest, AReplyWithAnEmptyUidIsNotInstalled) {
+    auto login = openLogin();
+    std::string visitor = AccountManager::currentUser()->userId();
+    accounttest::NotificationLog log;
+    login->handleLoginResult(nlohmann::json{{"sid", "s"}, {"login_type", 2}, {"user_info", {{"uid", ""}}}});
+    EXPECT_EQ(lastAlertText(), "登录失败:应用出错");
+    EXPECT_EQ(AccountManager::currentUser()->userId(), visitor);
+    EXPECT_EQ(log.count("NOTIFICATION_UPDATE_USER_KEY"), 0);
+    settle(0.45);
+    EXPECT_EQ(top(), login);
+}
