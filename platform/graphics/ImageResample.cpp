@@ -68,7 +68,7 @@ Axis makeAxis(int destCount, int srcCount, double rectOrigin, double rectSize) {
 }  // namespace
 
 ImagePtr drawImageInto(const Image& src, int canvasW, int canvasH, double x, double y, double w, double h, double scale,
-              bool opaque) {
+                       bool opaque) {
     auto out = std::make_shared<Image>();
     out->width = canvasW;
     out->height = canvasH;

@@ -9,7 +9,7 @@ namespace platform::graphics {
 // rectangle (x, y, w, h), given in canvas pixels; what falls outside is cut off. An opaque
 // canvas has every alpha at 255 (the image over black), otherwise the uncovered parts stay
 // clear. The caller checks that the sizes are positive and sane.
-ImagePtr drawImageInto(const Image& src, int canvasW, int canvasH, double x, double y, double w, double h,
-                       double scale, bool opaque);
+ImagePtr drawImageInto(const Image& src, int canvasW, int canvasH, double x, double y, double w, double h, double scale,
+                       bool opaque);
 
 }  // namespace platform::graphics

@@ -154,7 +154,8 @@ graphics::ImagePtr ImagePickerController::squareCrop(const graphics::ImagePtr& i
     out->rgba.resize(static_cast<size_t>(side) * side * 4);
     for (int y = 0; y < side; ++y) {
         auto from = image->rgba.begin() + ((static_cast<ptrdiff_t>(y0) + y) * image->width + x0) * 4;
-        std::copy(from, from + static_cast<ptrdiff_t>(side) * 4, out->rgba.begin() + static_cast<ptrdiff_t>(y) * side * 4);
+        std::copy(from, from + static_cast<ptrdiff_t>(side) * 4,
+                  out->rgba.begin() + static_cast<ptrdiff_t>(y) * side * 4);
     }
     return out;
 }

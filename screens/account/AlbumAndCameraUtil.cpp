@@ -27,8 +27,7 @@ std::shared_ptr<ViewController> AlbumAndCameraUtil::topMostController() {
     return top;
 }
 
-void AlbumAndCameraUtil::chooseImageFromSystemCompletion(Completion completion, bool allowsEditing,
-                                                         bool usingCamera) {
+void AlbumAndCameraUtil::chooseImageFromSystemCompletion(Completion completion, bool allowsEditing, bool usingCamera) {
     AppDelegate::shared().setOrientationMask(kPickerOrientationMask);
     auto picker = std::make_shared<ImagePickerController>();
     if (usingCamera) {

@@ -102,7 +102,8 @@ void ChooseHeadView::awakeFromNib() {
         scroll->setContentSize({std::max(0.0, kHeadStep * n - 10), 30});
         scroll->setShowsHorizontalScrollIndicator(false);
     }
-    m_systemHeadImageMaskView = make<ImageView>(makeRect(0, 0, kHeadSide, kHeadSide), Resources::image("choosehead_circle"));
+    m_systemHeadImageMaskView =
+        make<ImageView>(makeRect(0, 0, kHeadSide, kHeadSide), Resources::image("choosehead_circle"));
     m_systemHeadImageMaskView->setUserInteractionEnabled(false);
     if (scroll) scroll->addSubview(m_systemHeadImageMaskView);
 
@@ -110,8 +111,8 @@ void ChooseHeadView::awakeFromNib() {
     bool isSystemHead = std::find(m_headImageUrls.begin(), m_headImageUrls.end(), current) != m_headImageUrls.end();
     std::string account = currentUserId();
     if (isSystemHead) {
-        if (auto stored = PrefUtils::prefForKey(ALBUM_IMG_URL_KEY, account); stored && stored->is_string() &&
-                                                                             !stored->get<std::string>().empty())
+        if (auto stored = PrefUtils::prefForKey(ALBUM_IMG_URL_KEY, account);
+            stored && stored->is_string() && !stored->get<std::string>().empty())
             m_albumHeadImageUrl = stored->get<std::string>();
     } else if (!current.empty()) {
         // An account without an avatar has no album head to offer.
@@ -119,8 +120,8 @@ void ChooseHeadView::awakeFromNib() {
         if (!account.empty()) PrefUtils::setPrefWithKey(ALBUM_IMG_URL_KEY, current, account);
     }
     update();
-    m_avatarHandler = OVUpdateAvatarHandler::initWithDelegate(
-        std::shared_ptr<OVUpdateAvatarHandlerDelegate>(sharedSelf(), static_cast<OVUpdateAvatarHandlerDelegate*>(this)));
+    m_avatarHandler = OVUpdateAvatarHandler::initWithDelegate(std::shared_ptr<OVUpdateAvatarHandlerDelegate>(
+        sharedSelf(), static_cast<OVUpdateAvatarHandlerDelegate*>(this)));
 }
 
 void ChooseHeadView::update() {

@@ -58,7 +58,9 @@ public:
     std::shared_ptr<platform::ui::ScrollView> scrollView() const {
         return outlet<platform::ui::ScrollView>("scrollView");
     }
-    std::shared_ptr<platform::ui::Button> chooseHeadBtn() const { return outlet<platform::ui::Button>("chooseHeadBtn"); }
+    std::shared_ptr<platform::ui::Button> chooseHeadBtn() const {
+        return outlet<platform::ui::Button>("chooseHeadBtn");
+    }
     std::shared_ptr<platform::ui::LayoutConstraint> chooseHeadBtnLeadingConstraint() const {
         return constraintOutlet("chooseHeadBtnLeadingConstraint");
     }
@@ -71,9 +73,7 @@ public:
 
 private:
     void centerContainer(const platform::ui::View& host);
-    std::shared_ptr<ChooseHeadView> sharedSelf() {
-        return std::static_pointer_cast<ChooseHeadView>(sharedFromThis());
-    }
+    std::shared_ptr<ChooseHeadView> sharedSelf() { return std::static_pointer_cast<ChooseHeadView>(sharedFromThis()); }
 
     std::shared_ptr<OVUpdateAvatarHandler> m_avatarHandler;
     std::vector<std::string> m_headImageUrls;

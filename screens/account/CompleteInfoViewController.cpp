@@ -16,7 +16,8 @@
 using namespace platform;
 using namespace platform::ui;
 
-CompleteInfoViewController::CompleteInfoViewController() : OVAutoSpringTextViewController("CompleteInfoViewController") {
+CompleteInfoViewController::CompleteInfoViewController()
+    : OVAutoSpringTextViewController("CompleteInfoViewController") {
     setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     registerAction("complete:", [this](View* sender) { complete(sender); });
 }

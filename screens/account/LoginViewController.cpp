@@ -114,11 +114,12 @@ void LoginViewController::authorize(const std::string& platformName) {
         else
             self->wechatLoginRequestWithOpenId(account.unionId, account.accessToken);
         // The token is a secret: the line names the account, never the token.
-        Log::info(format("platform account: name %s, uid %s, token %s, icon %s, unionid %s; profile %s; response %s; "
-                         "message %s",
-                         account.userName.c_str(), account.userId.c_str(), account.accessToken.empty() ? "-" : "***",
-                         account.iconUrl.c_str(), account.unionId.c_str(), response.userProfile.c_str(),
-                         response.platformResponse.c_str(), response.message.c_str()));
+        Log::info(
+            format("platform account: name %s, uid %s, token %s, icon %s, unionid %s; profile %s; response %s; "
+                   "message %s",
+                   account.userName.c_str(), account.userId.c_str(), account.accessToken.empty() ? "-" : "***",
+                   account.iconUrl.c_str(), account.unionId.c_str(), response.userProfile.c_str(),
+                   response.platformResponse.c_str(), response.message.c_str()));
     });
 }
 

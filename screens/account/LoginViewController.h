@@ -61,8 +61,8 @@ private:
     bool installAccount(const nlohmann::json& data);
     // Shows the spinner, sends the request, and hands its answer to `onSuccess` or to
     // onUserLoginError once the spinner is gone.
-    using Send = std::function<void(std::function<void(const nlohmann::json&)>,
-                                    std::function<void(const platform::Error&)>)>;
+    using Send =
+        std::function<void(std::function<void(const nlohmann::json&)>, std::function<void(const platform::Error&)>)>;
     void requestWithSpinner(const Send& send, void (LoginViewController::*onSuccess)(const nlohmann::json&));
     std::weak_ptr<LoginViewController> weakSelf();
 

@@ -158,9 +158,8 @@ void ProfileViewController::nameEditingEnded(TextField& field) {
             if (data.is_object() && data.value("state", nlohmann::json()) == "error") {
                 int64_t last = jsonutil::integerAt(data, "last_update_time");
                 if (sameAccount) PrefUtils::setPrefWithKey(NEW_CHANGE_NAME_TIME_KEY, last, accountId);
-                ConfirmView::showInView(self->view(),
-                                        format("还需%s才能修改",
-                                               timeStrWithSeconds(nameCooldownLeft(last, now)).c_str()));
+                ConfirmView::showInView(
+                    self->view(), format("还需%s才能修改", timeStrWithSeconds(nameCooldownLeft(last, now)).c_str()));
                 if (field) field->setText(oldName);
                 return;
             }

@@ -59,7 +59,9 @@ public:
     std::shared_ptr<platform::ui::TextField> userAgeTextField() const {
         return outlet<platform::ui::TextField>("userAgeTextField");
     }
-    std::shared_ptr<platform::ui::Button> userSexMaleBtn() const { return outlet<platform::ui::Button>("userSexMaleBtn"); }
+    std::shared_ptr<platform::ui::Button> userSexMaleBtn() const {
+        return outlet<platform::ui::Button>("userSexMaleBtn");
+    }
     std::shared_ptr<platform::ui::Button> userSexFemaleBtn() const {
         return outlet<platform::ui::Button>("userSexFemaleBtn");
     }

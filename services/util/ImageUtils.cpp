@@ -68,7 +68,8 @@ ImagePtr imageByScalingAndCroppingForSize(const ImagePtr& image, platform::Size 
         else if (fw < fh)
             x = (targetW - drawnW) * 0.5;
     }
-    return platform::graphics::drawImageInto(*image, canvas->first, canvas->second, x * s, y * s, drawnW * s, drawnH * s, s, opaque);
+    return platform::graphics::drawImageInto(*image, canvas->first, canvas->second, x * s, y * s, drawnW * s,
+                                             drawnH * s, s, opaque);
 }
 
 std::optional<std::string> jpegData(const ImagePtr& image, double quality) {

@@ -9,8 +9,8 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
 namespace fs = std::filesystem;

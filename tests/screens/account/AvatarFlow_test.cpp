@@ -81,9 +81,7 @@ protected:
         settle(0.5);
         return picker();
     }
-    ImagePtr uploadedFile() const {
-        return graphics::loadImageFile(OVUpdateAvatarHandler::avatarFilePath());
-    }
+    ImagePtr uploadedFile() const { return graphics::loadImageFile(OVUpdateAvatarHandler::avatarFilePath()); }
 
     fs::path photos;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
@@ -245,7 +243,8 @@ class ChooserTest : public accounttest::AccountScreensTest {
 protected:
     std::vector<std::string> chosen;
     std::shared_ptr<ChooseHeadView> open() {
-        auto popup = ChooseHeadView::showInView(menu->view(), [this](const std::string& url) { chosen.push_back(url); });
+        auto popup =
+            ChooseHeadView::showInView(menu->view(), [this](const std::string& url) { chosen.push_back(url); });
         settle(0.2);
         return popup;
     }

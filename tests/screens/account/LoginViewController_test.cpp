@@ -1,9 +1,9 @@
 // The sign-in screen and the profile-completion screen against the local game server.
+#include "screens/account/LoginViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/SocialClient.h"
 #include "screens/account/ChooseHeadView.h"
 #include "screens/account/CompleteInfoViewController.h"
-#include "screens/account/LoginViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "tests/screens/account/AccountScreensFixture.h"
@@ -48,7 +48,9 @@ TEST_F(LoginTest, SignInButtonsFollowTheInstalledApps) {
         const char* wechat;
         const char* qq;
         bool wechatShown, qqShown, tipShown;
-    } cases[] = {{"0", "0", false, false, true}, {"0", "1", false, true, false}, {"1", "0", true, false, false},
+    } cases[] = {{"0", "0", false, false, true},
+                 {"0", "1", false, true, false},
+                 {"1", "0", true, false, false},
                  {"1", "1", true, true, false}};
     for (auto& c : cases) {
         setSetting("wechat_installed", c.wechat);

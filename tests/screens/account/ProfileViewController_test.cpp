@@ -3,10 +3,10 @@
 
 #include "platform/ui/Resources.h"
 #include "screens/account/ChooseHeadView.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
 #include "screens/account/ProfileViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
+#include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/screens/account/AccountScreensFixture.h"
 
 using namespace platform;
@@ -24,9 +24,7 @@ protected:
         return profile;
     }
     int64_t now() const { return h.clock->wallMillis() / 1000; }
-    void setLastNameChange(int64_t seconds) {
-        PrefUtils::setPrefWithKey(NEW_CHANGE_NAME_TIME_KEY, seconds, uid);
-    }
+    void setLastNameChange(int64_t seconds) { PrefUtils::setPrefWithKey(NEW_CHANGE_NAME_TIME_KEY, seconds, uid); }
     // Opens the nickname field, types `text` and ends editing; waits for an answer when one is due.
     void editNickname(const std::shared_ptr<ProfileViewController>& profile, const std::string& text) {
         profile->editName(nullptr);

@@ -36,10 +36,10 @@ TEST(StringUtils, Utf16LengthCountsUnitsAndRefusesBrokenText) {
                  {"蛇王", 2},
                  {"😀", 2},
                  {"a😀b", 4},
-                 {"\xE8\x9B", std::nullopt},          // cut short
-                 {"\xC0\xAF", std::nullopt},          // overlong "/"
-                 {"\xED\xA0\x80", std::nullopt},      // a surrogate
-                 {"\xF4\x90\x80\x80", std::nullopt}}; // beyond U+10FFFF
+                 {"\xE8\x9B", std::nullopt},           // cut short
+                 {"\xC0\xAF", std::nullopt},           // overlong "/"
+                 {"\xED\xA0\x80", std::nullopt},       // a surrogate
+                 {"\xF4\x90\x80\x80", std::nullopt}};  // beyond U+10FFFF
     for (auto& c : cases) EXPECT_EQ(StringUtils::utf16Length(c.text), c.units) << c.text;
 }
 
