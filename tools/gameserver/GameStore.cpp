@@ -10,6 +10,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
+#include "services/util/StringUtils.h"
 #include "tools/gameserver/QrImage.h"
 
 namespace gameserver {
@@ -86,28 +87,6 @@ std::string randomShareCode() {
     std::string code;
     for (int i = 0; i < 8; ++i, v >>= 5) code += letters[v & 31];
     return code;
-}
-
-// The length of valid UTF-8 text in UTF-16 code units; nothing for invalid UTF-8.
-std::optional<size_t> utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > text.size()) return std::nullopt;
-        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc >> 6) != 2) return std::nullopt;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        units += cp >= 0x10000 ? 2 : 1;
-        i += n;
-    }
-    return units;
 }
 
 template <typename T>
@@ -490,7 +469,7 @@ Reply GameStore::updateUserInfo(Call& call) {
     auto& a = call.account;
     const int64_t nowSeconds = m_nowMillis() / 1000;
     if (const std::string* nickname = call.find("nickname"); nickname && *nickname != a.nickname) {
-        auto units = utf16Length(*nickname);
+        auto units = StringUtils::utf16Length(*nickname);
         if (!units || *units == 0) return Reply::refuse(400, "昵称不能为空");
         if (*units > kMaxNicknameUnits) return Reply::refuse(400, "昵称不能超过20个字符");
         if (a.nameChangedAt > 0 && nowSeconds - a.nameChangedAt < kNicknameCooldownSeconds)
@@ -509,12 +488,12 @@ Reply GameStore::updateUserInfo(Call& call) {
         a.gender = *gender;
     }
     if (const std::string* url = call.find("headimgurl")) {
-        if (url->empty() || url->size() > kMaxUrlLength || !utf16Length(*url))
+        if (url->empty() || url->size() > kMaxUrlLength || !StringUtils::utf16Length(*url))
             return Reply::refuse(400, "参数错误：headimgurl");
         a.avatar = *url;
     }
     if (const std::string* pushId = call.find("push_id")) {
-        if (pushId->size() > 256 || !utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
+        if (pushId->size() > 256 || !StringUtils::utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
         a.pushId = *pushId;
     }
     m_db->run(
