@@ -1,0 +1,75 @@
+#pragma once
+// Screens of the shop, the rankings and the menu's panels, driven headless against the local
+// game server: a window with a root screen, the server's configuration installed and a new
+// visitor logged in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+#include "screens/kit/ConfirmView.h"
+#include "screens/kit/ProgressView.h"
+#include "screens/kit/TipView.h"
+#include "services/account/AccountManager.h"
+#include "services/api/SnakeAPI.h"
+#include "services/config/ConfigHelper.h"
+#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/services/net/GameServerFixture.h"
+
+namespace shoptest {
+
+class ScreenTest : public nettest::GameServerTest {
+protected:
+    void SetUp() override {
+        nettest::GameServerTest::SetUp();
+        nettest::Outcome config;
+        SnakeAPI::configApiConfigIOSSuccess(config.success(), config.failure());
+        ASSERT_TRUE(config.wait());
+        ASSERT_EQ(config.successes, 1) << config.error.description;
+        ConfigHelper::setConfigWithDict(config.data);
+        uid = loginVisitor();
+        ASSERT_FALSE(uid.empty());
+        root = std::make_shared<platform::ui::ViewController>();
+        h.window->setRootViewController(root);
+    }
+
+    // Runs the main queue (the server's answers) until `done`, at most a few seconds.
+    bool waitFor(const std::function<bool()>& done, double seconds = 5.0) {
+        return platform::RunLoop::main().runUntil(done, seconds);
+    }
+    // Presents `screen` over the root and lets the cross-dissolve finish.
+    void present(const std::shared_ptr<platform::ui::ViewController>& screen) {
+        ASSERT_TRUE(root->presentViewController(screen, true));
+        h.advance(0.4);
+    }
+    // A tap in the middle of the view, as the player would make it.
+    void press(const std::shared_ptr<platform::ui::View>& view) {
+        ASSERT_TRUE(view);
+        h.window->layoutTree();
+        platform::Rect r = view->convertRectToView(view->bounds(), nullptr);
+        h.tap({r.midX(), r.midY()});
+        h.drain();
+    }
+    template <typename T>
+    static std::vector<std::shared_ptr<T>> subviewsOf(const platform::ui::ViewPtr& host) {
+        std::vector<std::shared_ptr<T>> found;
+        if (host)
+            for (auto& v : host->subviews())
+                if (auto p = std::dynamic_pointer_cast<T>(v)) found.push_back(p);
+        return found;
+    }
+    template <typename T>
+    static std::shared_ptr<T> topOf(const platform::ui::ViewPtr& host) {
+        auto list = subviewsOf<T>(host);
+        return list.empty() ? nullptr : list.back();
+    }
+    uitest::Harness h;
+    std::string uid;
+    std::shared_ptr<platform::ui::ViewController> root;
+};
+
+}  // namespace shoptest
