@@ -166,6 +166,7 @@ TEST_F(SkinShop, CoinsEqualToThePriceBuyTheSkinAndTheChoiceStays) {
               "确定要花" + std::to_string(skin->cost()) + "金币购买" + skin->name() + "皮肤吗？");
     EXPECT_EQ(question->confirmBtn()->currentTitle(), "好的");
     EXPECT_EQ(question->denyBtn()->currentTitle(), "不了");
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 300);
     press(question->confirmBtn());
     EXPECT_TRUE(topOf<ProgressView>(shop->view())) << "a spinner while the purchase runs";
     ASSERT_TRUE(waitFor([&] { return !shop->isBuying(); }));
