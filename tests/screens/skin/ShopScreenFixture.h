@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "screens/kit/ConfirmView.h"
@@ -67,6 +69,14 @@ protected:
         auto list = subviewsOf<T>(host);
         return list.empty() ? nullptr : list.back();
     }
+    // Draws the window with the software renderer; the picture goes to <build>/ui-shots/ for a look by eye.
+    platform::graphics::ImagePtr shoot(const char* name, double scale = 1.0) {
+        h.window->layoutTree();
+        auto image = platform::graphics::renderViewToImage(*h.window, scale);
+        if (image) platform::graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / name);
+        return image;
+    }
+
     uitest::Harness h;
     std::string uid;
     std::shared_ptr<platform::ui::ViewController> root;

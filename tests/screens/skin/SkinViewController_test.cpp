@@ -310,3 +310,23 @@ TEST_F(SkinShop, ABoughtSkinIsOwnedAfterARestartAndDressesTheNextGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkinShop, DrawsTheTilesWithTheirPicturesAndMarks) {
+    server->setCoins(uid, 1250);
+    auto shop = openShop();
+    press(tileOf(*shop, AccountManager::currentUser()->skinIdArr().front()));
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& tile : shop->skinItemViewArr())
+            if (!tile->skinImage()->image()) return false;
+        return true;
+    })) << "every shop picture arrives";
+    auto image = shoot("skin-shop.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1136);
+    h.window->resize({760, 560});
+    shoot("skin-shop-narrow.png");
+}
+
+}  // namespace
