@@ -114,7 +114,8 @@ void AboutView::loginOrLogout(View* sender) {
             if (auto self = weak.lock()) self->m_loggingOut = false;
             if (!AccountManager::setUserWithDict(data, true)) {
                 // A reply without a visitor account leaves the old one signed in: say so.
-                if (auto self = weak.lock()) ConfirmView::showInView(self->sharedFromThis(), "退出登录失败，请稍后再试");
+                if (auto self = weak.lock())
+                    ConfirmView::showInView(self->sharedFromThis(), "退出登录失败，请稍后再试");
                 return;
             }
             NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);

@@ -30,7 +30,9 @@ public:
 
     std::shared_ptr<platform::ui::View> contentView() const { return outletView("contentView"); }
     std::shared_ptr<platform::ui::Button> closeBtn() const { return outlet<platform::ui::Button>("closeBtn"); }
-    std::shared_ptr<platform::ui::Button> backgroundBtn() const { return outlet<platform::ui::Button>("backgroundBtn"); }
+    std::shared_ptr<platform::ui::Button> backgroundBtn() const {
+        return outlet<platform::ui::Button>("backgroundBtn");
+    }
     std::shared_ptr<platform::ui::Button> gameaudioBtn() const { return outlet<platform::ui::Button>("gameaudioBtn"); }
     std::shared_ptr<platform::ui::Label> loginStatusLabel() const {
         return outlet<platform::ui::Label>("loginStatusLabel");

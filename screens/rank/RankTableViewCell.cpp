@@ -57,7 +57,9 @@ void RankTableViewCell::avatarLoaded(graphics::ImagePtr image, const std::string
     }
     std::weak_ptr<RankTableViewCell> weak = std::static_pointer_cast<RankTableViewCell>(sharedFromThis());
     runInBackground<graphics::ImagePtr>(
-        [image, w] { return ImageUtils::imageByScalingAndCroppingForPixelSize(image, Size{2 * w, 2 * w}); },
+        [image, w] {
+            return ImageUtils::imageByScalingAndCroppingForPixelSize(image, Size{2 * w, 2 * w});
+        },
         [weak, url](graphics::ImagePtr scaled) {
             auto self = weak.lock();
             // The row may have been reused for another player while the thumbnail was made.

@@ -181,8 +181,8 @@ void SkinViewController::buySkin(int64_t skinId, int64_t cost, const std::string
     if (!user || !host) return;
     std::weak_ptr<SkinViewController> weak = std::static_pointer_cast<SkinViewController>(sharedController());
     if (user->coin() < cost) {
-        ConfirmView::showInView(host, "金币不足，立即获取免费金币？", ConfirmViewTypeConfirmDeny, std::string("免费金币"),
-                                std::string("不了"), std::nullopt, [weak](bool confirmed) {
+        ConfirmView::showInView(host, "金币不足，立即获取免费金币？", ConfirmViewTypeConfirmDeny,
+                                std::string("免费金币"), std::string("不了"), std::nullopt, [weak](bool confirmed) {
                                     auto self = weak.lock();
                                     if (self && confirmed) self->share(nullptr);
                                 });

@@ -634,9 +634,10 @@ Reply GameStore::latestActivity(Call& call) {
         m_db->prepare("SELECT id, title, type, image, btn_text, coin FROM activities ORDER BY id DESC LIMIT 1");
     if (!s.step()) return Reply::ok(json::object());
     int64_t id = s.integer(0);
-    bool received = m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day = ?",
-                                       a.id, id, today())
-                        .has_value();
+    bool received =
+        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day = ?", a.id,
+                           id, today())
+            .has_value();
     return Reply::ok({{"activity",
                        {{"id", id},
                         {"title", s.text(1)},

@@ -38,7 +38,9 @@ TEST_F(Settings, LoginTextsFollowTheAccountType) {
         int64_t loginType;
         const char* status;
         const char* button;
-    } cases[] = {{1, "游客状态", "请登录"}, {2, "已登录QQ", "退出登录"}, {3, "已登录微信", "退出登录"},
+    } cases[] = {{1, "游客状态", "请登录"},
+                 {2, "已登录QQ", "退出登录"},
+                 {3, "已登录微信", "退出登录"},
                  {0, "已登录微信", "退出登录"}};
     for (const auto& c : cases) {
         AccountManager::currentUser()->setLoginType(c.loginType);
@@ -79,8 +81,9 @@ TEST_F(Settings, EachSoundSwitchFlipsAndIsStoredOnEveryPress) {
     struct Switch {
         std::function<std::shared_ptr<Button>(AboutView&)> button;
         std::function<bool()> stored;
-    } switches[] = {{[](AboutView& p) { return p.backgroundBtn(); }, [] { return AudioHelper::backgroundAudioEnabled(); }},
-                    {[](AboutView& p) { return p.gameaudioBtn(); }, [] { return AudioHelper::gameAudioEnabled(); }}};
+    } switches[] = {
+        {[](AboutView& p) { return p.backgroundBtn(); }, [] { return AudioHelper::backgroundAudioEnabled(); }},
+        {[](AboutView& p) { return p.gameaudioBtn(); }, [] { return AudioHelper::gameAudioEnabled(); }}};
     for (auto& s : switches) {
         auto panel = open();
         auto button = s.button(*panel);

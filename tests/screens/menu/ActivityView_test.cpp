@@ -61,15 +61,12 @@ TEST_F(Activity, TheButtonClosesDoesNothingOrClaimsByKindAndReceivedState) {
     struct Case {
         int64_t type;
         bool received;
-        bool greyButton;   // "share_tip_text_bg" and no touches
-        bool closes;       // the button closes the popup
-        bool claims;       // the button sends a claim
+        bool greyButton;  // "share_tip_text_bg" and no touches
+        bool closes;      // the button closes the popup
+        bool claims;      // the button sends a claim
     } cases[] = {
-        {0, false, false, true, false},
-        {0, true, false, true, false},  // type 0 only closes, whatever was received
-        {1, true, true, false, false},
-        {2, true, false, false, false},
-        {2, false, false, true, true},
+        {0, false, false, true, false}, {0, true, false, true, false},  // type 0 only closes, whatever was received
+        {1, true, true, false, false},  {2, true, false, false, false}, {2, false, false, true, true},
     };
     for (const auto& c : cases) {
         auto item = latest();

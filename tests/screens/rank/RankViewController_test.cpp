@@ -91,8 +91,7 @@ TEST_F(Rankings, FetchesTheFourListsOnceAndSwitchesBetweenThemWithoutAsking) {
     EXPECT_EQ(screen->infiniteModeBtn()->imageForState(ControlState::Normal),
               Resources::image("rank_infinitemode_selected"));
     press(screen->limitModeBtn());
-    EXPECT_EQ(screen->limitModeBtn()->imageForState(ControlState::Normal),
-              Resources::image("rank_limitmode_selected"));
+    EXPECT_EQ(screen->limitModeBtn()->imageForState(ControlState::Normal), Resources::image("rank_limitmode_selected"));
     EXPECT_EQ(screen->infiniteModeBtn()->imageForState(ControlState::Normal), Resources::image("rank_infinitemode"));
 }
 

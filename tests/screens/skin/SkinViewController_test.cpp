@@ -25,15 +25,12 @@ TEST(SkinGrid, ColumnsGapAndContentHeightFollowTheScreenWidth) {
         double gap;
         double contentHeight;
     } cases[] = {
-        {667, 12, 607, 5, 20.5, 545},
-        {667, 10, 607, 5, 20.5, 360},  // a full last row has no gap below it
-        {480, 7, 420, 3, 52.5, 545},
-        {1024, 9, 964, 7, 229.0 / 6, 360},
-        {1136, 9, 1076, 8, 236.0 / 7, 360},
-        {200, 3, 140, 1, 0, 545},    // one column
-        {100, 2, 40, 1, 0, 360},     // narrower than a tile: still one column, no division by zero
-        {-50, 2, -110, 1, 0, 360},   // nonsense width
-        {667, 0, 607, 5, 20.5, 0},   // no skins: no content, not a negative height
+        {667, 12, 607, 5, 20.5, 545}, {667, 10, 607, 5, 20.5, 360},  // a full last row has no gap below it
+        {480, 7, 420, 3, 52.5, 545},  {1024, 9, 964, 7, 229.0 / 6, 360}, {1136, 9, 1076, 8, 236.0 / 7, 360},
+        {200, 3, 140, 1, 0, 545},   // one column
+        {100, 2, 40, 1, 0, 360},    // narrower than a tile: still one column, no division by zero
+        {-50, 2, -110, 1, 0, 360},  // nonsense width
+        {667, 0, 607, 5, 20.5, 0},  // no skins: no content, not a negative height
     };
     for (const auto& c : cases) {
         auto grid = SkinViewController::gridForScreenWidth(c.screen, c.count);
