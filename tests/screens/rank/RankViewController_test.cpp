@@ -6,12 +6,12 @@
 
 #include "platform/ui/Resources.h"
 #include "screens/rank/RankTableViewCell.h"
+#include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/screens/skin/ShopScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;
-using platform::graphics::Image;
-using platform::graphics::ImagePtr;
+using imagetest::solidImage;
 
 namespace {
 
@@ -27,18 +27,6 @@ protected:
     std::shared_ptr<RankTableViewCell> row(RankViewController& screen, int64_t i) {
         h.window->layoutTree();
         return std::dynamic_pointer_cast<RankTableViewCell>(screen.tableView()->cellForRow(i));
-    }
-    static ImagePtr solid(int width, uint8_t r, uint8_t g, uint8_t b) {
-        auto image = std::make_shared<Image>();
-        image->width = image->height = width;
-        image->rgba.resize(size_t(width) * size_t(width) * 4);
-        for (size_t i = 0; i < image->rgba.size(); i += 4) {
-            image->rgba[i] = r;
-            image->rgba[i + 1] = g;
-            image->rgba[i + 2] = b;
-            image->rgba[i + 3] = 255;
-        }
-        return image;
     }
 };
 
@@ -151,11 +139,11 @@ TEST_F(Rankings, OnlyAnAvatarMoreThanThreeTimesTooWideIsScaledAndOnlyForTheRowTh
     // Let the real avatar land first, so it cannot overwrite what the cases set.
     ASSERT_TRUE(waitFor([&] { return cell->rankHeadImage()->image() != nullptr; }));
 
-    auto asItCame = solid(156, 200, 0, 0);
+    auto asItCame = solidImage(156, 156, 200, 0, 0);
     cell->avatarLoaded(asItCame, url);
     EXPECT_EQ(cell->rankHeadImage()->image(), asItCame) << "not more than three times wider: set at once";
 
-    cell->avatarLoaded(solid(157, 0, 200, 0), url);
+    cell->avatarLoaded(solidImage(157, 157, 0, 200, 0), url);
     EXPECT_EQ(cell->rankHeadImage()->image(), asItCame) << "a wide one is scaled off the main thread first";
     ASSERT_TRUE(waitFor([&] { return cell->rankHeadImage()->image() != asItCame; }));
     auto scaled = cell->rankHeadImage()->image();
@@ -168,7 +156,7 @@ TEST_F(Rankings, OnlyAnAvatarMoreThanThreeTimesTooWideIsScaledAndOnlyForTheRowTh
     EXPECT_FALSE(cell->rankHeadImage()->image()) << "a failed load empties the avatar";
 
     // The row is reused for another player while a thumbnail is being made for the first one.
-    cell->avatarLoaded(solid(400, 0, 0, 200), url);
+    cell->avatarLoaded(solidImage(400, 400, 0, 0, 200), url);
     cell->setWithRankInfo({{"avatar", server->baseUrl() + "res/no-such-avatar.png"}, {"nickname", "x"}, {"score", 1}},
                           5);
     EXPECT_NE(cell->avatarUrl(), url);
