@@ -1,6 +1,6 @@
 """Pictures of the skin shop, the rankings screen and the settings and activity panels.
 
-Drawn at twice their size in points (name@2x.png): coin and in-use marks, the back and close
+Drawn at twice their size in points (name@2x.png): coin and in-use marks, a pressed shop tile, the back and close
 buttons, the two game-mode icons, three medals, the on/off mark of the settings switches, the
 two previews of the steering hand, and the background of a claimed activity button.
 
@@ -174,8 +174,16 @@ def draw_claimed_button_bg():
     save(c, "share_tip_text_bg")
 
 
+def draw_tile_pressed():
+    # Laid over a shop tile while the mouse holds it down.
+    c = Canvas(210, 350)
+    c.rounded_rect(0, 0, 210, 350, 20, (1, 1, 1, 0.16))
+    save(c, "skin_tile_pressed")
+
+
 def main():
     draw_coin()
+    draw_tile_pressed()
     draw_use_flag()
     draw_back()
     draw_close()

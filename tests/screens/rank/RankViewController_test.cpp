@@ -195,6 +195,8 @@ TEST_F(Rankings, DrawsTheListWithMedalsAndAvatars) {
         return cell && cell->rankHeadImage()->image() != nullptr;
     });
     shoot("rankings-endless-kills.png");
+    h.window->resize({800, 600});
+    shoot("rankings-narrow.png");
 }
 
 }  // namespace

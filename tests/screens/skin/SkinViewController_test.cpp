@@ -322,6 +322,12 @@ TEST_F(SkinShop, DrawsTheTilesWithTheirPicturesAndMarks) {
     auto image = shoot("skin-shop.png");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 1136);
+    // Held down, a tile lightens.
+    auto held = shop->skinItemViewArr()[2];
+    Rect r = held->convertRectToView(held->bounds(), nullptr);
+    h.window->touchDown(1, {r.midX(), r.midY()});
+    shoot("skin-shop-pressed.png", 2.0);
+    h.window->cancelAllTouches();
     h.window->resize({760, 560});
     shoot("skin-shop-narrow.png");
 }
