@@ -4,6 +4,7 @@
 #include "platform/ui/Resources.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/rank/RankTableViewCell.h"
+#include "screens/skin/ClosePopupKey.h"
 #include "services/api/SnakeAPI.h"
 
 using namespace platform;
@@ -97,6 +98,12 @@ void RankViewController::infiniteModePressed(View*) {
 
 void RankViewController::back(View*) {
     dismissViewController(true);
+}
+
+bool RankViewController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    if (!closeTopPopup(view())) back(nullptr);
+    return true;
 }
 
 const nlohmann::json& RankViewController::dataArr() const {

@@ -27,6 +27,8 @@ public:
     void limitModePressed(platform::ui::View* sender);
     void infiniteModePressed(platform::ui::View* sender);
     void back(platform::ui::View* sender);
+    // Escape closes the alert on top, else the screen.
+    bool pressBegan(platform::ui::Press press) override;
 
     // The list the table shows now (null before the reply or when the reply lacked it).
     const nlohmann::json& dataArr() const;

@@ -9,6 +9,8 @@
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
+#include "screens/share/ShareTipView.h"
+#include "screens/skin/ClosePopupKey.h"
 #include "services/account/AccountManager.h"
 #include "services/api/SnakeAPI.h"
 #include "services/config/ConfigHelper.h"
@@ -39,21 +41,12 @@ public:
 
 const bool registered = registerLayoutClass<SkinGridScrollView>("SkinGridScrollView");
 
-SkinViewController::ShareOpener& shareOpener() {
-    static SkinViewController::ShareOpener opener;
-    return opener;
-}
-
 }  // namespace
 
 SkinViewController::SkinViewController() : ViewController("SkinViewController") {
     setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     registerAction("share:", [this](View* sender) { share(sender); });
     registerAction("back:", [this](View* sender) { back(sender); });
-}
-
-void SkinViewController::setShareOpener(ShareOpener opener) {
-    shareOpener() = std::move(opener);
 }
 
 void SkinViewController::viewDidLoad() {
@@ -226,14 +219,15 @@ void SkinViewController::buySkin(int64_t skinId, int64_t cost, const std::string
 }
 
 void SkinViewController::share(View*) {
-    auto& opener = shareOpener();
-    if (!opener) {
-        Log::warning("skin: no share popup to open");
-        return;
-    }
-    opener(view(), sharedController());
+    ShareTipView::showInView(view(), sharedController());
 }
 
 void SkinViewController::back(View*) {
     dismissViewController(true);
+}
+
+bool SkinViewController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    if (!closeTopPopup(view())) back(nullptr);
+    return true;
 }

@@ -4,7 +4,6 @@
 // player's snake wears (per account, USE_SKIN_ID_KEY). When coins are short it offers the share
 // popup's free coins.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,10 +53,8 @@ public:
     };
     static Grid gridForScreenWidth(double screenWidth, size_t count);
 
-    // Opens the share popup over the shop (the app sets it where that popup lives).
-    using ShareOpener = std::function<void(const platform::ui::ViewPtr& host,
-                                           const std::shared_ptr<platform::ui::ViewController>& screen)>;
-    static void setShareOpener(ShareOpener opener);
+    // Escape closes the alert on top (as its deny or OK button), else the shop itself.
+    bool pressBegan(platform::ui::Press press) override;
 
 private:
     // Places the tiles by the current screen width (also after the window was resized).

@@ -180,3 +180,29 @@ TEST_F(Settings, DrawsThePanel) {
 }
 
 }  // namespace
+
+#include "tests/screens/game/GameScreenFixture.h"
+
+namespace {
+
+// The hand chosen in the panel is the one the next game screen steers with.
+TEST(SettingsHand, TheChoiceReachesTheNextGameScreen) {
+    struct Case {
+        const char* press;  // nullptr: nothing chosen yet
+        bool left;
+    } cases[] = {{nullptr, true}, {"right", false}, {"left", true}};
+    for (const auto& c : cases) {
+        gametest::GameScreen g;
+        AboutView::showInView(g.menu->view());
+        auto panel = shoptest::ScreenTest::topOf<AboutView>(g.menu->view());
+        ASSERT_TRUE(panel);
+        if (c.press) g.press(std::string(c.press) == "left" ? panel->showLeftBtn() : panel->showRightBtn());
+        g.press(panel->closeBtn());
+        EXPECT_FALSE(panel->superview());
+        g.present();
+        EXPECT_EQ(g.game->useLeftHand(), c.left) << (c.press ? c.press : "default");
+        EXPECT_EQ(g.ringCentre().x < 1136 / 2, c.left) << "the steering ring sits on the chosen side";
+    }
+}
+
+}  // namespace

@@ -117,6 +117,14 @@ TEST_F(Rankings, AFailedRequestShowsItsErrorAndAnEmptyTable) {
     EXPECT_EQ(screen->tableView()->numberOfRows(), 0);
     press(screen->infiniteModeBtn());
     EXPECT_EQ(screen->tableView()->numberOfRows(), 0);
+    h.window->pressBegan(Press::Escape);  // Escape takes the alert first, then the screen
+    h.window->pressEnded(Press::Escape);
+    EXPECT_FALSE(topOf<ConfirmView>(screen->view()));
+    EXPECT_EQ(root->presentedViewController(), screen);
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    h.advance(0.4);
+    EXPECT_FALSE(root->presentedViewController());
 }
 
 TEST_F(Rankings, AReplyWithoutListsShowsEmptyTables) {

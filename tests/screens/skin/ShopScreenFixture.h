@@ -56,6 +56,8 @@ protected:
         h.tap({r.midX(), r.midY()});
         h.drain();
     }
+
+public:
     template <typename T>
     static std::vector<std::shared_ptr<T>> subviewsOf(const platform::ui::ViewPtr& host) {
         std::vector<std::shared_ptr<T>> found;
@@ -69,6 +71,8 @@ protected:
         auto list = subviewsOf<T>(host);
         return list.empty() ? nullptr : list.back();
     }
+
+protected:
     // Draws the window with the software renderer; the picture goes to <build>/ui-shots/ for a look by eye.
     platform::graphics::ImagePtr shoot(const char* name, double scale = 1.0) {
         h.window->layoutTree();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "game/world/Snake.h"
+#include "screens/share/ShareTipView.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "tests/screens/skin/ShopScreenFixture.h"
@@ -74,17 +75,6 @@ protected:
         for (auto& skin : ConfigHelper::showSkinArr())
             if (std::find(owned.begin(), owned.end(), skin->skinId()) == owned.end() && skin->cost() > 0) return skin;
         return nullptr;
-    }
-    std::string shareHost;
-    void SetUp() override {
-        shoptest::ScreenTest::SetUp();
-        SkinViewController::setShareOpener([this](const ViewPtr& host, const std::shared_ptr<ViewController>& s) {
-            shareHost = host && s && s->view() == host ? "shop" : "elsewhere";
-        });
-    }
-    void TearDown() override {
-        SkinViewController::setShareOpener(nullptr);
-        shoptest::ScreenTest::TearDown();
     }
 };
 
@@ -192,7 +182,6 @@ TEST_F(SkinShop, CoinsOneBelowThePriceOfferFreeCoinsInstead) {
     auto skin = skinForSale();
     ASSERT_TRUE(skin);
     AccountManager::currentUser()->setCoin(skin->cost() - 1);
-    int64_t before = server->requestCount();
     for (bool accept : {false, true}) {
         press(tileOf(*shop, skin->skinId()));
         auto question = alert(*shop);
@@ -202,9 +191,9 @@ TEST_F(SkinShop, CoinsOneBelowThePriceOfferFreeCoinsInstead) {
         EXPECT_EQ(question->denyBtn()->currentTitle(), "不了");
         press(accept ? question->confirmBtn() : question->denyBtn());
         EXPECT_FALSE(alert(*shop));
-        EXPECT_EQ(shareHost, accept ? "shop" : "") << "the share popup opens over the shop";
+        EXPECT_EQ(topOf<ShareTipView>(shop->view()) != nullptr, accept) << "the share popup opens over the shop";
     }
-    EXPECT_EQ(server->requestCount(), before) << "no purchase request";
+    EXPECT_FALSE(server->lastRequest("skin_api/buy_skin")) << "no purchase request";
     EXPECT_FALSE(tileOf(*shop, skin->skinId())->have());
 }
 
@@ -267,9 +256,24 @@ TEST_F(SkinShop, AFailedRefreshOpensWithTheStoredAccountAndShowsOwnedHiddenSkins
     EXPECT_EQ(chosen(), hidden->skinId());
 }
 
-TEST_F(SkinShop, BackClosesTheShop) {
+TEST_F(SkinShop, BackAndEscapeCloseTheShopEscapeClosingAnAlertFirst) {
     auto shop = openShop();
     shop->performAction("back:", nullptr);
+    h.advance(0.4);
+    EXPECT_FALSE(root->presentedViewController());
+
+    shop = openShop();
+    auto skin = skinForSale();
+    AccountManager::currentUser()->setCoin(0);
+    press(tileOf(*shop, skin->skinId()));
+    ASSERT_TRUE(alert(*shop));
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
+    EXPECT_FALSE(alert(*shop)) << "the question closes as \"不了\"";
+    EXPECT_FALSE(topOf<ShareTipView>(shop->view()));
+    EXPECT_EQ(root->presentedViewController(), shop);
+    h.window->pressBegan(Press::Escape);
+    h.window->pressEnded(Press::Escape);
     h.advance(0.4);
     EXPECT_FALSE(root->presentedViewController());
 }
