@@ -101,9 +101,7 @@ void RankViewController::back(View*) {
 }
 
 bool RankViewController::pressBegan(Press press) {
-    if (press != Press::Escape) return false;
-    if (!closeTopPopup(view())) back(nullptr);
-    return true;
+    return escapeClosesTopPopupOrScreen(*this, press);
 }
 
 const nlohmann::json& RankViewController::dataArr() const {

@@ -3,6 +3,7 @@
 // (an alert as its deny or OK button, the share popup as its close button); a spinner keeps the
 // screen as it is while its request runs. Only with nothing on top does the screen itself close.
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
@@ -31,4 +32,11 @@ inline bool closeTopPopup(const platform::ui::ViewPtr& host) {
         return false;
     }
     return false;
+}
+
+// A screen's answer to a key: Escape closes the top popup, else the screen (dismissed, animated).
+inline bool escapeClosesTopPopupOrScreen(platform::ui::ViewController& screen, platform::ui::Press press) {
+    if (press != platform::ui::Press::Escape) return false;
+    if (!closeTopPopup(screen.view())) screen.dismissViewController(true);
+    return true;
 }

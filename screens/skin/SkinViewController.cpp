@@ -227,7 +227,5 @@ void SkinViewController::back(View*) {
 }
 
 bool SkinViewController::pressBegan(Press press) {
-    if (press != Press::Escape) return false;
-    if (!closeTopPopup(view())) back(nullptr);
-    return true;
+    return escapeClosesTopPopupOrScreen(*this, press);
 }
