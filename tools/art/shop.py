@@ -2,7 +2,7 @@
 
 Drawn at twice their size in points (name@2x.png): coin and in-use marks, a pressed shop tile, the back and close
 buttons, the two game-mode icons, three medals, the on/off mark of the settings switches, the
-two previews of the steering hand, and the background of a claimed activity button.
+two previews of the steering hand, and the activity button (plain, and claimed).
 
     python3 tools/art/shop.py
 """
@@ -167,11 +167,17 @@ def draw_hand_preview(left):
     save(c, "setting_show_left" if left else "setting_show_right")
 
 
-def draw_claimed_button_bg():
-    c = Canvas(360, 88)
-    c.rounded_rect(0, 0, 360, 88, 20, linear(0, 0, rgb("#c3c9d1"), 0, 88, rgb("#9aa3ae")))
-    c.rounded_rect_outline(0, 0, 360, 88, 20, 3, (1, 1, 1, 0.5))
-    save(c, "share_tip_text_bg")
+def pill_button(name, top, bottom):
+    c = Canvas(400, 88)
+    c.rounded_rect(0, 0, 400, 88, 44, linear(0, 0, top, 0, 88, bottom))
+    c.rounded_rect_outline(0, 0, 400, 88, 44, 3, (1, 1, 1, 0.45))
+    save(c, name)
+
+
+def draw_activity_buttons():
+    # The activity's button, and the grey look of one whose coins were already received.
+    pill_button("activity_btn_bg", rgb("#ffc14d"), ORANGE_DARK)
+    pill_button("share_tip_text_bg", rgb("#c3c9d1"), rgb("#9aa3ae"))
 
 
 def draw_tile_pressed():
@@ -196,7 +202,7 @@ def main():
     draw_setting_marks()
     draw_hand_preview(True)
     draw_hand_preview(False)
-    draw_claimed_button_bg()
+    draw_activity_buttons()
 
 
 if __name__ == "__main__":

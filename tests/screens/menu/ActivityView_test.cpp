@@ -43,7 +43,7 @@ TEST_F(Activity, ShowsTheActivityOverItsHost) {
     EXPECT_EQ(view->frame(), makeRect(0, 0, 900, 500)) << "the host's bounds, not the landscape screen";
     EXPECT_EQ(view->titleLabel()->text(), item->title());
     EXPECT_EQ(view->confirmBtn()->currentTitle(), item->btnText());
-    EXPECT_FALSE(view->confirmBtn()->currentBackgroundImage());
+    EXPECT_NE(view->confirmBtn()->currentBackgroundImage(), Resources::image("share_tip_text_bg"));
     EXPECT_TRUE(view->confirmBtn()->isUserInteractionEnabled());
     EXPECT_EQ(view->contentView()->cornerRadius(), 3);
     EXPECT_TRUE(view->contentView()->clipsToBounds());
@@ -55,6 +55,11 @@ TEST_F(Activity, ShowsTheActivityOverItsHost) {
     ASSERT_TRUE(shoot("activity.png"));
     press(view->closeBtn());
     EXPECT_FALSE(popup());
+
+    item->setCoinReceived(true);
+    ActivityView::showInView(host, item);
+    h.advance(0.2);
+    shoot("activity-received.png");
 }
 
 TEST_F(Activity, TheButtonClosesDoesNothingOrClaimsByKindAndReceivedState) {

@@ -332,6 +332,13 @@ TEST_F(SkinShop, DrawsTheTilesWithTheirPicturesAndMarks) {
     h.window->touchDown(1, {r.midX(), r.midY()});
     shoot("skin-shop-pressed.png", 2.0);
     h.window->cancelAllTouches();
+    AccountManager::currentUser()->setCoin(0);
+    press(tileOf(*shop, skinForSale()->skinId()));
+    h.advance(0.2);
+    shoot("skin-shop-no-coins.png");
+    press(alert(*shop)->confirmBtn());
+    h.advance(0.2);
+    shoot("skin-shop-free-coins.png");
     h.window->resize({760, 560});
     shoot("skin-shop-narrow.png");
 }
