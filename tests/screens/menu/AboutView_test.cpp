@@ -177,6 +177,10 @@ TEST_F(Settings, DrawsThePanel) {
     press(panel->gameaudioBtn());
     press(panel->showRightBtn());
     ASSERT_TRUE(shoot("settings.png"));
+    h.window->resize({900, 700});
+    h.window->layoutTree();
+    EXPECT_EQ(panel->frame(), makeRect(0, 0, 900, 700)) << "the panel covers a resized window";
+    EXPECT_EQ(panel->contentView()->center(), (Point{450, 350}));
 }
 
 }  // namespace
