@@ -20,6 +20,7 @@
 #include "services/api/SnakeAPI.h"
 #include "services/config/ConfigHelper.h"
 #include "tests/platform/ui/UiTestHarness.h"
+#include "tests/screens/mail/Subviews.h"
 #include "tests/services/net/GameServerFixture.h"
 
 namespace shoptest {
@@ -59,16 +60,9 @@ protected:
 
 public:
     template <typename T>
-    static std::vector<std::shared_ptr<T>> subviewsOf(const platform::ui::ViewPtr& host) {
-        std::vector<std::shared_ptr<T>> found;
-        if (host)
-            for (auto& v : host->subviews())
-                if (auto p = std::dynamic_pointer_cast<T>(v)) found.push_back(p);
-        return found;
-    }
-    template <typename T>
     static std::shared_ptr<T> topOf(const platform::ui::ViewPtr& host) {
-        auto list = subviewsOf<T>(host);
+        if (!host) return nullptr;
+        auto list = mailtest::subviewsOf<T>(host);
         return list.empty() ? nullptr : list.back();
     }
 
