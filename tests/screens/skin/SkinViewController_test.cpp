@@ -80,6 +80,7 @@ protected:
 
 TEST_F(SkinShop, RefreshesTheAccountThenShowsEverySkinWithItsState) {
     server->setCoins(uid, 777);
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 300);  // the refresh is still out below
     auto shop = std::make_shared<SkinViewController>();
     present(shop);
     EXPECT_TRUE(shop->indicator()->isAnimating());
@@ -222,7 +223,9 @@ TEST_F(SkinShop, ARefusedPurchaseChangesNothingAndADoubleConfirmationBuysOnce) {
     auto second = alert(*shop);
     ASSERT_NE(first, second);
     int64_t before = server->requestCount();
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 400);  // still on its way below
     press(second->confirmBtn());
+    EXPECT_TRUE(shop->isBuying());
     first->confirm(nullptr);  // the spinner now covers the screen, so confirm the other one directly
     ASSERT_TRUE(waitFor([&] { return !shop->isBuying(); }));
     EXPECT_EQ(server->requestCount(), before + 1);
