@@ -68,16 +68,13 @@ def upload_button():
     save(c, "account_upload")
 
 
-def choice_buttons():
+def primary_button():
+    # The switch and choice marks (setting_btn_*) come from shop.py; this is the wide button.
     w, h = 200, 72
-    sel = Canvas(w, h)
-    sel.rounded_rect(2, 2, w - 4, h - 4, 34, linear(0, 0, rgb("#ffb347"), 0, h, rgb("#ff7a2f")))
-    sel.rounded_rect_outline(2, 2, w - 4, h - 4, 34, 2, rgb("#ffe0b0"))
-    save(sel, "setting_btn_select")
-    normal = Canvas(w, h)
-    normal.rounded_rect(2, 2, w - 4, h - 4, 34, rgb("#3a4458"))
-    normal.rounded_rect_outline(2, 2, w - 4, h - 4, 34, 3, rgb("#5b6780"))
-    save(normal, "setting_btn_normal")
+    c = Canvas(w, h)
+    c.rounded_rect(2, 2, w - 4, h - 4, 34, linear(0, 0, rgb("#ffb347"), 0, h, rgb("#ff7a2f")))
+    c.rounded_rect_outline(2, 2, w - 4, h - 4, 34, 2, rgb("#ffe0b0"))
+    save(c, "account_btn_primary")
 
 
 def sign_in_buttons():
@@ -142,7 +139,7 @@ if __name__ == "__main__":
     choosehead_circle()
     album_mark()
     upload_button()
-    choice_buttons()
+    primary_button()
     sign_in_buttons()
     back_button()
     edit_icon()

@@ -57,7 +57,7 @@ CREATE INDEX user_mails_by_account ON user_mails(account_id);
 CREATE TABLE activities(id INTEGER PRIMARY KEY, title TEXT NOT NULL, type INTEGER NOT NULL, image TEXT NOT NULL,
   btn_text TEXT NOT NULL, coin INTEGER NOT NULL);
 CREATE TABLE activity_claims(account_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
-  PRIMARY KEY(account_id, activity_id));
+  day TEXT NOT NULL DEFAULT '', PRIMARY KEY(account_id, activity_id));
 CREATE TABLE share_rewards(account_id INTEGER NOT NULL, day TEXT NOT NULL, coin INTEGER NOT NULL);
 CREATE TABLE upload_tokens(token TEXT PRIMARY KEY, account_id INTEGER NOT NULL, bucket TEXT NOT NULL,
   expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
@@ -171,6 +171,9 @@ GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int
         seed();
         t.commit();
     }
+    // Data made before activities could be claimed daily: its claims count for no day.
+    if (!m_db->queryInteger("SELECT 1 FROM pragma_table_info('activity_claims') WHERE name = 'day'"))
+        m_db->exec("ALTER TABLE activity_claims ADD COLUMN day TEXT NOT NULL DEFAULT ''");
 }
 
 GameStore::~GameStore() = default;
@@ -612,7 +615,8 @@ Reply GameStore::latestActivity(Call& call) {
     if (!s.step()) return Reply::ok(json::object());
     int64_t id = s.integer(0);
     bool received =
-        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, id)
+        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day = ?", a.id,
+                           id, today())
             .has_value();
     return Reply::ok({{"activity",
                        {{"id", id},
@@ -633,9 +637,13 @@ Reply GameStore::activityCoin(Call& call) {
     if (!s.step()) return Reply::refuse(404, "活动不存在");
     int64_t type = s.integer(0), coin = s.integer(1);
     if (type == 0 || coin <= 0) return Reply::refuse(400, "该活动没有金币可领");
-    if (m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, *id))
-        return Reply::refuse(409, "您已经领取过该活动的金币");
-    m_db->run("INSERT INTO activity_claims VALUES(?, ?)", a.id, *id);
+    // Once per account and server-local day: the claim's row keeps the day it was last made, and
+    // one statement both checks and moves it, so two claims on one day never both pay.
+    m_db->run(
+        "INSERT INTO activity_claims(account_id, activity_id, day) VALUES(?, ?, ?) "
+        "ON CONFLICT(account_id, activity_id) DO UPDATE SET day = excluded.day WHERE day <> excluded.day",
+        a.id, *id, today());
+    if (m_db->changes() == 0) return Reply::refuse(409, "您今天已经领取过该活动的金币");
     m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);
     return Reply::ok({{"text", "领取成功，获得" + std::to_string(coin) + "金币"}});
 }
