@@ -62,17 +62,27 @@ protected:
     // Posts a form body; signs it unless `snake_sign` is already set.
     Result post(const std::string& path, Params params,
                 const std::string& contentType = "application/x-www-form-urlencoded") {
+        return send(path, formBody(path, std::move(params)), contentType);
+    }
+
+    // The form body of a request, signed unless `snake_sign` is already set.
+    static std::string formBody(const std::string& path, Params params) {
         if (!params.count("snake_sign"))
             params["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, path, params);
         std::string body;
         for (const auto& [k, v] : params)
             body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
-        return send(path, body, contentType);
+        return body;
     }
 
     Result send(const std::string& path, const std::string& body, const std::string& contentType) {
+        return send(*m_client, path, body, contentType);
+    }
+    // The same through another client, for requests from several threads.
+    static Result send(httplib::Client& client, const std::string& path, const std::string& body,
+                       const std::string& contentType) {
         Result r;
-        auto res = m_client->Post(("/" + path).c_str(), body, contentType.c_str());
+        auto res = client.Post(("/" + path).c_str(), body, contentType.c_str());
         if (!res) return r;
         r.status = res->status;
         r.contentType = res->get_header_value("Content-Type");
