@@ -28,6 +28,9 @@ struct Group {
     int rounds = 5;
     // The figure compared: real time per iteration, or a counter's value when named here.
     std::string counter;
+    // Compares the calling thread's CPU time instead of real time: for work done on that thread
+    // alone, where a busy machine stretches real time by how often the thread waits for a core.
+    bool cpuTime = false;
     // Applied to every registered run (unit, iterations, minimum time, ...).
     std::function<void(benchmark::internal::Benchmark*)> configure;
 };
@@ -59,14 +62,16 @@ public:
             std::string key = name.substr(0, round);
             const Group* group = groupOf(key);
             if (!group) continue;
-            double figure = run.GetAdjustedRealTime();
+            double figure = group->cpuTime ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
             if (!group->counter.empty()) {
                 auto it = run.counters.find(group->counter);
                 if (it == run.counters.end()) continue;
                 figure = it->second.value;
             }
             m_figures[key].push_back(figure);
-            m_units[key] = group->counter.empty() ? benchmark::GetTimeUnitString(run.time_unit) : group->counter;
+            m_units[key] = !group->counter.empty() ? group->counter
+                           : group->cpuTime        ? benchmark::GetTimeUnitString(run.time_unit) + std::string(" CPU")
+                                                   : benchmark::GetTimeUnitString(run.time_unit);
         }
     }
 

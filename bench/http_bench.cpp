@@ -29,7 +29,7 @@ struct Fixture {
         OVHTTPClient::sharedClient().setBaseUrl(server->baseUrl());
         // Nobody reads the lines here, as in a build that logs warnings and errors only.
         platform::Log::setSink([](platform::LogLevel, const std::string&) {});
-        // platform::Log::setMinimumLevel(platform::LogLevel::Warning);
+        platform::Log::setMinimumLevel(platform::LogLevel::Warning);
     }
     ~Fixture() {
         platform::net::HttpEngine::cancelAllIfStarted();
@@ -108,6 +108,7 @@ void addGroup(const std::string& name, const std::string& api) {
                       {"OVHTTPClient", [api](benchmark::State& s) { client(s, api); }}},
                      9,
                      "",
+                     false,
                      [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->MinTime(0.2); }});
 }
 

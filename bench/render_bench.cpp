@@ -111,6 +111,24 @@ struct BareFrame {
             };
         for (const auto& child : scene.children()) walk(*child, toPixels, scene.zPosition(), scene.alpha());
         std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.z < b.z; });
+        // An upright picture shown at another size (the background tiles under the camera's
+        // zoom) is scaled once, into the target's pixel format, and then copied pixel for pixel.
+        for (Copy& c : copies) {
+            if (!c.texture || c.angle != 0 || c.flip != SDL_FLIP_NONE) continue;
+            const SDL_Rect at{int(std::lround(c.dst.x)), int(std::lround(c.dst.y)), int(std::lround(c.dst.w)),
+                              int(std::lround(c.dst.h))};
+            SDL_Texture* scaled =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, at.w, at.h);
+            SDL_SetRenderTarget(renderer, scaled);
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(renderer, c.texture, nullptr, nullptr);
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_BLEND);
+            textures.push_back(scaled);
+            c.texture = scaled;
+            c.dst = SDL_FRect{float(at.x), float(at.y), float(at.w), float(at.h)};
+        }
     }
     ~BareFrame() {
         for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
@@ -184,7 +202,11 @@ struct BareFrame {
             }
             SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
             SDL_SetTextureAlphaMod(c.texture, c.color.a);
-            if (c.angle == 0 && c.flip == SDL_FLIP_NONE)
+            // Smooth scaling where the picture is upright; turned ones are sampled at the nearest
+            // texel, as SDL's software renderer draws textured triangles.
+            const bool upright = c.angle == 0 && c.flip == SDL_FLIP_NONE;
+            SDL_SetTextureScaleMode(c.texture, upright ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+            if (upright)
                 SDL_RenderCopyF(renderer, c.texture, nullptr, &c.dst);
             else
                 SDL_RenderCopyExF(renderer, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
@@ -241,6 +263,7 @@ int main(int argc, char** argv) {
                           {"SpriteRenderer", [zoomedOut](benchmark::State& s) { spriteRenderer(s, zoomedOut); }}},
                          7,
                          "",
+                         true,
                          [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.2); }});
     }
     benchmark::RegisterBenchmark("BM_DrawOneLayer", BM_DrawOneLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
                           {"gameserver", [](benchmark::State& s) { load(s, false); }}},
                          5,
                          "req_per_s",
+                         false,
                          [clients](benchmark::internal::Benchmark* b) {
                              b->Arg(clients)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
                          }});
