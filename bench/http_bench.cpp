@@ -55,8 +55,7 @@ void rawLibcurl(benchmark::State& state, const std::string& api) {
     const std::string url = fixture().server->baseUrl() + api;
     const nlohmann::json params = OVHTTPClient::sharedClient().signedParameters(api, nullptr);
     platform::net::FormFields fields;
-    for (const auto& [key, value] : params.items())
-        fields.emplace_back(key, OVHTTPClient::parameterText(value));
+    for (const auto& [key, value] : params.items()) fields.emplace_back(key, OVHTTPClient::parameterText(value));
     const std::string body = platform::net::formEncode(fields);
 
     CURL* easy = curl_easy_init();

@@ -161,7 +161,7 @@ struct BareFrame {
             if (l.text().empty()) return;
             const double density = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
             image = platform::graphics::TextRasterizer::shared().render(l.text(), l.fontSize(), l.fontColor(),
-                                                                         std::clamp(density, 0.25, 8.0));
+                                                                        std::clamp(density, 0.25, 8.0));
             if (!image) return;
             w = image->pointWidth(), h = image->pointHeight();
             left = -w / 2, bottom = -h / 2;
@@ -171,8 +171,7 @@ struct BareFrame {
         if (!(w > 0) || !(h > 0)) return;
         const double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
         const auto centre = t.apply({left + w / 2, bottom + h / 2});
-        const SDL_FRect dst{float(centre.x - sx * w / 2), float(centre.y - sy * h / 2), float(sx * w),
-                            float(sy * h)};
+        const SDL_FRect dst{float(centre.x - sx * w / 2), float(centre.y - sy * h / 2), float(sx * w), float(sy * h)};
         const float reach = std::max(dst.w, dst.h);
         if (centre.x + reach < 0 || centre.x - reach > 1136 || centre.y + reach < 0 || centre.y - reach > 640) return;
         const double angle = std::atan2(t.b, t.a) * 180 / M_PI;

@@ -166,8 +166,8 @@ json OVHTTPClient::signedParameters(const std::string& api, const json& paramete
 void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parameters, Success success,
                                       Failure failure) {
     // What the log lines need of the request, shared by both callbacks instead of copied.
-    auto sent = std::make_shared<Sent>(Sent{format("%s%s", baseUrl().c_str(), api.c_str()),
-                                            signedParameters(api, parameters)});
+    auto sent =
+        std::make_shared<Sent>(Sent{format("%s%s", baseUrl().c_str(), api.c_str()), signedParameters(api, parameters)});
     platform::net::FormFields fields;
     fields.reserve(sent->params.size());
     for (const auto& [key, value] : sent->params.items()) fields.emplace_back(key, parameterText(value));

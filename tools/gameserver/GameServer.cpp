@@ -181,7 +181,8 @@ struct GameServer::Impl {
     }
 
     // Keeps the request for the test helpers and hands the record back.
-    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params, const std::string& contentType) {
+    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
+                                                  const std::string& contentType) {
         auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType});
         std::lock_guard lock(mutex);
         auto it = lastRequestByPath.find(path);

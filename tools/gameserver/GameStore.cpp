@@ -255,12 +255,12 @@ void GameStore::seed() {
     const int64_t now = m_nowMillis();
     for (const auto& player : m_content.players()) {
         db().run("INSERT INTO accounts(login_type, nickname, avatar, created_at) VALUES(0, ?, ?, ?)", player.nickname,
-                  "res:" + player.avatarImage, now);
+                 "res:" + player.avatarImage, now);
         int64_t id = db().lastInsertId();
         db().run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
         for (const auto& s : player.scores)
             db().run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, 'seed', ?)",
-                      id, s.gameMode, s.length, s.kill, now);
+                     id, s.gameMode, s.length, s.kill, now);
     }
     for (const auto& mail : m_content.publicMails()) {
         db().run(
@@ -270,7 +270,7 @@ void GameStore::seed() {
     }
     if (const auto& a = m_content.activity()) {
         db().run("INSERT INTO activities(title, type, image, btn_text, coin) VALUES(?, ?, ?, ?, ?)", a->title, a->type,
-                  "res:" + a->image, a->buttonText, a->coin);
+                 "res:" + a->image, a->buttonText, a->coin);
     }
 }
 
@@ -451,7 +451,7 @@ Reply GameStore::configUploadToken(Call& call) {
     if (*bucket != kUploadBucket) return Reply::refuse(400, "未知的存储空间");
     std::string token = randomHex() + randomHex();
     db().run("INSERT INTO upload_tokens(token, account_id, bucket, expires_at) VALUES(?, ?, ?, ?)", token, account.id,
-              *bucket, m_nowMillis() + kUploadGrantMillis);
+             *bucket, m_nowMillis() + kUploadGrantMillis);
     return Reply::ok({{"token", token}, {"domain", call.baseUrl + "files/"}});
 }
 
@@ -498,7 +498,7 @@ Reply GameStore::platformLogin(Call& call, const std::string& platform, const st
     // There is no sign-in service to check the token against: it only has to be present.
     if (!call.text("access_token")) return call.refusal;
     auto known = db().queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
-                                    platform, *platformUid);
+                                   platform, *platformUid);
     if (known) {
         db().run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
         newSession(*known);
@@ -524,7 +524,7 @@ Reply GameStore::bind(Call& call) {
     int64_t target = 0;
     if (auto known =
             db().queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
-                               platform, platformUid)) {
+                              platform, platformUid)) {
         target = *known;  // bound meanwhile from another device: just log in
     } else {
         if (*inherit == 1) {
@@ -633,7 +633,7 @@ Reply GameStore::updateScore(Call& call) {
     auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
     if (!mode) return call.refusal;
     db().run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
-              *length, *kill, today(), m_nowMillis());
+             *length, *kill, today(), m_nowMillis());
     return Reply::ok(json::object());
 }
 
@@ -679,7 +679,7 @@ Reply GameStore::shareInfo(Call& call) {
     // The client echoes the code it was given; whatever it sends, the account keeps its own.
     int64_t todayReward =
         db().queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ? AND day = ?", a.id,
-                           today())
+                          today())
             .value_or(0);
     int64_t totalReward =
         db().queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ?", a.id).value_or(0);
@@ -758,12 +758,11 @@ void GameStore::grantAttachments(int64_t accountId, const json& stored) {
                 break;
             case 2:
                 db().run("UPDATE accounts SET diamond = diamond + ? WHERE id = ?", integerAt(item, "diamond"),
-                          accountId);
+                         accountId);
                 break;
             case 3:
                 if (m_content.skin(integerAt(item, "skin_id")))
-                    db().run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", accountId,
-                              integerAt(item, "skin_id"));
+                    db().run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", accountId, integerAt(item, "skin_id"));
                 break;
             default:
                 break;
@@ -835,7 +834,7 @@ void GameStore::markMail(int64_t accountId, const StoredMail& mail, bool claimed
             accountId, mail.id, claimed ? 1 : 0);
     } else {
         db().run("UPDATE user_mails SET have_read = 1, claimed = MAX(claimed, ?) WHERE id = ?", claimed ? 1 : 0,
-                  mail.id);
+                 mail.id);
     }
 }
 
@@ -883,7 +882,7 @@ std::optional<std::string> GameStore::storeUpload(const std::string& token, cons
             return std::nullopt;
         }
         db().run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(bytes.size()),
-                  m_nowMillis());
+                 m_nowMillis());
         t.commit();
         return key;
     } catch (const DatabaseError& e) {
@@ -930,8 +929,8 @@ uint64_t GameStore::addPublicMail(const std::string& title, const std::string& c
     Connection c(*this, true);
     json list = attachments.is_array() ? attachments : json::array();
     db().run("INSERT INTO public_mails(title, content, add_time, attachment, attachment_count) VALUES(?, ?, ?, ?, ?)",
-              title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
-              static_cast<int64_t>(list.size()));
+             title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
+             static_cast<int64_t>(list.size()));
     return static_cast<uint64_t>(db().lastInsertId());
 }
 

@@ -29,6 +29,16 @@ struct Result {
     std::string message() const { return envelope.is_object() ? envelope.value("message", std::string()) : ""; }
 };
 
+// The form body of a request, signed unless `snake_sign` is already set.
+inline std::string formBody(const std::string& path, Params params) {
+    if (!params.count("snake_sign"))
+        params["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, path, params);
+    std::string body;
+    for (const auto& [k, v] : params)
+        body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
+    return body;
+}
+
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,16 +73,6 @@ protected:
     Result post(const std::string& path, Params params,
                 const std::string& contentType = "application/x-www-form-urlencoded") {
         return send(path, formBody(path, std::move(params)), contentType);
-    }
-
-    // The form body of a request, signed unless `snake_sign` is already set.
-    static std::string formBody(const std::string& path, Params params) {
-        if (!params.count("snake_sign"))
-            params["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, path, params);
-        std::string body;
-        for (const auto& [k, v] : params)
-            body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
-        return body;
     }
 
     Result send(const std::string& path, const std::string& body, const std::string& contentType) {
