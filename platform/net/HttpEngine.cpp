@@ -209,6 +209,7 @@ struct HttpEngine::Worker {
             t.response.body.clear();
         }
         if (t.easy) keepHandle(t);
+        if (!error && t.request.prepare) t.response.prepared = t.request.prepare(t.response);
         uint64_t id = t.id;
         HttpEngine* e = &engine;
         RunLoop::main().post([e, id, error, response = std::move(t.response)] { e->complete(id, error, response); });
