@@ -139,6 +139,8 @@ TEST_F(AvatarFlowTest, APickWithoutAnEditedPictureUploadsTheWholeOneStretched) {
     ASSERT_TRUE(file);
     EXPECT_TRUE(redAt(*file, 130, 300)) << "stretched, not cropped";
     EXPECT_FALSE(redAt(*file, 170, 300));
+    // The picker's thumbnails are still on their way back from the workers.
+    settle(0.5);
 }
 
 TEST_F(AvatarFlowTest, CancelDoesNothing) {
