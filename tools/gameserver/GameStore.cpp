@@ -10,6 +10,7 @@
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "tools/gameserver/QrImage.h"
+#include "tools/gameserver/RequestSigning.h"
 
 namespace gameserver {
 
@@ -85,28 +86,6 @@ std::string randomShareCode() {
     std::string code;
     for (int i = 0; i < 8; ++i, v >>= 5) code += letters[v & 31];
     return code;
-}
-
-// The length of valid UTF-8 text in UTF-16 code units; nothing for invalid UTF-8.
-std::optional<size_t> utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > text.size()) return std::nullopt;
-        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc >> 6) != 2) return std::nullopt;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        units += cp >= 0x10000 ? 2 : 1;
-        i += n;
-    }
-    return units;
 }
 
 template <typename T>
@@ -562,8 +541,10 @@ std::string GameStore::today() const {
 
 Reply GameStore::updateScore(Call& call) {
     auto& a = call.account;
-    auto kill = call.integer("kill", 0);
-    auto length = kill ? call.integer("length", 0) : std::nullopt;
+    // Scores the client's readers can hold exactly (doubles); a larger one would head the lists for good.
+    constexpr int64_t kMaxScore = (int64_t{1} << 53) - 1;
+    auto kill = call.integer("kill", 0, kMaxScore);
+    auto length = kill ? call.integer("length", 0, kMaxScore) : std::nullopt;
     auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
     if (!mode) return call.refusal;
     m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
