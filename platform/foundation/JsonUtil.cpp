@@ -93,7 +93,29 @@ std::optional<std::string> stringAt(const Json& v, const std::string& key) {
     return m.get<std::string>();
 }
 
+bool nestedTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 std::optional<Json> parse(const std::string& text) {
+    if (nestedTooDeep(text)) return std::nullopt;
     Json v = Json::parse(text, nullptr, false);
     if (v.is_discarded() || !(v.is_object() || v.is_array())) return std::nullopt;
     return v;

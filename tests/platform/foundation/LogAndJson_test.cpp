@@ -58,6 +58,29 @@ TEST(JsonUtil, MembersOfNonObjectsAreNull) {
     EXPECT_EQ(jsonutil::dump(json::array()), "[]");
 }
 
+TEST(JsonUtil, NestingDeeperThanTheLimitIsRefused) {
+    auto nested = [](int depth, const std::string& open, const std::string& close, const std::string& inner = "") {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open;
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        std::string what, text;
+        bool parses;
+    } cases[] = {
+        {"arrays at the limit", nested(jsonutil::kMaxDepth, "[", "]"), true},
+        {"objects at the limit", nested(jsonutil::kMaxDepth, "{\"a\":", "}", "1"), true},
+        {"objects one deeper", nested(jsonutil::kMaxDepth + 1, "{\"a\":", "}", "1"), false},
+        {"arrays one deeper", nested(jsonutil::kMaxDepth + 1, "[", "]"), false},
+        {"a hostile reply", "{\"code\":200,\"data\":" + nested(100000, "[", "]") + "}", false},
+        {"brackets in strings do not count", "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]",
+         true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonutil::parse(c.text).has_value(), c.parses) << c.what;
+}
+
 TEST(Crypto, HmacSha1AndBase64MatchTheReferenceVector) {
     EXPECT_EQ(crypto::base64(crypto::hmacSha1("Jefe", "what do ya want for nothing?")), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
     EXPECT_EQ(crypto::base64("f"), "Zg==");

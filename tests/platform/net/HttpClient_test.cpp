@@ -112,6 +112,9 @@ TEST(HttpClient, DecodesOnlyGoodStatusAcceptableTypesAndJsonBodies) {
         {200, "application/json", "not json", kNetErrorNotJson},
         {200, "application/json", "42", kNetErrorNotJson},
         {200, "application/json", "", kNetErrorNotJson},
+        // A hostile server's deep nesting is refused before it is built, logged or copied.
+        {200, "application/json", R"({"code":200,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         kNetErrorNotJson},
     };
     for (const auto& c : cases) {
         HttpResponse r;
@@ -119,13 +122,14 @@ TEST(HttpClient, DecodesOnlyGoodStatusAcceptableTypesAndJsonBodies) {
         r.contentType = c.type;
         r.body = c.body;
         auto decoded = HttpClient::decodeJsonReply(r, types);
+        const std::string what = std::to_string(c.status) + " " + c.type + " " + c.body.substr(0, 40);
         if (c.errorCode == 0) {
-            EXPECT_TRUE(std::holds_alternative<json>(decoded)) << c.status << " " << c.type << " " << c.body;
+            EXPECT_TRUE(std::holds_alternative<json>(decoded)) << what;
         } else {
             auto* e = std::get_if<Error>(&decoded);
-            ASSERT_NE(e, nullptr) << c.status << " " << c.type << " " << c.body;
+            ASSERT_NE(e, nullptr) << what;
             EXPECT_EQ(e->domain, kNetErrorDomain);
-            EXPECT_EQ(e->code, c.errorCode) << c.status << " " << c.type << " " << c.body;
+            EXPECT_EQ(e->code, c.errorCode) << what;
             EXPECT_FALSE(e->description.empty());
         }
     }
