@@ -53,6 +53,7 @@ uint64_t HttpClient::POST(const std::string& url, const FormFields& fields, Json
     request.contentType = kFormContentType;
     request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = m_maxResponseBytes;
+    request.maxRedirects = m_maxRedirects;
     return HttpEngine::shared().start(
         std::move(request),
         [types = m_acceptableContentTypes, success = std::move(success), failure = std::move(failure)](
@@ -69,6 +70,7 @@ uint64_t HttpClient::GET(const std::string& url, BytesSuccess success, Failure f
     request.url = url;
     request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = m_maxResponseBytes;
+    request.maxRedirects = m_maxRedirects;
     return HttpEngine::shared().start(std::move(request),
                                       [success = std::move(success), failure = std::move(failure)](
                                           const std::optional<Error>& error, const HttpResponse& response) {

@@ -15,6 +15,8 @@ struct HttpRequest {
     std::string contentType;  // of the body; empty sends none
     double timeoutSeconds = 10.0;
     size_t maxResponseBytes = kDefaultMaxResponseBytes;
+    // Redirects followed, never from https to http; a 3xx reply beyond them is a failure.
+    int maxRedirects = 0;
 };
 
 struct HttpResponse {

@@ -13,6 +13,7 @@ namespace platform::net {
 ImageDownloader::ImageDownloader() {
     m_http.setTimeoutSeconds(15.0);
     m_http.setMaxResponseBytes(kMaxBytes);
+    m_http.setMaxRedirects(kMaxRedirects);
 }
 
 graphics::ImagePtr ImageDownloader::decode(std::string_view bytes) {

@@ -214,8 +214,8 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
         {server.url("/slow"), kNetErrorTimedOut},
         {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", kNetErrorCannotConnect},
         {server.url("/big"), kNetErrorTooLarge},
-        {server.url("/to-file"), kNetErrorUnsupportedUrl},
-        {server.url("/to-ftp"), kNetErrorUnsupportedUrl},
+        {server.url("/to-file"), kNetErrorRedirect},
+        {server.url("/to-ftp"), kNetErrorRedirect},
         {"file:///etc/passwd", kNetErrorUnsupportedUrl},
         {"gopher://127.0.0.1/", kNetErrorUnsupportedUrl},
     };
@@ -238,6 +238,7 @@ TEST(HttpClient, FollowsHttpRedirectsAndGetsBytes) {
     server.start();
 
     HttpClient client;
+    client.setMaxRedirects(5);
     Outcome o;
     client.GET(
         server.url("/old"),
@@ -258,6 +259,64 @@ TEST(HttpClient, FollowsHttpRedirectsAndGetsBytes) {
     ASSERT_TRUE(waitFor(missing));
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->code, kNetErrorBadStatus);
+}
+
+// A signed POST is never re-sent to wherever a reply points; GETs follow a few redirects.
+TEST(HttpClient, RedirectsAreFollowedOnlyAsFarAsTheClientAllows) {
+    LoopbackServer elsewhere;
+    std::atomic<int> reachedElsewhere{0};
+    elsewhere.routes().Post("/steal", [&](const httplib::Request&, httplib::Response& res) {
+        ++reachedElsewhere;
+        res.set_content(R"({"code":200,"data":{"sid":"theirs"}})", "application/json");
+    });
+    elsewhere.routes().Get(R"(/hop/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        int left = std::stoi(req.matches[1].str());
+        if (left == 0)
+            res.set_content("bytes", "image/png");
+        else
+            res.set_redirect("/hop/" + std::to_string(left - 1));
+    });
+    elsewhere.start();
+    LoopbackServer server;
+    for (int status : {301, 302, 303, 307, 308})
+        server.routes().Post("/moved" + std::to_string(status),
+                             [&, status](const httplib::Request&, httplib::Response& res) {
+                                 res.set_redirect(elsewhere.url("/steal"), status);
+                             });
+    server.start();
+
+    HttpClient client;
+    for (int status : {301, 302, 303, 307, 308}) {
+        Outcome o;
+        client.POST(server.url("/moved" + std::to_string(status)), {{"sid", "mine"}}, jsonInto(o), errorInto(o));
+        ASSERT_TRUE(waitFor(o)) << status;
+        ASSERT_TRUE(o.error) << status;
+        EXPECT_EQ(o.error->code, kNetErrorRedirect) << status;
+        EXPECT_FALSE(o.error->description.empty());
+    }
+    EXPECT_EQ(reachedElsewhere, 0);
+
+    client.setMaxRedirects(5);
+    struct Case {
+        int hops;
+        bool fetched;
+    } cases[] = {{5, true}, {6, false}};
+    for (const auto& c : cases) {
+        Outcome o;
+        client.GET(
+            elsewhere.url("/hop/" + std::to_string(c.hops)),
+            [&](const HttpResponse& r) {
+                o.bytes = r;
+                o.done = true;
+            },
+            errorInto(o));
+        ASSERT_TRUE(waitFor(o)) << c.hops;
+        EXPECT_EQ(o.bytes.has_value(), c.fetched) << c.hops;
+        if (!c.fetched) {
+            ASSERT_TRUE(o.error);
+            EXPECT_EQ(o.error->code, kNetErrorRedirect);
+        }
+    }
 }
 
 TEST(HttpEngine, CancelledTransfersNeverComplete) {
