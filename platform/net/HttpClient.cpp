@@ -14,8 +14,7 @@ constexpr const char* kFormContentType = "application/x-www-form-urlencoded; cha
 
 std::optional<Error> statusError(const HttpResponse& response) {
     if (response.status >= 200 && response.status <= 299) return std::nullopt;
-    return Error{kNetErrorDomain, kNetErrorBadStatus,
-                 format("Request failed: the server answered with HTTP status %ld.", response.status)};
+    return Error{kNetErrorDomain, kNetErrorBadStatus, format("请求失败：服务器返回了状态码 %ld。", response.status)};
 }
 
 }  // namespace
@@ -38,10 +37,10 @@ std::variant<nlohmann::json, Error> HttpClient::decodeJsonReply(const HttpRespon
     std::string type = mediaType(response.contentType);
     if (std::find(acceptableTypes.begin(), acceptableTypes.end(), type) == acceptableTypes.end()) {
         return Error{kNetErrorDomain, kNetErrorUnacceptableContent,
-                     format("Request failed: unacceptable content type \"%s\".", type.c_str())};
+                     format("请求失败：服务器返回的内容类型“%s”无法识别。", type.c_str())};
     }
     auto json = jsonutil::parse(response.body);
-    if (!json) return Error{kNetErrorDomain, kNetErrorNotJson, "The reply is not a JSON object or array."};
+    if (!json) return Error{kNetErrorDomain, kNetErrorNotJson, "服务器返回的数据不是JSON。"};
     return std::move(*json);
 }
 

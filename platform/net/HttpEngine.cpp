@@ -21,6 +21,7 @@ namespace {
 // The local game server accepts few pending connections, and reused connections are what
 // make loopback requests fast: a small pool per host, the rest wait in curl's queue.
 constexpr long kMaxConnectionsPerHost = 4;
+constexpr const char* kTransferFailed = "网络传输失败。";
 
 std::atomic<HttpEngine*> g_shared{nullptr};
 
@@ -55,32 +56,34 @@ Error makeError(NetErrorCode code, std::string description) {
 }
 
 Error redirectError() {
-    return makeError(kNetErrorRedirect, "The server redirected the request; the redirect is not followed.");
+    return makeError(kNetErrorRedirect, "服务器要求转到其他地址，已拒绝。");
 }
 
 std::optional<Error> errorFor(CURLcode result, const Transfer& t) {
     if (result == CURLE_OK) return std::nullopt;
     if (t.overCap || result == CURLE_FILESIZE_EXCEEDED)
-        return makeError(kNetErrorTooLarge, format("The reply exceeds %zu bytes.", t.request.maxResponseBytes));
+        return makeError(kNetErrorTooLarge, format("服务器返回的数据超过 %zu 字节。", t.request.maxResponseBytes));
     long redirects = 0;
     curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
     if (result == CURLE_TOO_MANY_REDIRECTS || (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0))
         return redirectError();
     switch (result) {
         case CURLE_OPERATION_TIMEDOUT:
-            return makeError(kNetErrorTimedOut, "The request timed out.");
+            return makeError(kNetErrorTimedOut, "请求超时。");
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return makeError(kNetErrorCannotConnect, "Could not connect to the server.");
+            return makeError(kNetErrorCannotConnect, "无法连接到服务器。");
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
-            return makeError(kNetErrorUnsupportedUrl, "Unsupported URL.");
+            return makeError(kNetErrorUnsupportedUrl, "不支持的网址。");
         default:
             break;
     }
+    // The library's own text is English: it goes to the log, the player reads ours.
     std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
-    return makeError(kNetErrorTransport, format("The transfer failed: %s", detail.c_str()));
+    Log::warning(format("transfer failed: %s", detail.c_str()));
+    return makeError(kNetErrorTransport, kTransferFailed);
 }
 
 }  // namespace
@@ -152,7 +155,8 @@ struct HttpEngine::Worker {
             for (auto& t : adds) {
                 CURLMcode rc = curl_multi_add_handle(multi, t->easy);
                 if (rc != CURLM_OK) {
-                    finish(*t, makeError(kNetErrorTransport, curl_multi_strerror(rc)));
+                    Log::warning(format("transfer failed: %s", curl_multi_strerror(rc)));
+                    finish(*t, makeError(kNetErrorTransport, kTransferFailed));
                     continue;
                 }
                 uint64_t id = t->id;

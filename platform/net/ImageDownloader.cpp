@@ -73,7 +73,7 @@ void ImageDownloader::start(Job job, uint64_t generation) {
                 if (!image) {
                     return (*done)(nullptr, {},
                                    Error{kNetErrorDomain, kNetErrorUnacceptableContent,
-                                         "the data at " + response.url + " is no image (or too large)"});
+                                         "下载的数据不是可用的图片（或图片过大）：" + response.url});
                 }
                 (*done)(image, response.body, std::nullopt);
             });

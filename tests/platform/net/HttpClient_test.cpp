@@ -13,6 +13,7 @@
 #include "platform/net/HttpEngine.h"
 #include "platform/net/NetError.h"
 #include "tests/platform/net/ClosedPort.h"
+#include "tests/platform/net/ReadsAsChinese.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -130,7 +131,10 @@ TEST(HttpClient, DecodesOnlyGoodStatusAcceptableTypesAndJsonBodies) {
             ASSERT_NE(e, nullptr) << what;
             EXPECT_EQ(e->domain, kNetErrorDomain);
             EXPECT_EQ(e->code, c.errorCode) << what;
-            EXPECT_FALSE(e->description.empty());
+            std::string text = e->description;  // the media type named in it is the server's
+            if (auto at = text.find(HttpClient::mediaType(c.type)); !c.type.empty() && at != std::string::npos)
+                text.erase(at, HttpClient::mediaType(c.type).size());
+            EXPECT_TRUE(nettest::readsAsChinese(text)) << e->description;
         }
     }
 }
@@ -226,6 +230,7 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
         ASSERT_TRUE(o.error) << c.url;
         EXPECT_TRUE(o.onMainThread);
         EXPECT_EQ(o.error->code, c.code) << c.url << ": " << o.error->description;
+        EXPECT_TRUE(nettest::readsAsChinese(o.error->description)) << o.error->description;
     }
 }
 
@@ -292,7 +297,7 @@ TEST(HttpClient, RedirectsAreFollowedOnlyAsFarAsTheClientAllows) {
         ASSERT_TRUE(waitFor(o)) << status;
         ASSERT_TRUE(o.error) << status;
         EXPECT_EQ(o.error->code, kNetErrorRedirect) << status;
-        EXPECT_FALSE(o.error->description.empty());
+        EXPECT_TRUE(nettest::readsAsChinese(o.error->description)) << o.error->description;
     }
     EXPECT_EQ(reachedElsewhere, 0);
 

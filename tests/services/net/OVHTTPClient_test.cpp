@@ -207,14 +207,14 @@ TEST_F(GameServerTest, TimeoutAndRefusedConnectionFailWith1001) {
     client.POSTRequestWithAPI("config/config_v3_ios", nullptr, slow.success(), slow.failure());
     ASSERT_TRUE(slow.wait());
     EXPECT_EQ(slow.failures, 1);
-    EXPECT_EQ(slow.error, (platform::Error{"coiltrek", 1001, "The request timed out."}));
+    EXPECT_EQ(slow.error, (platform::Error{"coiltrek", 1001, "请求超时。"}));
 
     client.setBaseUrl("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/");
     Outcome refused;
     client.POSTRequestWithAPI("config/config_v3_ios", nullptr, refused.success(), refused.failure());
     ASSERT_TRUE(refused.wait());
     EXPECT_EQ(refused.failures, 1);
-    EXPECT_EQ(refused.error, (platform::Error{"coiltrek", 1001, "Could not connect to the server."}));
+    EXPECT_EQ(refused.error, (platform::Error{"coiltrek", 1001, "无法连接到服务器。"}));
 }
 
 TEST_F(GameServerTest, ExceptionInTheSuccessCallbackBecomesAnAppError) {
