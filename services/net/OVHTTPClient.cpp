@@ -166,6 +166,7 @@ void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parame
                                       Failure failure) {
     std::string url = format("%s%s", baseUrl().c_str(), api.c_str());
     json params = signedParameters(api, parameters);
+    Log::addSecret(jsonutil::stringValue(params["snake_sign"]));
     platform::net::FormFields fields;
     fields.reserve(params.size());
     for (const auto& [key, value] : params.items()) fields.emplace_back(key, parameterText(value));

@@ -9,8 +9,13 @@
 using namespace platform;
 using nlohmann::json;
 
-TEST(Log, RedactsSecretsWhereverTheyAppear) {
-    Log::addSecret("K3yK3yK3y&");
+// The field names are the caller's (the services layer registers the server's).
+void registerTestKeys() {
+    for (const char* name : {"sid", "access_token", "token", "snake_sign"}) Log::addSecretKey(name);
+}
+
+TEST(Log, MasksTheValuesOfSecretKeysInEveryShape) {
+    registerTestKeys();
     struct Case {
         std::string in;
         std::string out;
@@ -20,11 +25,49 @@ TEST(Log, RedactsSecretsWhereverTheyAppear) {
         {R"({"token" : "tok-1", "domain":"d"})", R"({"token" : "***", "domain":"d"})"},
         {"snake_sign=AbC%2B%3D&x=1", "snake_sign=***&x=1"},
         {"http://h/p?access_token=zz9&a=1", "http://h/p?access_token=***&a=1"},
-        {"    sid = abc;", "    sid = abc;"},  // not a key=value pair: left alone
-        {"signing with K3yK3yK3y& now", "signing with *** now"},
         {"consider=1&sidebar=2", "consider=1&sidebar=2"},
+        // Quoted values end at their closing quote, whatever they hold.
+        {R"({"sid":"A B, C} D","uid":"7"})", R"({"sid":"***","uid":"7"})"},
+        {R"({"sid":"A\"B","uid":"7"})", R"({"sid":"***","uid":"7"})"},
+        // Other spellings of the key.
+        {"SID=abc&x=1", "SID=***&x=1"},
+        {"    sid = abc;", "    sid = ***;"},
+        {"accessToken=abc&x=1", "accessToken=***&x=1"},
+        {"USER_SID_KEY: abc", "USER_SID_KEY: ***"},
+        {"snakeSign=xyz", "snakeSign=***"},
+        // JSON escaped inside a string.
+        {R"({"log":"{\"sid\":\"a b\",\"uid\":\"7\"}"})", R"({"log":"{\"sid\":\"***\",\"uid\":\"7\"}"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(Log::redact(c.in), c.out) << c.in;
+}
+
+TEST(Log, MasksRegisteredSecretsWhateverSurroundsThem) {
+    Log::addSecret("K3yK3yK3y&");
+    Log::addSecret("A B\"C");
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"signing with K3yK3yK3y& now", "signing with *** now"},
+        {"value A B\"C here", "value *** here"},
+        {R"(["A B\"C"])", R"(["***"])"},
+        {"body x=A%20B%22C&y", "body x=***&y"},
+        {"body x=A+B%22C&y", "body x=***&y"},
+        {"key K3yK3yK3y%26 encoded", "key *** encoded"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::redact(c.in), c.out) << c.in;
+}
+
+TEST(Log, KeepsTheMostRecentSecrets) {
+    Log::addSecret("first-secret-value");
+    for (size_t i = 0; i < Log::kMaxSecrets - 1; ++i) {
+        Log::addSecret("filler-" + std::to_string(i));
+        Log::addSecret("first-secret-value");  // registered again as it is used: kept
+    }
+    Log::addSecret("one-more");
+    EXPECT_EQ(Log::redact("first-secret-value"), "***");
+    for (size_t i = 0; i < Log::kMaxSecrets; ++i) Log::addSecret("later-" + std::to_string(i));
+    EXPECT_EQ(Log::redact("first-secret-value"), "first-secret-value") << "the oldest make way";
 }
 
 TEST(JsonUtil, IntegerValueFollowsThePlatformsLenientConversion) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
+#include "services/account/User.h"
 #include "services/net/ServerSettings.h"
 #include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
@@ -259,6 +260,27 @@ TEST_F(GameServerTest, RequestsAndRepliesAreLoggedWithSecretsMasked) {
         EXPECT_EQ(l.find(services::kDefaultSigningKey), std::string::npos) << l;
         EXPECT_EQ(l.find(server->lastRequest("config/get_upload_token")->params["snake_sign"]), std::string::npos);
     }
+}
+
+// The sid is masked as a value wherever it stands, and the server's field names in any spelling.
+TEST(OVHTTPClientLogging, SecretsAreMaskedWhateverTheirShape) {
+    auto user = User::userWithDict(json{{"sid", "A B,C}D\"E"}, {"user_info", {{"uid", "7"}}}});
+    auto up = User::userWithDict(json{{"user_info", {{"uid", "8"}}}});
+    up->setSid("later sid");
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"HTTP Success url{\"sid\":\"A B,C}D\\\"E\"}", "HTTP Success url{\"sid\":\"***\"}"},
+        {"then A B,C}D\"E alone", "then *** alone"},
+        {"form sid=A+B%2CC%7DD%22E&x=1", "form sid=***&x=1"},
+        {"set to later sid.", "set to ***."},
+        {"SID=x1&y=2", "SID=***&y=2"},
+        {"sid = x2", "sid = ***"},
+        {"accessToken=x3", "accessToken=***"},
+        {"USER_SID_KEY=x4", "USER_SID_KEY=***"},
+        {R"({"msg":"{\"upload_token\":\"x5\"}"})", R"({"msg":"{\"upload_token\":\"***\"}"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::Log::redact(c.in), c.out) << c.in;
 }
 
 TEST_F(GameServerTest, AFailureCallbackThatThrowsDoesNotEscapeTheClient) {
