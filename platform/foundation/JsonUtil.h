@@ -16,7 +16,8 @@ using Json = nlohmann::json;
 // The integer value of a number, a numeric string (leading digits) or a boolean; 0 otherwise.
 // Fractions are truncated toward zero; values beyond int64 saturate; NaN gives 0.
 int64_t integerValue(const Json& v);
-// The double value of a number, a numeric string or a boolean; 0 otherwise.
+// The double value of a number, a numeric string or a boolean; 0 otherwise, and 0 for
+// not-a-number and infinite values.
 double doubleValue(const Json& v);
 // A string's text; numbers give their decimal text; anything else gives "".
 std::string stringValue(const Json& v);

@@ -186,7 +186,7 @@ std::string Log::redact(std::string_view line) {
 }
 
 void Log::addSecret(const std::string& secret) {
-    if (secret.empty()) return;
+    if (secret.size() < kMinSecretLength) return;
     std::lock_guard lock(state().mutex);
     auto& secrets = state().secrets;
     auto it = std::find_if(secrets.begin(), secrets.end(), [&](const auto& s) { return s.value == secret; });

@@ -20,8 +20,11 @@ public:
     // A value that must never appear in a log line (the signing key, a session id, a token),
     // registered when it is set. It is masked wherever it stands, as written, JSON-escaped or
     // percent-encoded. The most recent kMaxSecrets values are kept; registering one again keeps it.
+    // Values shorter than kMinSecretLength are too common to scrub from every line (the key net
+    // still masks them where a secret key names them).
     static void addSecret(const std::string& secret);
     static constexpr size_t kMaxSecrets = 256;
+    static constexpr size_t kMinSecretLength = 6;
     // A field name whose values are masked where the name stands as a key ("name=value",
     // "name": "value", name : value, also JSON-escaped inside a string), whatever its case and
     // also as a part of a longer name ("user_name", "nameKey"). The layer that knows the fields

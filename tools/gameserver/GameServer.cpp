@@ -183,9 +183,10 @@ struct GameServer::Impl {
         return false;
     }
 
-    void record(const std::string& path, const Params& params, const std::string& contentType) {
+    void record(const std::string& path, const Params& params, const std::string& contentType,
+                const std::string& body) {
         std::lock_guard lock(mutex);
-        RecordedRequest r{path, params, contentType};
+        RecordedRequest r{path, params, contentType, body};
         lastRequestByPath[path] = r;
         lastRequest = std::move(r);
     }
@@ -210,7 +211,7 @@ struct GameServer::Impl {
         if (req.body.size() > kMaxFormBytes) return reply(413, kTooLarge);
         auto params = parseFormBody(req.body);
         if (!params) return reply(400, "请求格式错误");
-        record(path, *params, contentType);
+        record(path, *params, contentType, req.body);
         if (!verifyRequest(options.signingKey, path, *params)) return reply(403, "签名校验失败");
         if (auto key = unreadableParameter(*params)) {
             bool nameReadable = utf16Length(*key) && key->find('\0') == std::string::npos;

@@ -57,6 +57,7 @@ struct RecordedRequest {
     std::string path;  // endpoint path without the leading "/", e.g. "config/config_v3_ios"
     Params params;     // every decoded form parameter, "snake_sign" included
     std::string contentType;
+    std::string body;  // as it arrived
 };
 
 class GameServer {

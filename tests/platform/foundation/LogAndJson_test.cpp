@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "platform/foundation/Crypto.h"
@@ -65,6 +66,8 @@ TEST(Log, KeepsTheMostRecentSecrets) {
         Log::addSecret("first-secret-value");  // registered again as it is used: kept
     }
     Log::addSecret("one-more");
+    Log::addSecret("short");
+    EXPECT_EQ(Log::redact("a short word"), "a short word") << "too short to scrub everywhere";
     EXPECT_EQ(Log::redact("first-secret-value"), "***");
     for (size_t i = 0; i < Log::kMaxSecrets; ++i) Log::addSecret("later-" + std::to_string(i));
     EXPECT_EQ(Log::redact("first-secret-value"), "first-secret-value") << "the oldest make way";
@@ -89,6 +92,20 @@ TEST(JsonUtil, IntegerValueFollowsThePlatformsLenientConversion) {
         {json("99999999999999999999"), std::numeric_limits<int64_t>::max()},
     };
     for (const auto& c : cases) EXPECT_EQ(jsonutil::integerValue(c.in), c.out) << c.in.dump();
+}
+
+TEST(JsonUtil, NotANumberAndInfinityReadAsAbsent) {
+    struct Case {
+        json in;
+        double out;
+    } cases[] = {
+        {json("nan"), 0.0},        {json("NaN"), 0.0},   {json("inf"), 0.0},
+        {json("-Infinity"), 0.0},  {json("1e999"), 0.0}, {json(std::numeric_limits<double>::infinity()), 0.0},
+        {json(std::nan("")), 0.0}, {json("0.25"), 0.25}, {json(0.5), 0.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonutil::doubleValue(c.in), c.out) << c.in.dump();
+    EXPECT_EQ(jsonutil::integerValue(json("1e999")), 0);
+    EXPECT_EQ(jsonutil::integerValue(json("nan")), 0);
 }
 
 TEST(JsonUtil, MembersOfNonObjectsAreNull) {

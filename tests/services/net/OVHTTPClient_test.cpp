@@ -128,6 +128,19 @@ TEST_F(GameServerTest, SignedRequestsWithAwkwardValuesVerifyAtTheServer) {
     EXPECT_EQ(seen->params["nickname"], nickname);
     EXPECT_EQ(seen->params["device_id"], kDeviceId);
     EXPECT_EQ(server->userPayload(uid)["user_info"]["nickname"], nickname);
+
+    // The body: the endpoint's parameters as given, then the common ones in their order, then
+    // the signature (not sorted by key).
+    std::vector<std::string> keys;
+    for (size_t start = 0; start < seen->body.size();) {
+        size_t end = std::min(seen->body.find('&', start), seen->body.size());
+        std::string field = seen->body.substr(start, end - start);
+        keys.push_back(field.substr(0, field.find('=')));
+        start = end + 1;
+    }
+    const std::vector<std::string> expected = {"nickname", "sid",    "uid",          "device_id", "version",
+                                               "platform", "market", "push_channel", "push_id",   "snake_sign"};
+    EXPECT_EQ(keys, expected) << seen->body;
 }
 
 TEST_F(GameServerTest, WrongSigningKeyIsRefusedWithTheServersCodeAndMessage) {
