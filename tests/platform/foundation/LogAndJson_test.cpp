@@ -44,16 +44,16 @@ TEST(Log, MasksTheValuesOfSecretKeysInEveryShape) {
 
 TEST(Log, MasksRegisteredSecretsWhateverSurroundsThem) {
     Log::addSecret("K3yK3yK3y&");
-    Log::addSecret("A B\"C");
+    Log::addSecret("A B\"C D");
     struct Case {
         std::string in;
         std::string out;
     } cases[] = {
         {"signing with K3yK3yK3y& now", "signing with *** now"},
-        {"value A B\"C here", "value *** here"},
-        {R"(["A B\"C"])", R"(["***"])"},
-        {"body x=A%20B%22C&y", "body x=***&y"},
-        {"body x=A+B%22C&y", "body x=***&y"},
+        {"value A B\"C D here", "value *** here"},
+        {R"(["A B\"C D"])", R"(["***"])"},
+        {"body x=A%20B%22C%20D&y", "body x=***&y"},
+        {"body x=A+B%22C+D&y", "body x=***&y"},
         {"key K3yK3yK3y%26 encoded", "key *** encoded"},
     };
     for (const auto& c : cases) EXPECT_EQ(Log::redact(c.in), c.out) << c.in;
