@@ -61,6 +61,9 @@ SnakePtr Snake::randomSnakeInGameLayer(const NodePtr& gameLayer, bool isMySnake,
     snake->setupBodyDataWithNodeCount(nodeCount, inGame, mySnakeHeadPos);
     snake->setupBodyNodesWithNodeCount(nodeCount);
     snake->setupOtherNodes();
+    // Head, tail and name stand where the body is before the first frame moves them: a
+    // snake made between frames (a replacement) is drawn once before it moves.
+    snake->moveOtherNodes();
     return snake;
 }
 

@@ -17,7 +17,10 @@ int64_t integerFromString(const std::string& s) {
     errno = 0;
     long long v = std::strtoll(p, &end, 10);
     if (end == p) return 0;
-    if (*end == '.' || *end == 'e' || *end == 'E') return saturatingInt64(std::strtod(p, nullptr));
+    if (*end == '.' || *end == 'e' || *end == 'E') {
+        double d = std::strtod(p, nullptr);
+        return std::isfinite(d) ? saturatingInt64(d) : 0;
+    }
     return static_cast<int64_t>(v);  // strtoll saturates on overflow
 }
 
@@ -47,15 +50,18 @@ double doubleValue(const Json& v) {
     switch (v.type()) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return v.get<double>();
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            return std::isfinite(d) ? d : 0.0;
+        }
         case Json::value_t::boolean:
             return v.get<bool>() ? 1.0 : 0.0;
         case Json::value_t::string: {
             const std::string& s = v.get_ref<const std::string&>();
             char* end = nullptr;
             double d = std::strtod(s.c_str(), &end);
-            return end == s.c_str() ? 0.0 : d;
+            // "nan", "inf" and overflowing texts read as absent.
+            return end == s.c_str() || !std::isfinite(d) ? 0.0 : d;
         }
         default:
             return 0.0;
@@ -94,7 +100,29 @@ std::optional<std::string> stringAt(const Json& v, const std::string& key) {
     return m.get<std::string>();
 }
 
+bool nestedTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 std::optional<Json> parse(const std::string& text) {
+    if (nestedTooDeep(text)) return std::nullopt;
     Json v = Json::parse(text, nullptr, false);
     if (v.is_discarded() || !(v.is_object() || v.is_array())) return std::nullopt;
     return v;

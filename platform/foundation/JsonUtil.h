@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,7 +16,8 @@ using Json = nlohmann::json;
 // The integer value of a number, a numeric string (leading digits) or a boolean; 0 otherwise.
 // Fractions are truncated toward zero; values beyond int64 saturate; NaN gives 0.
 int64_t integerValue(const Json& v);
-// The double value of a number, a numeric string or a boolean; 0 otherwise.
+// The double value of a number, a numeric string or a boolean; 0 otherwise, and 0 for
+// not-a-number and infinite values.
 double doubleValue(const Json& v);
 // A string's text; numbers give their decimal text; anything else gives "".
 std::string stringValue(const Json& v);
@@ -29,7 +31,15 @@ double doubleAt(const Json& v, const std::string& key);
 // Present only when the member is a string.
 std::optional<std::string> stringAt(const Json& v, const std::string& key);
 
-// Parses text; the top level must be an array or an object. Never throws.
+// Arrays and objects nested deeper than this are refused where text is parsed: copying,
+// printing and comparing a value recurse once per level, so a deep value would overflow the stack.
+inline constexpr int kMaxDepth = 256;
+// True when the text nests arrays and objects deeper than kMaxDepth (brackets inside strings
+// do not count). Cheap: one pass over the bytes, nothing allocated.
+bool nestedTooDeep(std::string_view text);
+
+// Parses text; the top level must be an array or an object, nested at most kMaxDepth deep.
+// Never throws.
 std::optional<Json> parse(const std::string& text);
 // Compact serialization; invalid UTF-8 is replaced, never thrown.
 std::string dump(const Json& v);

@@ -1,5 +1,6 @@
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -10,9 +11,15 @@
 namespace platform {
 namespace {
 
+struct Secret {
+    std::string value;
+    std::vector<std::string> spellings;
+};
+
 struct LogState {
     std::mutex mutex;
-    std::vector<std::string> secrets;
+    std::vector<Secret> secrets;                 // oldest first
+    std::vector<std::vector<std::string>> keys;  // parts of the secret field names
     Log::Sink sink;
 };
 
@@ -41,65 +48,165 @@ bool isIdentChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool endsValue(char c) {
-    return c == '"' || c == '&' || c == ',' || c == '}' || c == ' ' || c == '\n' || c == '\t' || c == '\r';
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
 }
 
-// Masks the value after `name` when it stands as a key: name=value, "name":"value",
-// "name" : value or name: value.
-void maskKey(std::string& line, std::string_view name) {
-    size_t pos = 0;
-    while ((pos = line.find(name, pos)) != std::string::npos) {
-        size_t after = pos + name.size();
-        bool boundaryBefore = pos == 0 || !isIdentChar(line[pos - 1]);
-        if (!boundaryBefore || (after < line.size() && isIdentChar(line[after]))) {
-            pos = after;
-            continue;
-        }
-        size_t i = after;
-        if (i < line.size() && line[i] == '"') ++i;
-        while (i < line.size() && line[i] == ' ') ++i;
-        if (i >= line.size() || (line[i] != '=' && line[i] != ':')) {
-            pos = after;
-            continue;
-        }
-        bool colon = line[i] == ':';
-        ++i;
-        if (colon)
-            while (i < line.size() && line[i] == ' ') ++i;
-        if (i < line.size() && line[i] == '"') ++i;
-        size_t valueEnd = i;
-        while (valueEnd < line.size() && !endsValue(line[valueEnd])) ++valueEnd;
-        if (valueEnd > i) line.replace(i, valueEnd - i, "***");
-        pos = i + 3;
+char lower(char c) {
+    return isUpper(c) ? char(c - 'A' + 'a') : c;
+}
+
+// The lower-cased parts of a name: split at "_" and where a lower-case letter or digit meets
+// an upper-case one ("USER_SID_KEY" -> user sid key, "accessToken" -> access token).
+std::vector<std::string> nameParts(std::string_view name) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        bool boundary = c == '_' || (isUpper(c) && i > 0 && !isUpper(name[i - 1]) && name[i - 1] != '_');
+        if (boundary && !current.empty()) parts.push_back(std::move(current)), current.clear();
+        if (c != '_') current += lower(c);
     }
+    if (!current.empty()) parts.push_back(std::move(current));
+    return parts;
+}
+
+bool containsParts(const std::vector<std::string>& name, const std::vector<std::string>& key) {
+    if (key.empty() || key.size() > name.size()) return false;
+    for (size_t i = 0; i + key.size() <= name.size(); ++i)
+        if (std::equal(key.begin(), key.end(), name.begin() + long(i))) return true;
+    return false;
+}
+
+bool endsBareValue(char c) {
+    return c == '"' || c == '\'' || c == '&' || c == ',' || c == ';' || c == '}' || c == ']' || c == ')' || c == ' ' ||
+           c == '\n' || c == '\t' || c == '\r' || c == '\\';
+}
+
+// After a secret key at `i`: a quote (plain or escaped), spaces, "=" or ":", spaces and the
+// value, quoted (plain or escaped) or bare. Masks the value; returns where scanning goes on.
+size_t maskValueAfterKey(std::string& line, size_t i) {
+    auto skipQuote = [&](size_t& at) {
+        if (at < line.size() && line[at] == '"') return ++at, 1;
+        if (at + 1 < line.size() && line[at] == '\\' && line[at + 1] == '"') return at += 2, 2;
+        return 0;
+    };
+    auto skipSpaces = [&](size_t& at) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    };
+    size_t at = i;
+    skipQuote(at);
+    skipSpaces(at);
+    if (at >= line.size() || (line[at] != '=' && line[at] != ':')) return i;
+    ++at;
+    skipSpaces(at);
+    int quote = skipQuote(at);
+    size_t end = at;
+    if (quote == 1) {  // up to the closing quote, escapes skipped
+        while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+        end = std::min(end, line.size());
+    } else if (quote == 2) {  // up to the escaped closing quote
+        end = line.find("\\\"", at);
+        if (end == std::string::npos) end = line.size();
+    } else {
+        while (end < line.size() && !endsBareValue(line[end])) ++end;
+    }
+    if (end == at) return at;
+    line.replace(at, end - at, "***");
+    return at + 3;
+}
+
+void maskKeys(std::string& line, const std::vector<std::vector<std::string>>& keys) {
+    if (keys.empty()) return;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (!isIdentChar(line[i])) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && isIdentChar(line[i])) ++i;
+        auto parts = nameParts(std::string_view(line).substr(start, i - start));
+        for (const auto& key : keys) {
+            if (containsParts(parts, key)) {
+                i = maskValueAfterKey(line, i);
+                break;
+            }
+        }
+    }
+}
+
+// The forms a value takes in a log line: as written, inside a JSON string, percent-encoded
+// (spaces as %20 or +).
+std::vector<std::string> spellings(const std::string& secret) {
+    std::vector<std::string> out{secret};
+    auto add = [&](std::string s) {
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+    };
+    std::string json;
+    for (unsigned char c : secret) {
+        if (c == '"' || c == '\\')
+            json += '\\', json += char(c);
+        else if (c < 0x20)
+            json += format("\\u%04x", c);
+        else
+            json += char(c);
+    }
+    add(json);
+    std::string percent, plus;
+    for (unsigned char c : secret) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~';
+        std::string escaped = plain ? std::string(1, char(c)) : format("%%%02X", c);
+        percent += escaped;
+        plus += c == ' ' ? std::string("+") : escaped;
+    }
+    add(percent);
+    add(plus);
+    return out;
 }
 
 }  // namespace
 
 std::string Log::redact(std::string_view line) {
     std::string out(line);
-    for (std::string_view key : {"sid", "access_token", "token", "upload_token", "snake_sign"}) maskKey(out, key);
+    std::vector<std::vector<std::string>> keys;
     std::vector<std::string> secrets;
     {
         std::lock_guard lock(state().mutex);
-        secrets = state().secrets;
+        keys = state().keys;
+        for (const auto& s : state().secrets) secrets.insert(secrets.end(), s.spellings.begin(), s.spellings.end());
     }
+    // Longer spellings first, so that a secret inside another is not left half masked.
+    std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     for (const auto& s : secrets) {
         if (s.empty()) continue;
-        for (size_t pos = out.find(s); pos != std::string::npos; pos = out.find(s, pos + 3)) {
+        for (size_t pos = out.find(s); pos != std::string::npos; pos = out.find(s, pos + 3))
             out.replace(pos, s.size(), "***");
-        }
     }
+    maskKeys(out, keys);
     return out;
 }
 
 void Log::addSecret(const std::string& secret) {
-    if (secret.empty()) return;
+    if (secret.size() < kMinSecretLength) return;
     std::lock_guard lock(state().mutex);
-    for (const auto& s : state().secrets)
-        if (s == secret) return;
-    state().secrets.push_back(secret);
+    auto& secrets = state().secrets;
+    auto it = std::find_if(secrets.begin(), secrets.end(), [&](const auto& s) { return s.value == secret; });
+    if (it != secrets.end()) {
+        std::rotate(it, it + 1, secrets.end());  // most recent last
+        return;
+    }
+    if (secrets.size() >= kMaxSecrets) secrets.erase(secrets.begin());
+    secrets.push_back({secret, spellings(secret)});
+}
+
+void Log::addSecretKey(const std::string& name) {
+    auto parts = nameParts(name);
+    if (parts.empty()) return;
+    std::lock_guard lock(state().mutex);
+    auto& keys = state().keys;
+    if (std::find(keys.begin(), keys.end(), parts) == keys.end()) keys.push_back(std::move(parts));
 }
 
 void Log::setSink(Sink sink) {

@@ -17,9 +17,20 @@ public:
     static void warning(std::string_view m) { write(LogLevel::Warning, m); }
     static void error(std::string_view m) { write(LogLevel::Error, m); }
 
-    // A value that must never appear in a log line (the signing key, for one).
+    // A value that must never appear in a log line (the signing key, a session id, a token),
+    // registered when it is set. It is masked wherever it stands, as written, JSON-escaped or
+    // percent-encoded. The most recent kMaxSecrets values are kept; registering one again keeps it.
+    // Values shorter than kMinSecretLength are too common to scrub from every line (the key net
+    // still masks them where a secret key names them).
     static void addSecret(const std::string& secret);
-    // Masks the values of sid, access_token, token, snake_sign and every registered secret.
+    static constexpr size_t kMaxSecrets = 256;
+    static constexpr size_t kMinSecretLength = 6;
+    // A field name whose values are masked where the name stands as a key ("name=value",
+    // "name": "value", name : value, also JSON-escaped inside a string), whatever its case and
+    // also as a part of a longer name ("user_name", "nameKey"). The layer that knows the fields
+    // registers them; this is the second net behind addSecret.
+    static void addSecretKey(const std::string& name);
+    // The line with every registered secret and the value of every secret key masked as "***".
     static std::string redact(std::string_view line);
 
     // Receives every redacted line instead of stderr; an empty function restores stderr.

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +21,8 @@ json loadObjectFile(const fs::path& path, const char* what) {
     if (!fs::exists(path, ec)) return json::object();
     std::string text;
     if (readFile(path, text)) {
-        json v = json::parse(text, nullptr, false);
-        if (!v.is_discarded() && v.is_object()) return v;
+        auto v = jsonutil::parse(text);
+        if (v && v->is_object()) return std::move(*v);
     }
     fs::path aside = path;
     aside += ".corrupt-" + std::to_string(Clock::current().wallMillis());

@@ -36,9 +36,9 @@ std::optional<nlohmann::json> lookup(const std::string& name) {
         s.loaded = true;
         std::string text;
         if (readFile(Directories::config() / "settings.json", text)) {
-            auto parsed = nlohmann::json::parse(text, nullptr, false);
-            if (parsed.is_object())
-                s.file = parsed;
+            auto parsed = jsonutil::parse(text);
+            if (parsed && parsed->is_object())
+                s.file = std::move(*parsed);
             else
                 Log::error("settings.json is not a JSON object; using the defaults");
         }

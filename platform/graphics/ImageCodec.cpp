@@ -23,20 +23,23 @@ uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// Reads the pixel size from a PNG or JPEG header without decoding; false when unknown.
-bool headerSize(std::string_view bytes, int64_t& width, int64_t& height) {
+enum class Format { Unknown, Png, Jpeg };
+
+// Reads the format and the pixel size from a PNG or JPEG header without decoding; Unknown for
+// any other format or a header that gives no size.
+Format headerSize(std::string_view bytes, int64_t& width, int64_t& height) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (n >= 24 && std::memcmp(p, kPng, 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0) {
         width = bigEndian32(p + 16);
         height = bigEndian32(p + 20);
-        return true;
+        return Format::Png;
     }
     if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
         size_t i = 2;
         while (i + 4 <= n) {
-            if (p[i] != 0xFF) return false;
+            if (p[i] != 0xFF) return Format::Unknown;
             unsigned char marker = p[i + 1];
             if (marker == 0xFF) {  // fill byte
                 ++i;
@@ -49,16 +52,16 @@ bool headerSize(std::string_view bytes, int64_t& width, int64_t& height) {
             size_t length = (size_t(p[i + 2]) << 8) | p[i + 3];
             bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
             if (startOfFrame) {
-                if (i + 9 > n) return false;
+                if (i + 9 > n) return Format::Unknown;
                 height = (int64_t(p[i + 5]) << 8) | p[i + 6];
                 width = (int64_t(p[i + 7]) << 8) | p[i + 8];
-                return true;
+                return Format::Jpeg;
             }
-            if (length < 2) return false;
+            if (length < 2) return Format::Unknown;
             i += 2 + length;
         }
     }
-    return false;
+    return Format::Unknown;
 }
 
 ImagePtr imageFromSurface(SDL_Surface* surface) {
@@ -129,12 +132,17 @@ bool encodeWith(const Image& image, std::string& out, Save save) {
 
 ImagePtr decodeImage(std::string_view bytes, int64_t maxPixels) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+    // Only the formats the app uses are decoded, each by its own decoder, and only after the
+    // header's size passed: the library would take any format it knows, some of which allocate
+    // whatever their header claims before a check could run.
     int64_t w = 0, h = 0;
-    if (headerSize(bytes, w, h) && (w <= 0 || h <= 0 || w > maxPixels / h)) return nullptr;
+    Format format = headerSize(bytes, w, h);
+    if (format == Format::Unknown || w <= 0 || h <= 0 || w > maxPixels / h) return nullptr;
     ensureImageLibrary();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* surface = IMG_Load_RW(rw, 1);
+    SDL_Surface* surface = format == Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (!surface) return nullptr;
     ImagePtr image;
     if (surface->w > 0 && surface->h > 0 && int64_t(surface->w) <= maxPixels / surface->h)

@@ -10,8 +10,8 @@
 
 namespace platform::graphics {
 
-// nullptr when the bytes are not a readable image or hold more than `maxPixels` pixels
-// (the header is checked before any pixel memory is allocated where the format allows).
+// nullptr when the bytes are not a readable PNG or JPEG image or hold more than `maxPixels`
+// pixels (the header is checked before any pixel memory is allocated). Other formats are refused.
 ImagePtr decodeImage(std::string_view bytes, int64_t maxPixels = 4096LL * 4096);
 ImagePtr loadImageFile(const std::filesystem::path& path);
 

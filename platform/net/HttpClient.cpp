@@ -16,8 +16,7 @@ constexpr const char* kFormContentType = "application/x-www-form-urlencoded; cha
 
 std::optional<Error> statusError(const HttpResponse& response) {
     if (response.status >= 200 && response.status <= 299) return std::nullopt;
-    return Error{kNetErrorDomain, kNetErrorBadStatus,
-                 format("Request failed: the server answered with HTTP status %ld.", response.status)};
+    return Error{kNetErrorDomain, kNetErrorBadStatus, format("请求失败：服务器返回了状态码 %ld。", response.status)};
 }
 
 }  // namespace
@@ -40,10 +39,10 @@ std::variant<nlohmann::json, Error> HttpClient::decodeJsonReply(const HttpRespon
     std::string type = mediaType(response.contentType);
     if (std::find(acceptableTypes.begin(), acceptableTypes.end(), type) == acceptableTypes.end()) {
         return Error{kNetErrorDomain, kNetErrorUnacceptableContent,
-                     format("Request failed: unacceptable content type \"%s\".", type.c_str())};
+                     format("请求失败：服务器返回的内容类型“%s”无法识别。", type.c_str())};
     }
     auto json = jsonutil::parse(response.body);
-    if (!json) return Error{kNetErrorDomain, kNetErrorNotJson, "The reply is not a JSON object or array."};
+    if (!json) return Error{kNetErrorDomain, kNetErrorNotJson, "服务器返回的数据不是JSON。"};
     return std::move(*json);
 }
 
@@ -60,6 +59,7 @@ uint64_t HttpClient::POST(const std::string& url, const FormFields& fields, Json
     request.prepare = [types = m_acceptableContentTypes](const HttpResponse& response) {
         return std::static_pointer_cast<const void>(std::make_shared<const Decoded>(decodeJsonReply(response, types)));
     };
+    request.maxRedirects = m_maxRedirects;
     return HttpEngine::shared().start(
         std::move(request), [success = std::move(success), failure = std::move(failure)](
                                 const std::optional<Error>& error, const HttpResponse& response) {
@@ -75,6 +75,7 @@ uint64_t HttpClient::GET(const std::string& url, BytesSuccess success, Failure f
     request.url = url;
     request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = m_maxResponseBytes;
+    request.maxRedirects = m_maxRedirects;
     return HttpEngine::shared().start(std::move(request),
                                       [success = std::move(success), failure = std::move(failure)](
                                           const std::optional<Error>& error, const HttpResponse& response) {

@@ -32,6 +32,9 @@ public:
     void setAcceptableContentTypes(std::vector<std::string> types) { m_acceptableContentTypes = std::move(types); }
     size_t maxResponseBytes() const { return m_maxResponseBytes; }
     void setMaxResponseBytes(size_t bytes) { m_maxResponseBytes = bytes; }
+    // Redirects followed (never from https to http); none unless set.
+    int maxRedirects() const { return m_maxRedirects; }
+    void setMaxRedirects(int redirects) { m_maxRedirects = redirects; }
 
     // POSTs the fields form-encoded (UTF-8). `success` gets the decoded JSON object or array of a
     // reply with status 200-299 and an acceptable content type; every other outcome reaches
@@ -50,6 +53,7 @@ private:
     double m_timeoutSeconds = 10.0;
     std::vector<std::string> m_acceptableContentTypes;
     size_t m_maxResponseBytes = kDefaultMaxResponseBytes;
+    int m_maxRedirects = 0;
 };
 
 }  // namespace platform::net

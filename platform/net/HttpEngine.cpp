@@ -21,9 +21,9 @@ namespace {
 // The local game server accepts few pending connections, and reused connections are what
 // make loopback requests fast: a small pool per host, the rest wait in curl's queue.
 constexpr long kMaxConnectionsPerHost = 4;
-constexpr long kMaxRedirects = 5;
 // Finished easy handles kept for reuse: making one costs more than resetting one.
 constexpr size_t kMaxIdleHandles = 8;
+constexpr const char* kTransferFailed = "网络传输失败。";
 
 std::atomic<HttpEngine*> g_shared{nullptr};
 
@@ -57,25 +57,35 @@ Error makeError(NetErrorCode code, std::string description) {
     return Error{kNetErrorDomain, code, std::move(description)};
 }
 
+Error redirectError() {
+    return makeError(kNetErrorRedirect, "服务器要求转到其他地址，已拒绝。");
+}
+
 std::optional<Error> errorFor(CURLcode result, const Transfer& t) {
     if (result == CURLE_OK) return std::nullopt;
     if (t.overCap || result == CURLE_FILESIZE_EXCEEDED)
-        return makeError(kNetErrorTooLarge, format("The reply exceeds %zu bytes.", t.request.maxResponseBytes));
+        return makeError(kNetErrorTooLarge, format("服务器返回的数据超过 %zu 字节。", t.request.maxResponseBytes));
+    long redirects = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (result == CURLE_TOO_MANY_REDIRECTS || (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0))
+        return redirectError();
     switch (result) {
         case CURLE_OPERATION_TIMEDOUT:
-            return makeError(kNetErrorTimedOut, "The request timed out.");
+            return makeError(kNetErrorTimedOut, "请求超时。");
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return makeError(kNetErrorCannotConnect, "Could not connect to the server.");
+            return makeError(kNetErrorCannotConnect, "无法连接到服务器。");
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
-            return makeError(kNetErrorUnsupportedUrl, "Unsupported URL.");
+            return makeError(kNetErrorUnsupportedUrl, "不支持的网址。");
         default:
             break;
     }
+    // The library's own text is English: it goes to the log, the player reads ours.
     std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
-    return makeError(kNetErrorTransport, format("The transfer failed: %s", detail.c_str()));
+    Log::warning(format("transfer failed: %s", detail.c_str()));
+    return makeError(kNetErrorTransport, kTransferFailed);
 }
 
 }  // namespace
@@ -171,7 +181,8 @@ struct HttpEngine::Worker {
             for (auto& t : adds) {
                 CURLMcode rc = curl_multi_add_handle(multi, t->easy);
                 if (rc != CURLM_OK) {
-                    finish(*t, makeError(kNetErrorTransport, curl_multi_strerror(rc)));
+                    Log::warning(format("transfer failed: %s", curl_multi_strerror(rc)));
+                    finish(*t, makeError(kNetErrorTransport, kTransferFailed));
                     continue;
                 }
                 uint64_t id = t->id;
@@ -197,9 +208,13 @@ struct HttpEngine::Worker {
         for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
     }
 
-    void finish(Transfer& t, const std::optional<Error>& error) {
+    void finish(Transfer& t, std::optional<Error> error) {
         if (!error) {
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+            // A redirect that was not followed is no reply of the origin asked.
+            if (t.response.status >= 300 && t.response.status <= 399) error = redirectError();
+        }
+        if (!error) {
             char* type = nullptr;
             if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
                 t.response.contentType = type;
@@ -261,9 +276,10 @@ uint64_t HttpEngine::start(HttpRequest request, Completion done) {
     t->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // A redirect may not leave https for plain http.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, r.url.rfind("https:", 0) == 0 ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, r.maxRedirects)));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, r.timeoutSeconds * 1000.0)));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));

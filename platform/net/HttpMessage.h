@@ -23,6 +23,8 @@ struct HttpRequest {
     // for the main thread: work on the reply that need not hold the main thread up (decoding
     // it, for one). What it returns reaches the completion as HttpResponse::prepared.
     std::function<std::shared_ptr<const void>(const HttpResponse&)> prepare;
+    // Redirects followed, never from https to http; a 3xx reply beyond them is a failure.
+    int maxRedirects = 0;
 };
 
 struct HttpResponse {

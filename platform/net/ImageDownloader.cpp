@@ -13,6 +13,7 @@ namespace platform::net {
 ImageDownloader::ImageDownloader() {
     m_http.setTimeoutSeconds(15.0);
     m_http.setMaxResponseBytes(kMaxBytes);
+    m_http.setMaxRedirects(kMaxRedirects);
 }
 
 graphics::ImagePtr ImageDownloader::decode(std::string_view bytes) {
@@ -72,7 +73,7 @@ void ImageDownloader::start(Job job, uint64_t generation) {
                 if (!image) {
                     return (*done)(nullptr, {},
                                    Error{kNetErrorDomain, kNetErrorUnacceptableContent,
-                                         "the data at " + response.url + " is no image (or too large)"});
+                                         "下载的数据不是可用的图片（或图片过大）：" + response.url});
                 }
                 (*done)(image, response.body, std::nullopt);
             });

@@ -26,6 +26,7 @@ public:
     static constexpr int64_t kMaxPixels = 4096LL * 4096LL;
     // Replies larger than this are refused.
     static constexpr size_t kMaxBytes = 16u * 1024u * 1024u;
+    static constexpr int kMaxRedirects = 5;
     // Transfers in flight at once (the transport allows 4 per host); the rest wait in the queue.
     static constexpr int kMaxConcurrent = 4;
 

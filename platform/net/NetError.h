@@ -15,6 +15,7 @@ enum NetErrorCode : int64_t {
     kNetErrorBadStatus = 6,            // HTTP status outside 200-299
     kNetErrorUnacceptableContent = 7,  // a content type the client does not take
     kNetErrorNotJson = 8,              // the body is no JSON object or array
+    kNetErrorRedirect = 9,             // a redirect the request does not follow
 };
 
 }  // namespace platform::net

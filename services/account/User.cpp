@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Log.h"
 #include "services/config/ConfigHelper.h"
 
 using namespace platform::jsonutil;
@@ -11,7 +12,7 @@ using namespace platform::jsonutil;
 std::shared_ptr<User> User::userWithDict(const nlohmann::json& dict) {
     auto user = std::make_shared<User>();
     user->m_loginType = integerAt(dict, "login_type");
-    user->m_sid = stringAt(dict, "sid").value_or("");
+    user->setSid(stringAt(dict, "sid").value_or(""));
 
     std::set<int64_t> known;
     for (const auto& skin : ConfigHelper::skinArr()) known.insert(skin->skinId());
@@ -31,6 +32,11 @@ std::shared_ptr<User> User::userWithDict(const nlohmann::json& dict) {
     user->m_age = integerAt(info, "age");
     user->m_pushId = stringAt(info, "push_id").value_or("");
     return user;
+}
+
+void User::setSid(std::string v) {
+    platform::Log::addSecret(v);
+    m_sid = std::move(v);
 }
 
 void User::addSkinId(int64_t skinId) {

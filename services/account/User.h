@@ -32,7 +32,8 @@ public:
     int64_t coin() const { return m_coin; }
     void setCoin(int64_t v) { m_coin = v; }
     const std::string& sid() const { return m_sid; }
-    void setSid(std::string v) { m_sid = std::move(v); }
+    // The session id is a secret: no log line shows it.
+    void setSid(std::string v);
     const std::string& pushId() const { return m_pushId; }
     void setPushId(std::string v) { m_pushId = std::move(v); }
     const std::vector<int64_t>& skinIdArr() const { return m_skinIdArr; }

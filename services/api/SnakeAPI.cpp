@@ -97,12 +97,14 @@ void SnakeAPI::loginApiVisitorLoginSuccess(Success success, Failure failure) {
 
 void SnakeAPI::loginApiQQLoginWithQqUid(const std::string& qqUid, const std::string& token, Success success,
                                         Failure failure) {
+    platform::Log::addSecret(token);
     postWithAccount("login_api/qq_login", {{"qq_uid", qqUid}, {"access_token", token}}, std::move(success),
                     std::move(failure));
 }
 
 void SnakeAPI::loginApiWechatLoginWithOpenId(const std::string& openId, const std::string& token, Success success,
                                              Failure failure) {
+    platform::Log::addSecret(token);
     postWithAccount("login_api/wechat_login", {{"openid", openId}, {"access_token", token}, {"code", "xxx"}},
                     std::move(success), std::move(failure));
 }

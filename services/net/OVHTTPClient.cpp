@@ -27,6 +27,8 @@ constexpr int64_t kCodeRelogin = 401;
 constexpr int64_t kCodeTransport = 1001;
 constexpr int64_t kCodeNotJson = 1002;
 constexpr int64_t kCodeNotNumber = 500;
+// The common parameters, in the order they are added.
+constexpr const char* kCommonKeys[] = {"device_id", "version", "platform", "market", "push_channel", "push_id"};
 
 std::string lowercase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -152,6 +154,7 @@ json OVHTTPClient::signedParameters(const std::string& api, const json& paramete
     auto addCommon = [&](const char* key, json value) {
         if (!hasValue(params, key)) params[key] = std::move(value);
     };
+    // In the order of kCommonKeys.
     if (m_deviceId) addCommon("device_id", *m_deviceId);
     addCommon("version", services::appVersion());
     addCommon("platform", "1");
@@ -174,9 +177,23 @@ void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parame
     // What the log lines need of the request, shared by both callbacks instead of copied.
     auto sent =
         std::make_shared<Sent>(Sent{format("%s%s", baseUrl().c_str(), api.c_str()), signedParameters(api, parameters)});
+    json& params = sent->params;
+    Log::addSecret(jsonutil::stringValue(params["snake_sign"]));
+    // The body's order: the endpoint's parameters as given, the common ones, "snake_sign".
     platform::net::FormFields fields;
-    fields.reserve(sent->params.size());
-    for (const auto& [key, value] : sent->params.items()) fields.emplace_back(key, parameterText(value));
+    fields.reserve(params.size());
+    auto addField = [&](const std::string& key) {
+        auto it = params.find(key);
+        if (it == params.end()) return;
+        for (const auto& [k, v] : fields)
+            if (k == key) return;
+        fields.emplace_back(key, parameterText(*it));
+    };
+    if (parameters.is_object())
+        for (const auto& [key, value] : parameters.items())
+            if (key != "snake_sign") addField(key);
+    for (const char* key : kCommonKeys) addField(key);
+    addField("snake_sign");
 
     POST(
         sent->url, fields,

@@ -5,6 +5,17 @@
 
 namespace services {
 
+namespace {
+
+// The server's fields whose values are secrets: the key-based net of every log line.
+[[maybe_unused]] const bool g_secretFieldsRegistered = [] {
+    for (const char* name : {"sid", "access_token", "token", "upload_token", "snake_sign", "signing_key"})
+        platform::Log::addSecretKey(name);
+    return true;
+}();
+
+}  // namespace
+
 std::string serverBaseUrl() {
     std::string url = platform::Settings::string("base_url", kDefaultBaseUrl);
     if (!url.empty() && url.back() != '/') url += '/';

@@ -25,6 +25,7 @@ void FileUploadManager::uploadFile(const std::string& path, Completion completio
         kBucket,
         [this, path, completion](const nlohmann::json& grant) {
             std::string token = platform::jsonutil::stringAt(grant, "token").value_or("");
+            platform::Log::addSecret(token);
             std::string domain = platform::jsonutil::stringAt(grant, "domain").value_or("");
             // Without a domain there is no URL to build: do not spend the token.
             if (token.empty() || domain.empty()) {

@@ -9,11 +9,15 @@ std::optional<nlohmann::json> JsonUtils::jsonObjectFromString(const std::string&
     auto v = platform::jsonutil::parse(text);
     if (!v) {
         std::string why = "not a JSON array or object";
-        try {
-            auto parsed = nlohmann::json::parse(text);
-            (void)parsed;
-        } catch (const std::exception& e) {
-            why = e.what();
+        if (platform::jsonutil::nestedTooDeep(text)) {
+            why = "nested deeper than " + std::to_string(platform::jsonutil::kMaxDepth) + " levels";
+        } else {
+            try {
+                auto parsed = nlohmann::json::parse(text);
+                (void)parsed;
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
         }
         platform::Log::error("object from json error : " + text + " " + why);
     }

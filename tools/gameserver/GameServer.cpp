@@ -12,6 +12,8 @@
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/UploadClient.h"
+#include "services/util/StringUtils.h"
 #include "tools/gameserver/GameStore.h"
 #include "tools/gameserver/RequestSigning.h"
 
@@ -26,11 +28,18 @@ using nlohmann::json;
 
 namespace {
 
-constexpr size_t kMaxUploadBytes = 4 * 1024 * 1024;
+// The client sends files up to UploadClient::kMaxFileBytes; the body adds the form's fields and
+// boundaries around the file.
+constexpr size_t kMaxUploadFileBytes = platform::net::UploadClient::kMaxFileBytes;
+constexpr size_t kMaxUploadBytes = kMaxUploadFileBytes + 64 * 1024;
+// Every connection holds a worker while it is open: enough for many keep-alive clients and a
+// few dozen slow ones at once, each of which the read timeout ends soon.
+constexpr size_t kWorkers = 128;
 // cpp-httplib itself answers a bare HTTP 413 to a form body above 8 KiB; the handler keeps the
 // same limit in case the library's changes.
 constexpr size_t kMaxFormBytes = 8 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kTooLarge = "请求内容过大";
 
 std::string envelope(int64_t code, const std::string& message, json data) {
     json reply = json::object();
@@ -38,6 +47,11 @@ std::string envelope(int64_t code, const std::string& message, json data) {
     reply["message"] = message;
     reply["data"] = std::move(data);
     return platform::jsonutil::dump(reply);
+}
+
+// An upload's failure: the storage's "error", and the envelope's code and message beside it.
+std::string uploadFailure(int status, const std::string& error) {
+    return platform::jsonutil::dump({{"error", error}, {"code", status}, {"message", error}});
 }
 
 bool isLoopback(const std::string& address) {
@@ -182,9 +196,9 @@ struct GameServer::Impl {
     }
 
     // Keeps the request for the test helpers and hands the record back.
-    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
-                                                  const std::string& contentType) {
-        auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType});
+    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params, const std::string& contentType,
+                                                  const std::string& body) {
+        auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType, body});
         std::lock_guard lock(mutex);
         auto it = lastRequestByPath.find(path);
         if (it == lastRequestByPath.end())
@@ -209,22 +223,29 @@ struct GameServer::Impl {
         std::string contentType = req.get_header_value("Content-Type");
         if (mediaType(contentType) != "application/x-www-form-urlencoded")
             return reply(400, "请求格式错误：需要表单编码");
-        if (req.body.size() > kMaxFormBytes) return reply(413, "请求内容过大");
+        if (req.body.size() > kMaxFormBytes) return reply(413, kTooLarge);
         auto params = parseFormBody(req.body);
         if (!params) return reply(400, "请求格式错误");
-        auto recorded = record(path, std::move(*params), contentType);
-        if (!verifyRequest(options.signingKey, path, recorded->params)) return reply(403, "签名校验失败");
-        Reply r = store->handle(path, recorded->params, baseUrlFor(req));
+        auto recorded = record(path, std::move(*params), contentType, req.body);
+        const Params& sentParams = recorded->params;
+        if (!verifyRequest(options.signingKey, path, sentParams)) return reply(403, "签名校验失败");
+        if (auto key = unreadableParameter(sentParams)) {
+            bool nameReadable = StringUtils::utf16Length(*key) && key->find('\0') == std::string::npos;
+            return reply(400,
+                         "参数错误：" + (nameReadable ? *key : std::string("参数名")) + "含有空字符或无效的UTF-8编码");
+        }
+        Reply r = store->handle(path, sentParams, baseUrlFor(req));
         reply(r.code, r.message, std::move(r.data));
     }
 
     void serveUpload(const httplib::Request& req, httplib::Response& res) {
         auto fail = [&](int status, const std::string& error) {
             res.status = status;
-            res.set_content(platform::jsonutil::dump({{"error", error}}), kJsonType);
+            res.set_content(uploadFailure(status, error), kJsonType);
         };
         if (!req.is_multipart_form_data()) return fail(400, "multipart/form-data expected");
         if (!req.has_file("token") || !req.has_file("file")) return fail(400, "the fields token and file are required");
+        if (req.get_file_value("file").content.size() > kMaxUploadFileBytes) return fail(413, kTooLarge);
         std::string error;
         bool refused = false;
         auto key =
@@ -264,13 +285,24 @@ struct GameServer::Impl {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        s.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        s.set_read_timeout(options.readTimeoutSeconds, 0);
+        // A body above a limit that the library itself enforces gets the envelope too, not an empty 413.
+        s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+            if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(req.path == "/upload" ? uploadFailure(413, kTooLarge) : envelope(413, kTooLarge, nullptr),
+                            kJsonType);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
         s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;
             res.set_content(envelope(500, "服务器内部错误", nullptr), kJsonType);
         });
-        s.Post("/__control/misbehave",
-               [this, &owner](const httplib::Request& req, httplib::Response& res) { serveControl(req, res, owner); });
+        if (options.testControl)
+            s.Post("/__control/misbehave", [this, &owner](const httplib::Request& req, httplib::Response& res) {
+                serveControl(req, res, owner);
+            });
         s.Post("/upload", [this](const httplib::Request& req, httplib::Response& res) { serveUpload(req, res); });
         s.Post(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             serveEndpoint(req, res, req.matches[1].str());

@@ -19,10 +19,12 @@
 //   <base>/upload as multipart/form-data with the fields "token" (single use, one hour) and
 //   "file" answers {"key": "<name>"} (or HTTP 4xx with {"error": "..."}); the stored object is
 //   then GET <domain><key>, i.e. <base>/files/<key>.
-// - Test control, loopback peers only: POST <base>/__control/misbehave with the form fields
-//   "how" (none, delay, http500, notjson, jsonarray, codeasstring, unauthorized, plaintext,
-//   html, nodata, refused), "count" and
-//   "delay_ms" does what misbehaveNext() does. It answers {"code": 200}.
+// - Test control, only when started with Options::testControl (the program's --test-control)
+//   and from loopback peers: POST <base>/__control/misbehave with the form fields "how" (none,
+//   delay, http500, notjson, jsonarray, codeasstring, unauthorized, plaintext, html, nodata,
+//   refused), "count" and "delay_ms" does what misbehaveNext()
+//   does. It answers {"code": 200}. Without the flag the path is an unknown endpoint, so no web
+//   page a player opens can make the server misbehave.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -42,6 +44,9 @@ struct Options {
     std::filesystem::path dataDir;  // database and uploaded files; empty: a fresh temporary folder
     std::string signingKey = services::kDefaultSigningKey;
     std::filesystem::path contentDir;  // resources/server (skin images, texts); empty: found next to the sources
+    bool testControl = false;          // serve the test control endpoint (see above)
+    // How long a connection may stay silent while the server waits for its request.
+    int readTimeoutSeconds = 2;
 };
 
 // A parameter set as it arrived in a form body (decoded).
@@ -52,6 +57,7 @@ struct RecordedRequest {
     std::string path;  // endpoint path without the leading "/", e.g. "config/config_v3_ios"
     Params params;     // every decoded form parameter, "snake_sign" included
     std::string contentType;
+    std::string body;  // as it arrived
 };
 
 class GameServer {

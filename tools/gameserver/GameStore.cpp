@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "services/util/StringUtils.h"
 #include "tools/gameserver/QrImage.h"
+#include "tools/gameserver/RequestSigning.h"
 
 namespace gameserver {
 
@@ -611,8 +612,10 @@ std::string GameStore::today() const {
 
 Reply GameStore::updateScore(Call& call) {
     auto& a = call.account;
-    auto kill = call.integer("kill", 0);
-    auto length = kill ? call.integer("length", 0) : std::nullopt;
+    // Scores the client's readers can hold exactly (doubles); a larger one would head the lists for good.
+    constexpr int64_t kMaxScore = (int64_t{1} << 53) - 1;
+    auto kill = call.integer("kill", 0, kMaxScore);
+    auto length = kill ? call.integer("length", 0, kMaxScore) : std::nullopt;
     auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
     if (!mode) return call.refusal;
     db().run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/Crypto.h"
+#include "services/util/StringUtils.h"
 
 namespace gameserver {
 
@@ -88,6 +89,14 @@ std::optional<Params> parseFormBody(std::string_view body) {
         if (!params.emplace(std::move(*key), std::move(*value)).second) return std::nullopt;
     }
     return params;
+}
+
+std::optional<std::string> unreadableParameter(const Params& params) {
+    for (const auto& [key, value] : params)
+        if (!StringUtils::utf16Length(key) || !StringUtils::utf16Length(value) || key.find('\0') != std::string::npos ||
+            value.find('\0') != std::string::npos)
+            return key;
+    return std::nullopt;
 }
 
 }  // namespace gameserver

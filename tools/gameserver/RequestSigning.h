@@ -1,5 +1,5 @@
 #pragma once
-// The request signature shared with the game client, and the form-body reader.
+// The request signature shared with the game client, and the form-body reader and checks.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +21,8 @@ bool verifyRequest(const std::string& key, const std::string& path, const Params
 // Decodes an application/x-www-form-urlencoded body ("+" is a space, %XX a byte). Empty
 // when the body is malformed: a bad escape or a key given twice.
 std::optional<Params> parseFormBody(std::string_view body);
+
+// The name of the first parameter whose name or value holds a NUL byte or is not valid UTF-8.
+std::optional<std::string> unreadableParameter(const Params& params);
 
 }  // namespace gameserver

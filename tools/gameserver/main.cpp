@@ -1,7 +1,8 @@
-// coiltrek-gameserver [--host H] [--port N] [--data DIR] [--content DIR]
+// coiltrek-gameserver [--host H] [--port N] [--data DIR] [--content DIR] [--test-control]
 // Runs the local game server until SIGINT or SIGTERM. With --port 0 it picks a free port; in
 // every case it prints "listening on <port>" once it accepts connections. The signing key is
-// the setting "signing_key" (COILTREK_SIGNING_KEY), as for the game.
+// the setting "signing_key" (COILTREK_SIGNING_KEY), as for the game. --test-control opens the
+// test control endpoint (see GameServer.h); tests that drive misbehaviour pass it.
 #include <signal.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: coiltrek-gameserver [--host H] [--port N] [--data DIR] [--content DIR]\n";
+    std::cerr << "usage: coiltrek-gameserver [--host H] [--port N] [--data DIR] [--content DIR] [--test-control]\n";
     return 2;
 }
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     options.signingKey = services::signingKey();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--test-control") {
+            options.testControl = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         std::string value = argv[++i];
         if (arg == "--host") {

@@ -55,6 +55,21 @@ TEST(Snake, LengthAndWidthTables) {
     for (const auto& c : widths) EXPECT_EQ(Snake::widthWithLength(c.length), c.width) << c.length;
 }
 
+// A replacement is made between frames and drawn before it first moves: its head, tail and
+// name must already stand at its body, not at the world's origin.
+TEST(Snake, ANewSnakesHeadTailAndNameStandAtItsBody) {
+    worldtest::installSkins(std::vector<worldtest::SkinSpec>{{.id = 7, .tail = true}});
+    auto snake = Snake::randomSnakeInGameLayer(worldtest::makeLayer(), false, 5, true, {2000, 2000});
+    ASSERT_TRUE(snake && snake->tailNode());
+    const auto head = snake->bodyNodes().front()->position();
+    const auto last = snake->bodyNodes().back()->position();
+    EXPECT_EQ(snake->headNode()->position(), head);
+    EXPECT_EQ(snake->nameNode()->position().x, head.x);
+    EXPECT_EQ(snake->nameNode()->position().y, head.y + snake->width() / 2);
+    const auto tail = snake->tailNode()->position();
+    EXPECT_LT(std::hypot(tail.x - last.x, tail.y - last.y), snake->width()) << "the tail ends the body";
+}
+
 TEST(Snake, ANewSnakeLiesStraightBehindItsHead) {
     worldtest::installSkins(std::vector<worldtest::SkinSpec>{{.id = 7, .headAnchorY = 0.25}});
     auto layer = worldtest::makeLayer();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -10,8 +11,13 @@
 using namespace platform;
 using nlohmann::json;
 
-TEST(Log, RedactsSecretsWhereverTheyAppear) {
-    Log::addSecret("K3yK3yK3y&");
+// The field names are the caller's (the services layer registers the server's).
+void registerTestKeys() {
+    for (const char* name : {"sid", "access_token", "token", "snake_sign"}) Log::addSecretKey(name);
+}
+
+TEST(Log, MasksTheValuesOfSecretKeysInEveryShape) {
+    registerTestKeys();
     struct Case {
         std::string in;
         std::string out;
@@ -21,11 +27,51 @@ TEST(Log, RedactsSecretsWhereverTheyAppear) {
         {R"({"token" : "tok-1", "domain":"d"})", R"({"token" : "***", "domain":"d"})"},
         {"snake_sign=AbC%2B%3D&x=1", "snake_sign=***&x=1"},
         {"http://h/p?access_token=zz9&a=1", "http://h/p?access_token=***&a=1"},
-        {"    sid = abc;", "    sid = abc;"},  // not a key=value pair: left alone
-        {"signing with K3yK3yK3y& now", "signing with *** now"},
         {"consider=1&sidebar=2", "consider=1&sidebar=2"},
+        // Quoted values end at their closing quote, whatever they hold.
+        {R"({"sid":"A B, C} D","uid":"7"})", R"({"sid":"***","uid":"7"})"},
+        {R"({"sid":"A\"B","uid":"7"})", R"({"sid":"***","uid":"7"})"},
+        // Other spellings of the key.
+        {"SID=abc&x=1", "SID=***&x=1"},
+        {"    sid = abc;", "    sid = ***;"},
+        {"accessToken=abc&x=1", "accessToken=***&x=1"},
+        {"USER_SID_KEY: abc", "USER_SID_KEY: ***"},
+        {"snakeSign=xyz", "snakeSign=***"},
+        // JSON escaped inside a string.
+        {R"({"log":"{\"sid\":\"a b\",\"uid\":\"7\"}"})", R"({"log":"{\"sid\":\"***\",\"uid\":\"7\"}"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(Log::redact(c.in), c.out) << c.in;
+}
+
+TEST(Log, MasksRegisteredSecretsWhateverSurroundsThem) {
+    Log::addSecret("K3yK3yK3y&");
+    Log::addSecret("A B\"C D");
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"signing with K3yK3yK3y& now", "signing with *** now"},
+        {"value A B\"C D here", "value *** here"},
+        {R"(["A B\"C D"])", R"(["***"])"},
+        {"body x=A%20B%22C%20D&y", "body x=***&y"},
+        {"body x=A+B%22C+D&y", "body x=***&y"},
+        {"key K3yK3yK3y%26 encoded", "key *** encoded"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::redact(c.in), c.out) << c.in;
+}
+
+TEST(Log, KeepsTheMostRecentSecrets) {
+    Log::addSecret("first-secret-value");
+    for (size_t i = 0; i < Log::kMaxSecrets - 1; ++i) {
+        Log::addSecret("filler-" + std::to_string(i));
+        Log::addSecret("first-secret-value");  // registered again as it is used: kept
+    }
+    Log::addSecret("one-more");
+    Log::addSecret("short");
+    EXPECT_EQ(Log::redact("a short word"), "a short word") << "too short to scrub everywhere";
+    EXPECT_EQ(Log::redact("first-secret-value"), "***");
+    for (size_t i = 0; i < Log::kMaxSecrets; ++i) Log::addSecret("later-" + std::to_string(i));
+    EXPECT_EQ(Log::redact("first-secret-value"), "first-secret-value") << "the oldest make way";
 }
 
 TEST(JsonUtil, IntegerValueFollowsThePlatformsLenientConversion) {
@@ -49,6 +95,20 @@ TEST(JsonUtil, IntegerValueFollowsThePlatformsLenientConversion) {
     for (const auto& c : cases) EXPECT_EQ(jsonutil::integerValue(c.in), c.out) << c.in.dump();
 }
 
+TEST(JsonUtil, NotANumberAndInfinityReadAsAbsent) {
+    struct Case {
+        json in;
+        double out;
+    } cases[] = {
+        {json("nan"), 0.0},        {json("NaN"), 0.0},   {json("inf"), 0.0},
+        {json("-Infinity"), 0.0},  {json("1e999"), 0.0}, {json(std::numeric_limits<double>::infinity()), 0.0},
+        {json(std::nan("")), 0.0}, {json("0.25"), 0.25}, {json(0.5), 0.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonutil::doubleValue(c.in), c.out) << c.in.dump();
+    EXPECT_EQ(jsonutil::integerValue(json("1e999")), 0);
+    EXPECT_EQ(jsonutil::integerValue(json("nan")), 0);
+}
+
 TEST(JsonUtil, MembersOfNonObjectsAreNull) {
     EXPECT_TRUE(jsonutil::member(json::array({1}), "a").is_null());
     EXPECT_EQ(jsonutil::integerAt(json{{"a", "5"}}, "a"), 5);
@@ -57,6 +117,29 @@ TEST(JsonUtil, MembersOfNonObjectsAreNull) {
     EXPECT_FALSE(jsonutil::parse("3").has_value());
     EXPECT_TRUE(jsonutil::parse("[]").has_value());
     EXPECT_EQ(jsonutil::dump(json::array()), "[]");
+}
+
+TEST(JsonUtil, NestingDeeperThanTheLimitIsRefused) {
+    auto nested = [](int depth, const std::string& open, const std::string& close, const std::string& inner = "") {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open;
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        std::string what, text;
+        bool parses;
+    } cases[] = {
+        {"arrays at the limit", nested(jsonutil::kMaxDepth, "[", "]"), true},
+        {"objects at the limit", nested(jsonutil::kMaxDepth, "{\"a\":", "}", "1"), true},
+        {"objects one deeper", nested(jsonutil::kMaxDepth + 1, "{\"a\":", "}", "1"), false},
+        {"arrays one deeper", nested(jsonutil::kMaxDepth + 1, "[", "]"), false},
+        {"a hostile reply", "{\"code\":200,\"data\":" + nested(100000, "[", "]") + "}", false},
+        {"brackets in strings do not count", "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]",
+         true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonutil::parse(c.text).has_value(), c.parses) << c.what;
 }
 
 TEST(Crypto, HmacSha1AndBase64MatchTheReferenceVector) {

@@ -54,22 +54,29 @@ TEST(Preferences, ASynchronizedWriteSurvivesKillNine) {
 }
 
 TEST(Preferences, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
-    auto& prefs = Preferences::standard();
-    Directories::ensure(Directories::config());
-    { std::ofstream(prefs.path()) << "{\"half\": "; }
-    std::vector<std::string> errors;
-    Log::setSink([&](LogLevel level, const std::string& line) {
-        if (level == LogLevel::Error) errors.push_back(line);
-    });
-    prefs.reloadForTesting();
-    EXPECT_FALSE(prefs.get("half").has_value());
-    EXPECT_EQ(errors.size(), 1u);
-    bool keptCopy = false;
-    for (auto& e : fs::directory_iterator(Directories::config()))
-        if (e.path().filename().string().find("preferences.json.corrupt-") == 0) keptCopy = true;
-    EXPECT_TRUE(keptCopy);
-    prefs.set("after", 1);
-    EXPECT_TRUE(prefs.synchronize());
+    // A file nested too deeply would parse and then crash every launch when it is copied.
+    const std::string cases[] = {"{\"half\": ",
+                                 "{\"half\":" + std::string(100000, '[') + std::string(100000, ']') + "}"};
+    for (const auto& text : cases) {
+        auto& prefs = Preferences::standard();
+        Directories::ensure(Directories::config());
+        for (auto& e : fs::directory_iterator(Directories::config())) fs::remove(e.path());
+        { std::ofstream(prefs.path()) << text; }
+        std::vector<std::string> errors;
+        Log::setSink([&](LogLevel level, const std::string& line) {
+            if (level == LogLevel::Error) errors.push_back(line);
+        });
+        prefs.reloadForTesting();
+        EXPECT_FALSE(prefs.get("half").has_value());
+        Log::setSink({});
+        EXPECT_EQ(errors.size(), 1u);
+        bool keptCopy = false;
+        for (auto& e : fs::directory_iterator(Directories::config()))
+            if (e.path().filename().string().find("preferences.json.corrupt-") == 0) keptCopy = true;
+        EXPECT_TRUE(keptCopy) << text.substr(0, 20);
+        prefs.set("after", 1);
+        EXPECT_TRUE(prefs.synchronize());
+    }
 }
 
 TEST(Keychain, StoresStringsInAnOwnerOnlyFile) {

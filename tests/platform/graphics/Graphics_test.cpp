@@ -80,6 +80,54 @@ TEST(ImageCodec, RejectsGarbageEmptyAndOversizedImages) {
     EXPECT_FALSE(encodePng(broken, out));
 }
 
+// A 24-bit BMP of `width` x `height`; `withPixels` false leaves only the 54-byte header.
+std::string bmp(int32_t width, int32_t height, bool withPixels) {
+    auto le = [](std::string& out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t row = (uint32_t(width) * 3 + 3) & ~3u;
+    const uint32_t pixels = row * uint32_t(height);
+    std::string out = "BM";
+    le(out, 54 + pixels, 4);
+    le(out, 0, 4);
+    le(out, 54, 4);
+    le(out, 40, 4);
+    le(out, uint32_t(width), 4);
+    le(out, uint32_t(height), 4);
+    le(out, 1, 2);
+    le(out, 24, 2);
+    le(out, 0, 4);
+    le(out, pixels, 4);
+    le(out, 2835, 4);
+    le(out, 2835, 4);
+    le(out, 0, 4);
+    le(out, 0, 4);
+    if (withPixels) out += std::string(pixels, '\x7f');
+    return out;
+}
+
+// The library knows many formats; some allocate whatever their header claims before any check
+// could run. Only PNG and JPEG are ever decoded.
+TEST(ImageCodec, DecodesOnlyPngAndJpeg) {
+    const std::string gif1x1(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+        "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+        43);
+    std::string gifHuge = gif1x1.substr(0, 26);
+    gifHuge[6] = gifHuge[7] = gifHuge[8] = gifHuge[9] = '\xff';
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a small BMP", bmp(2, 2, true)},
+        {"a BMP header claiming 20000 x 20000", bmp(20000, 20000, false)},
+        {"a 1 x 1 GIF", gif1x1},
+        {"a GIF header claiming 65535 x 65535", gifHuge},
+        {"a PNG signature without IHDR", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20, '\0')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeImage(c.bytes), nullptr) << c.what;
+}
+
 TEST(TextRasterizer, RendersCjkCachesAndWraps) {
     auto& text = TextRasterizer::shared();
     EXPECT_EQ(text.render("", 17, Color::black()), nullptr);

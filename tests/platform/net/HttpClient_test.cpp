@@ -14,6 +14,7 @@
 #include "platform/net/HttpEngine.h"
 #include "platform/net/NetError.h"
 #include "tests/platform/net/ClosedPort.h"
+#include "tests/platform/net/ReadsAsChinese.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -113,6 +114,9 @@ TEST(HttpClient, DecodesOnlyGoodStatusAcceptableTypesAndJsonBodies) {
         {200, "application/json", "not json", kNetErrorNotJson},
         {200, "application/json", "42", kNetErrorNotJson},
         {200, "application/json", "", kNetErrorNotJson},
+        // A hostile server's deep nesting is refused before it is built, logged or copied.
+        {200, "application/json", R"({"code":200,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         kNetErrorNotJson},
     };
     for (const auto& c : cases) {
         HttpResponse r;
@@ -120,14 +124,18 @@ TEST(HttpClient, DecodesOnlyGoodStatusAcceptableTypesAndJsonBodies) {
         r.contentType = c.type;
         r.body = c.body;
         auto decoded = HttpClient::decodeJsonReply(r, types);
+        const std::string what = std::to_string(c.status) + " " + c.type + " " + c.body.substr(0, 40);
         if (c.errorCode == 0) {
-            EXPECT_TRUE(std::holds_alternative<json>(decoded)) << c.status << " " << c.type << " " << c.body;
+            EXPECT_TRUE(std::holds_alternative<json>(decoded)) << what;
         } else {
             auto* e = std::get_if<Error>(&decoded);
-            ASSERT_NE(e, nullptr) << c.status << " " << c.type << " " << c.body;
+            ASSERT_NE(e, nullptr) << what;
             EXPECT_EQ(e->domain, kNetErrorDomain);
-            EXPECT_EQ(e->code, c.errorCode) << c.status << " " << c.type << " " << c.body;
-            EXPECT_FALSE(e->description.empty());
+            EXPECT_EQ(e->code, c.errorCode) << what;
+            std::string text = e->description;  // the media type named in it is the server's
+            if (auto at = text.find(HttpClient::mediaType(c.type)); !c.type.empty() && at != std::string::npos)
+                text.erase(at, HttpClient::mediaType(c.type).size());
+            EXPECT_TRUE(nettest::readsAsChinese(text)) << e->description;
         }
     }
 }
@@ -211,8 +219,8 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
         {server.url("/slow"), kNetErrorTimedOut},
         {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", kNetErrorCannotConnect},
         {server.url("/big"), kNetErrorTooLarge},
-        {server.url("/to-file"), kNetErrorUnsupportedUrl},
-        {server.url("/to-ftp"), kNetErrorUnsupportedUrl},
+        {server.url("/to-file"), kNetErrorRedirect},
+        {server.url("/to-ftp"), kNetErrorRedirect},
         {"file:///etc/passwd", kNetErrorUnsupportedUrl},
         {"gopher://127.0.0.1/", kNetErrorUnsupportedUrl},
     };
@@ -223,6 +231,7 @@ TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
         ASSERT_TRUE(o.error) << c.url;
         EXPECT_TRUE(o.onMainThread);
         EXPECT_EQ(o.error->code, c.code) << c.url << ": " << o.error->description;
+        EXPECT_TRUE(nettest::readsAsChinese(o.error->description)) << o.error->description;
     }
 }
 
@@ -235,6 +244,7 @@ TEST(HttpClient, FollowsHttpRedirectsAndGetsBytes) {
     server.start();
 
     HttpClient client;
+    client.setMaxRedirects(5);
     Outcome o;
     client.GET(
         server.url("/old"),
@@ -255,6 +265,64 @@ TEST(HttpClient, FollowsHttpRedirectsAndGetsBytes) {
     ASSERT_TRUE(waitFor(missing));
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->code, kNetErrorBadStatus);
+}
+
+// A signed POST is never re-sent to wherever a reply points; GETs follow a few redirects.
+TEST(HttpClient, RedirectsAreFollowedOnlyAsFarAsTheClientAllows) {
+    LoopbackServer elsewhere;
+    std::atomic<int> reachedElsewhere{0};
+    elsewhere.routes().Post("/steal", [&](const httplib::Request&, httplib::Response& res) {
+        ++reachedElsewhere;
+        res.set_content(R"({"code":200,"data":{"sid":"theirs"}})", "application/json");
+    });
+    elsewhere.routes().Get(R"(/hop/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        int left = std::stoi(req.matches[1].str());
+        if (left == 0)
+            res.set_content("bytes", "image/png");
+        else
+            res.set_redirect("/hop/" + std::to_string(left - 1));
+    });
+    elsewhere.start();
+    LoopbackServer server;
+    for (int status : {301, 302, 303, 307, 308})
+        server.routes().Post("/moved" + std::to_string(status),
+                             [&, status](const httplib::Request&, httplib::Response& res) {
+                                 res.set_redirect(elsewhere.url("/steal"), status);
+                             });
+    server.start();
+
+    HttpClient client;
+    for (int status : {301, 302, 303, 307, 308}) {
+        Outcome o;
+        client.POST(server.url("/moved" + std::to_string(status)), {{"sid", "mine"}}, jsonInto(o), errorInto(o));
+        ASSERT_TRUE(waitFor(o)) << status;
+        ASSERT_TRUE(o.error) << status;
+        EXPECT_EQ(o.error->code, kNetErrorRedirect) << status;
+        EXPECT_TRUE(nettest::readsAsChinese(o.error->description)) << o.error->description;
+    }
+    EXPECT_EQ(reachedElsewhere, 0);
+
+    client.setMaxRedirects(5);
+    struct Case {
+        int hops;
+        bool fetched;
+    } cases[] = {{5, true}, {6, false}};
+    for (const auto& c : cases) {
+        Outcome o;
+        client.GET(
+            elsewhere.url("/hop/" + std::to_string(c.hops)),
+            [&](const HttpResponse& r) {
+                o.bytes = r;
+                o.done = true;
+            },
+            errorInto(o));
+        ASSERT_TRUE(waitFor(o)) << c.hops;
+        EXPECT_EQ(o.bytes.has_value(), c.fetched) << c.hops;
+        if (!c.fetched) {
+            ASSERT_TRUE(o.error);
+            EXPECT_EQ(o.error->code, kNetErrorRedirect);
+        }
+    }
 }
 
 TEST(HttpEngine, CancelledTransfersNeverComplete) {

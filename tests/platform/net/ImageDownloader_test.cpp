@@ -13,6 +13,7 @@
 #include "platform/net/ImageDownloaderViews.h"
 #include "platform/net/NetError.h"
 #include "tests/platform/net/ImageDownloaderServer.h"
+#include "tests/platform/net/ReadsAsChinese.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -92,7 +93,9 @@ TEST_F(ImageDownloaderTest, FailuresComeBackAsErrorsWithoutImageOrBytes) {
         EXPECT_TRUE(r.bytes.empty()) << c.url;
         ASSERT_TRUE(r.error) << c.url;
         EXPECT_EQ(r.error->code, c.code) << c.url;
-        EXPECT_FALSE(r.error->description.empty());
+        std::string text = r.error->description;
+        if (auto at = text.find(c.url); at != std::string::npos) text.erase(at, c.url.size());
+        EXPECT_TRUE(nettest::readsAsChinese(text)) << r.error->description;
     }
 }
 

@@ -91,4 +91,7 @@ TEST(SkinItem, FieldsConvertAsTheCatalogueDefines) {
     EXPECT_EQ(item->snakeTailImageUrl(), "");
     EXPECT_TRUE(SkinItem::itemFromDict(json{{"is_display", 1}})->display());
     EXPECT_EQ(SkinItem::itemFromDict(json(17))->skinId(), 0);
+    // Not-a-number and infinity read as absent, so the weighted choice of skins stays on.
+    for (const char* text : {"nan", "inf", "-inf", "1e999"})
+        EXPECT_EQ(SkinItem::itemFromDict(json{{"use_probability", text}})->useProbability(), 0.0) << text;
 }

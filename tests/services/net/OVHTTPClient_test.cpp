@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
+#include "services/account/User.h"
 #include "services/net/ServerSettings.h"
 #include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
@@ -128,6 +129,19 @@ TEST_F(GameServerTest, SignedRequestsWithAwkwardValuesVerifyAtTheServer) {
     EXPECT_EQ(seen->params["nickname"], nickname);
     EXPECT_EQ(seen->params["device_id"], kDeviceId);
     EXPECT_EQ(server->userPayload(uid)["user_info"]["nickname"], nickname);
+
+    // The body: the endpoint's parameters as given, then the common ones in their order, then
+    // the signature (not sorted by key).
+    std::vector<std::string> keys;
+    for (size_t start = 0; start < seen->body.size();) {
+        size_t end = std::min(seen->body.find('&', start), seen->body.size());
+        std::string field = seen->body.substr(start, end - start);
+        keys.push_back(field.substr(0, field.find('=')));
+        start = end + 1;
+    }
+    const std::vector<std::string> expected = {"nickname", "sid",    "uid",          "device_id", "version",
+                                               "platform", "market", "push_channel", "push_id",   "snake_sign"};
+    EXPECT_EQ(keys, expected) << seen->body;
 }
 
 TEST_F(GameServerTest, WrongSigningKeyIsRefusedWithTheServersCodeAndMessage) {
@@ -208,14 +222,14 @@ TEST_F(GameServerTest, TimeoutAndRefusedConnectionFailWith1001) {
     client.POSTRequestWithAPI("config/config_v3_ios", nullptr, slow.success(), slow.failure());
     ASSERT_TRUE(slow.wait());
     EXPECT_EQ(slow.failures, 1);
-    EXPECT_EQ(slow.error, (platform::Error{"coiltrek", 1001, "The request timed out."}));
+    EXPECT_EQ(slow.error, (platform::Error{"coiltrek", 1001, "请求超时。"}));
 
     client.setBaseUrl("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/");
     Outcome refused;
     client.POSTRequestWithAPI("config/config_v3_ios", nullptr, refused.success(), refused.failure());
     ASSERT_TRUE(refused.wait());
     EXPECT_EQ(refused.failures, 1);
-    EXPECT_EQ(refused.error, (platform::Error{"coiltrek", 1001, "Could not connect to the server."}));
+    EXPECT_EQ(refused.error, (platform::Error{"coiltrek", 1001, "无法连接到服务器。"}));
 }
 
 TEST_F(GameServerTest, ExceptionInTheSuccessCallbackBecomesAnAppError) {
@@ -260,6 +274,27 @@ TEST_F(GameServerTest, RequestsAndRepliesAreLoggedWithSecretsMasked) {
         EXPECT_EQ(l.find(services::kDefaultSigningKey), std::string::npos) << l;
         EXPECT_EQ(l.find(server->lastRequest("config/get_upload_token")->params["snake_sign"]), std::string::npos);
     }
+}
+
+// The sid is masked as a value wherever it stands, and the server's field names in any spelling.
+TEST(OVHTTPClientLogging, SecretsAreMaskedWhateverTheirShape) {
+    auto user = User::userWithDict(json{{"sid", "A B,C}D\"E"}, {"user_info", {{"uid", "7"}}}});
+    auto up = User::userWithDict(json{{"user_info", {{"uid", "8"}}}});
+    up->setSid("later sid");
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"HTTP Success url{\"sid\":\"A B,C}D\\\"E\"}", "HTTP Success url{\"sid\":\"***\"}"},
+        {"then A B,C}D\"E alone", "then *** alone"},
+        {"form sid=A+B%2CC%7DD%22E&x=1", "form sid=***&x=1"},
+        {"set to later sid.", "set to ***."},
+        {"SID=x1&y=2", "SID=***&y=2"},
+        {"sid = x2", "sid = ***"},
+        {"accessToken=x3", "accessToken=***"},
+        {"USER_SID_KEY=x4", "USER_SID_KEY=***"},
+        {R"({"msg":"{\"upload_token\":\"x5\"}"})", R"({"msg":"{\"upload_token\":\"***\"}"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::Log::redact(c.in), c.out) << c.in;
 }
 
 TEST_F(GameServerTest, AFailureCallbackThatThrowsDoesNotEscapeTheClient) {

@@ -1,4 +1,5 @@
 // Whole conversations with the server, as the game has them.
+#include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -306,6 +307,39 @@ TEST_F(GameFlowTest, UploadGrantStoresAFileAndServesItBack) {
     auto expired = upload(late.data()["token"]);
     ASSERT_TRUE(expired);
     EXPECT_EQ(expired->status, 401) << "a grant lasts an hour";
+}
+
+// The server takes every file the client sends, and a larger one gets a reply the client can read.
+TEST_F(GameFlowTest, UploadLimitIsTheClientsAndARefusalIsAnEnvelope) {
+    Session s = visitor();
+    constexpr size_t limit = platform::net::UploadClient::kMaxFileBytes;
+    struct Case {
+        const char* what;
+        size_t bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"the client's largest file", limit, 200},
+        {"one byte more", limit + 1, 413},
+        {"a body above the library's limit", limit + 1024 * 1024, 413},
+    };
+    for (const auto& c : cases) {
+        const std::string token = post("config/get_upload_token", as(s, {{"bucket", "tarnel"}})).data()["token"];
+        std::string file(c.bytes, '\x42');
+        file.replace(0, 4, "\xFF\xD8\xFF\xE0");
+        httplib::MultipartFormDataItems items = {{"token", token, "", ""}, {"file", file, "a.jpg", "image/jpeg"}};
+        auto res = m_client->Post("/upload", items);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        json reply = platform::jsonutil::parse(res->body).value_or(json());
+        if (c.status == 200) {
+            EXPECT_TRUE(reply.contains("key")) << c.what;
+        } else {
+            EXPECT_EQ(reply.value("code", 0), 413) << c.what << ": " << res->body;
+            EXPECT_EQ(reply.value("message", ""), "请求内容过大") << c.what;
+            EXPECT_EQ(reply.value("error", ""), "请求内容过大") << c.what;
+        }
+    }
 }
 
 TEST_F(GameFlowTest, ASecondLoginElsewhereMakesTheOldSidStale) {

@@ -1,8 +1,11 @@
 #include "tools/gameserver/GameServer.h"
 #include "platform/net/FormEncoding.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,16 +92,16 @@ TEST_F(ProtocolTest, MalformedRequestsGetClearRefusals) {
         {"JSON body", "config/config_v3_ios", R"({"a":1})", "application/json", 200, 400},
         {"key given twice", "config/config_v3_ios", body + "&market=x", "application/x-www-form-urlencoded", 200, 400},
         {"bad escape", "config/config_v3_ios", body + "&x=%zz", "application/x-www-form-urlencoded", 200, 400},
-        // cpp-httplib answers this one itself, without an envelope.
+        // cpp-httplib refuses this one itself; the reply is still an envelope the client can show.
         {"too large", "config/config_v3_ios", body + "&pad=" + std::string(9 * 1024, 'a'),
-         "application/x-www-form-urlencoded", 413, -1},
+         "application/x-www-form-urlencoded", 413, 413},
         {"unknown endpoint", "config/nothing_here", body, "application/x-www-form-urlencoded", 404, 404},
     };
     for (const auto& c : cases) {
         Result r = send(c.path, c.body, c.contentType);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.body;
-        if (c.code != 200 && c.code != -1) {
+        if (c.code != 200) {
             EXPECT_FALSE(r.message().empty()) << c.what;
         }
     }
@@ -127,12 +130,97 @@ TEST_F(ProtocolTest, MissingOrMalformedParametersAreNamed) {
         {"top_list_v2/update_score", as(s, {{"kill", "-1"}, {"length", "50"}, {"game_mode", "1"}}), "参数错误：kill"},
         {"inbox_api/get_mail_list", as(s, {{"public_mail_time", "-5"}}), "参数错误：public_mail_time"},
         {"login_api/bind", as(s, {{"inherit", "2"}}), "参数错误：inherit"},
+        // Scores beyond 2^53 - 1, which the client cannot hold exactly.
+        {"top_list_v2/update_score", as(s, {{"kill", "9007199254740992"}, {"length", "50"}, {"game_mode", "1"}}),
+         "参数错误：kill"},
+        {"top_list_v2/update_score", as(s, {{"kill", "1"}, {"length", "9223372036854775807"}, {"game_mode", "1"}}),
+         "参数错误：length"},
+        // Text that is not readable: a NUL byte, invalid UTF-8, in a value or in a name.
+        {"user_api/update_user_info", as(s, {{"nickname", std::string("蛇\0王", 7)}}),
+         "参数错误：nickname含有空字符或无效的UTF-8编码"},
+        {"user_api/update_user_info", as(s, {{"nickname", "\xC3\x28"}}),
+         "参数错误：nickname含有空字符或无效的UTF-8编码"},
+        {"user_api/update_user_info", as(s, {{"nickname", "ok"}, {"\xFF", "x"}}),
+         "参数错误：参数名含有空字符或无效的UTF-8编码"},
+        {"user_api/update_user_info", as(s, {{"headimgurl", "http://a/\xED\xA0\x80"}}),
+         "参数错误：headimgurl含有空字符或无效的UTF-8编码"},
     };
     for (const auto& c : cases) {
         Result r = post(c.path, c.params);
         EXPECT_EQ(r.code(), 400) << c.path;
         EXPECT_EQ(r.message(), c.message) << c.path;
     }
+    EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["nickname"].get<std::string>().find('\0'), std::string::npos)
+        << "nothing refused is stored";
+    EXPECT_EQ(post("top_list_v2/update_score",
+                   as(s, {{"kill", "9007199254740991"}, {"length", "9007199254740991"}, {"game_mode", "1"}}))
+                  .code(),
+              200)
+        << "the largest exact score is kept";
+}
+
+// A connection that has sent part of a request, as a slow or hostile client leaves it.
+int openSlowConnection(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const std::string partial = "POST /config/config_v3_ios HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    (void)::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Every open connection holds one of the server's workers: clients that send their request
+// slowly, and keep-alive clients between requests, must not keep others waiting.
+TEST_F(ProtocolTest, SlowAndKeepAliveClientsDoNotStarveOthers) {
+    // A long read timeout keeps the slow connections open for the whole test.
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    options.readTimeoutSeconds = 30;
+    startServer(options);
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(openSlowConnection(m_server->port()));
+        ASSERT_GE(slow.back(), 0);
+        // The server takes connections one by one; a burst would overflow its short listen queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Params p = common();
+    p["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, "config/config_v3_ios", p);
+    std::string body;
+    for (const auto& [k, v] : p)
+        body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<httplib::Client>> keepAlive;
+    for (int i = 0; i < 50; ++i) {
+        keepAlive.push_back(std::make_unique<httplib::Client>("127.0.0.1", m_server->port()));
+        keepAlive.back()->set_keep_alive(true);
+        auto res = keepAlive.back()->Post("/config/config_v3_ios", body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res) << i;
+        EXPECT_EQ(res->status, 200) << i;
+    }
+    EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200);
+    // Far below the read timeout: nobody waited for a slow connection to be let go.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    for (int fd : slow) ::close(fd);
+}
+
+TEST_F(ProtocolTest, AnUnfinishedRequestIsGivenUpSoon) {
+    int fd = openSlowConnection(m_server->port());
+    ASSERT_GE(fd, 0);
+    timeval wait{4, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const auto started = std::chrono::steady_clock::now();
+    char buffer[512];
+    EXPECT_GE(::recv(fd, buffer, sizeof buffer, 0), 0) << "the server gives up on the request";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    ::close(fd);
 }
 
 TEST_F(ProtocolTest, EachMisbehaviourAnswersAsAsked) {
@@ -342,7 +430,7 @@ private:
 // As tests and the run command use it: a child process on a free port, its key from the settings.
 TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
     const std::string key = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo0&";
-    ChildServer child({"--port", "0", "--data", (testenv::tempDir() / "child").string()},
+    ChildServer child({"--port", "0", "--data", (testenv::tempDir() / "child").string(), "--test-control"},
                       {"COILTREK_SIGNING_KEY=" + key});
     int port = child.readPort();
     ASSERT_GT(port, 0);
@@ -401,6 +489,41 @@ TEST(GameServerProgramTest, AcknowledgedWritesSurviveAKilledProcess) {
     EXPECT_EQ(info["data"]["user_info"]["nickname"], "不灭");
     json top = post(port, "top_list_v2/get_top_list", {{"platform", "1"}});
     EXPECT_EQ(top["data"]["length_top_list"][0]["score"], 987654) << top.dump();
+}
+
+// Any web page the player opens may post to the loopback server: without the test flag there
+// is no door that turns the player's session into 401 or stalls the server.
+TEST(GameServerProgramTest, WithoutTheTestFlagThereIsNoControlEndpoint) {
+    ChildServer child({"--port", "0", "--data", (testenv::tempDir() / "child").string()}, {});
+    int port = child.readPort();
+    ASSERT_GT(port, 0);
+
+    httplib::Client client("127.0.0.1", port);
+    for (const char* body : {"how=unauthorized&count=3", "how=delay&delay_ms=2000000000"}) {
+        auto control = client.Post("/__control/misbehave", body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->status, 404) << body;
+    }
+    std::string body =
+        "platform=1&snake_sign=" + platform::net::percentEncode(GameServer::signature(
+                                       services::kDefaultSigningKey, "config/config_v3_ios", {{"platform", "1"}}));
+    auto reply = client.Post("/config/config_v3_ios", body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(platform::jsonutil::parse(reply->body).value()["code"], 200);
+    child.stop();
+}
+
+TEST(GameServerControlTest, TheDoorOpensOnlyWithTheOption) {
+    for (bool testControl : {false, true}) {
+        Options options;
+        options.testControl = testControl;
+        GameServer server(options);
+        ASSERT_GT(server.start(), 0);
+        httplib::Client client("127.0.0.1", server.port());
+        auto control = client.Post("/__control/misbehave", "how=nodata", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->status, testControl ? 200 : 404) << testControl;
+    }
 }
 
 }  // namespace
