@@ -1,0 +1,245 @@
+#include "screens/menu/StartViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/ImageDownloaderViews.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Resources.h"
+#include "screens/kit/ConfirmView.h"
+#include "screens/kit/ProgressView.h"
+#include "screens/menu/HelpViewController.h"
+#include "services/account/AccountManager.h"
+#include "services/api/SnakeAPI.h"
+#include "services/models/ActivityItem.h"
+#include "services/net/ServerSettings.h"
+#include "services/prefs/PrefKeys.h"
+#include "services/prefs/PrefUtils.h"
+#include "services/util/NotificationNames.h"
+
+using platform::format;
+using platform::Log;
+using platform::ui::View;
+
+StartViewController::StartViewController() : OVAutoSpringTextViewController("StartViewController") {
+    registerAction("startGame:", [this](View* s) { startGame(s); });
+    registerAction("startGame1:", [this](View* s) { startGame1(s); });
+    registerAction("rule:", [this](View* s) { rule(s); });
+    registerAction("rank:", [this](View* s) { rank(s); });
+    registerAction("skin:", [this](View* s) { skin(s); });
+    registerAction("share:", [this](View* s) { share(s); });
+    registerAction("setting:", [this](View* s) { setting(s); });
+    registerAction("activity:", [this](View* s) { activity(s); });
+    registerAction("mail:", [this](View* s) { mail(s); });
+}
+
+std::weak_ptr<StartViewController> StartViewController::weakSelf() {
+    return std::static_pointer_cast<StartViewController>(sharedController());
+}
+
+void StartViewController::viewDidLoad() {
+    OVAutoSpringTextViewController::viewDidLoad();
+    if (auto label = versionLabel()) label->setText(format("V%s", services::appVersion().c_str()));
+    if (auto head = userHeadBtn()) {
+        head->setCornerRadius(head->frame().size.width / 2);
+        head->setClipsToBounds(true);
+        head->setBorderWidth(2);
+        head->setBorderColor(platform::ui::Color{255 / 255.0f, 87 / 255.0f, 88 / 255.0f, 1.0f});
+        auto weak = weakSelf();
+        head->addAction(platform::ui::TouchUpInside, [weak](platform::ui::Control* sender) {
+            if (auto self = weak.lock()) self->userHeadPressed(sender);
+        });
+    }
+    if (auto button = mailBtn()) {
+        m_badge = platform::ui::BadgeView::badgeOn(button);
+        if (m_badge) {
+            m_badge->setBadgeColor(platform::ui::Color::rgb(255, 59, 48));
+            m_badge->setTextColor(platform::ui::Color::white());
+            m_badge->setFontSize(12);
+            m_badge->setCenterOffset({-4, 0});
+            m_badge->setValue(0);
+        }
+    }
+    setUserInfo();
+    setupNotification();
+    loadLatestActivityWithProgress(false);
+    loadMail();
+}
+
+void StartViewController::viewDidAppear(bool animated) {
+    OVAutoSpringTextViewController::viewDidAppear(animated);
+}
+
+void StartViewController::setUserInfo() {
+    auto user = AccountManager::currentUser();
+    if (auto label = userName()) label->setText(user ? user->nickName() : "");
+    if (auto head = userHeadBtn()) {
+        auto placeholder = platform::ui::Resources::image(kAvatarPlaceholder);
+        if (user && !user->headImageUrl().empty())
+            platform::net::setBackgroundImageWithUrl(head, user->headImageUrl(), platform::ui::ControlState::Normal,
+                                                     placeholder);
+        else
+            head->setBackgroundImage(placeholder);
+    }
+}
+
+void StartViewController::setupNotification() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto weak = weakSelf();
+    auto on = [&](const char* name, std::function<void(StartViewController&, const platform::Notification&)> act) {
+        m_observers.push_back(center.addObserver(name, [weak, act](const platform::Notification& n) {
+            if (auto self = weak.lock()) act(*self, n);
+        }));
+    };
+    on(NOTIFICATION_GOTO_LOGIN, [](StartViewController& s, const platform::Notification&) { s.gotoLogin(); });
+    on(NOTIFICATION_UPDATE_USER_KEY, [](StartViewController& s, const platform::Notification&) { s.setUserInfo(); });
+    on(NOTIFICATION_RELOAD_USER_AND_ALERT_COIN_CHANGE_KEY,
+       [](StartViewController& s, const platform::Notification&) { s.reloadUserInfoAndAlertCoinChange(true); });
+    on(NOTIFICATION_UPDATE_UNREAD_MAIL_COUNT, [](StartViewController& s, const platform::Notification& n) {
+        // The count comes as a 64-bit integer; anything else is not a count.
+        if (const auto* count = std::any_cast<int64_t>(&n.object))
+            s.setMailUnreadCount(*count);
+        else if (const auto* small = std::any_cast<int>(&n.object))
+            s.setMailUnreadCount(*small);
+        else
+            Log::warning("menu: an unread-mail count that is not a number was ignored");
+    });
+    on(NOTIFICATION_ACCOUNT_CHANGE_KEY, [](StartViewController& s, const platform::Notification&) { s.loadMail(); });
+    on(platform::ui::kApplicationDidBecomeActiveNotification,
+       [](StartViewController& s, const platform::Notification&) { s.loadMail(); });
+}
+
+void StartViewController::loadLatestActivityWithProgress(bool asked) {
+    std::shared_ptr<ProgressView> spinner;
+    if (asked) spinner = ProgressView::showDelayedProgressInView(view());
+    auto weak = weakSelf();
+    SnakeAPI::activityApiGetLatestActivitySuccess(
+        [weak, spinner, asked](const nlohmann::json& data) {
+            if (spinner) spinner->dismiss();
+            auto self = weak.lock();
+            if (!self) return;
+            auto item = ActivityItem::itemFromDict(data);
+            if (!asked && item->type() == 1 && item->coinReceived()) return;
+            // APP-WIRE(shop): ActivityView::showInView(self->view(), item) once the activity panel is in the app.
+            Log::info(format("menu: latest activity \"%s\" (the activity panel is not in this build)",
+                             item->title().c_str()));
+        },
+        [weak, spinner, asked](const platform::Error& error) {
+            if (spinner) spinner->dismiss();
+            auto self = weak.lock();
+            if (self && asked) ConfirmView::showInView(self->view(), error.description);
+        });
+}
+
+void StartViewController::loadMail() {
+    // APP-WIRE(mail): the mail list request and its unread count once the mailbox is in the app.
+}
+
+void StartViewController::setMailUnreadCount(int64_t count) {
+    if (m_badge) m_badge->setValue(count);
+    platform::ui::Application::shared().setIconBadgeNumber(count);
+}
+
+void StartViewController::startGame(View*) {
+    if (m_gameStarting) return;
+    setGameStarting();
+    startGameWithMode(1);
+}
+
+void StartViewController::startGame1(View*) {
+    if (m_gameStarting) return;
+    setGameStarting();
+    startGameWithMode(2);
+}
+
+void StartViewController::setGameStarting() {
+    m_gameStarting = true;
+    auto weak = weakSelf();
+    platform::RunLoop::main().schedule(kStartGuard, [weak] {
+        if (auto self = weak.lock()) self->m_gameStarting = false;
+    });
+}
+
+void StartViewController::startGameWithMode(int64_t mode) {
+    if (!PrefUtils::booleanPrefForKey(HELP_HAVE_SEEN_KEY)) {
+        showHelpFromStart(true, mode);
+        return;
+    }
+    presentScreen(makeGameViewController(mode));
+}
+
+std::shared_ptr<platform::ui::ViewController> StartViewController::makeGameViewController(int64_t mode) {
+    // APP-WIRE(game): a new GameViewController with setMode(mode), cross dissolve.
+    Log::info(format("menu: a game in mode %lld was asked for (the game screen is not in this build)",
+                     static_cast<long long>(mode)));
+    return nullptr;
+}
+
+void StartViewController::rule(View*) { showHelpFromStart(false, 0); }
+
+void StartViewController::showHelpFromStart(bool fromStart, int64_t mode) {
+    auto help = std::make_shared<HelpViewController>();
+    help->setEnterFromStart(fromStart);
+    help->setMode(mode);
+    presentScreen(help);
+}
+
+void StartViewController::presentScreen(const std::shared_ptr<platform::ui::ViewController>& controller) {
+    if (!controller) return;
+    controller->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
+    presentViewController(controller, true);
+}
+
+void StartViewController::rank(View*) {
+    // APP-WIRE(shop): presentScreen(std::make_shared<RankViewController>()).
+    Log::info("menu: the rankings screen is not in this build");
+}
+
+void StartViewController::userHeadPressed(View*) {
+    auto user = AccountManager::currentUser();
+    if (user && user->loginType() != 1) {
+        // APP-WIRE(account): presentScreen(std::make_shared<ProfileViewController>()).
+        Log::info("menu: the profile screen is not in this build");
+        return;
+    }
+    gotoLogin();
+}
+
+void StartViewController::gotoLogin() {
+    // APP-WIRE(account): presentScreen(std::make_shared<LoginViewController>()).
+    Log::info("menu: the login screen is not in this build");
+}
+
+void StartViewController::skin(View*) {
+    // APP-WIRE(shop): presentScreen(std::make_shared<SkinViewController>()).
+    Log::info("menu: the skin shop is not in this build");
+}
+
+void StartViewController::share(View*) {
+    // APP-WIRE(game): ShareTipView::showInView(view(), this).
+    Log::info("menu: the share popup is not in this build");
+}
+
+void StartViewController::setting(View*) {
+    // APP-WIRE(shop): AboutView::showInView(view()).
+    Log::info("menu: the settings panel is not in this build");
+}
+
+void StartViewController::activity(View*) { loadLatestActivityWithProgress(true); }
+
+void StartViewController::mail(View*) {
+    // APP-WIRE(mail): presentScreen(std::make_shared<MailViewController>()).
+    Log::info("menu: the mailbox is not in this build");
+}
+
+void StartViewController::reloadUserInfoAndAlertCoinChange(bool show) {
+    auto weak = weakSelf();
+    SnakeAPI::userApiGetUserInfoSuccess(
+        [weak, show](const nlohmann::json& data) {
+            if (!AccountManager::setUserWithDict(data, false)) return;
+            auto self = weak.lock();
+            if (self && show) ConfirmView::showInView(self->view(), kCoinMessage);
+        },
+        [](const platform::Error&) {});
+}
