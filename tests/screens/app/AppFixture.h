@@ -1,0 +1,76 @@
+#pragma once
+// The app shell's screens against the local game server: a manual UI clock for animations and
+// one-shot delays, real time for the server's replies.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ViewController.h"
+#include "screens/app/AppDelegate.h"
+#include "services/net/OVHTTPClient.h"
+#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace apptest {
+
+inline const bool kAppResetRegistered = testenv::registerReset([] { AppDelegate::resetForTesting(); });
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameserver::Options options;
+        options.dataDir = testenv::tempDir() / "gameserver";
+        server = std::make_unique<gameserver::GameServer>(options);
+        ASSERT_GT(server->start(), 0);
+        OVHTTPClient::sharedClient().setBaseUrl(server->baseUrl());
+        AppDelegate::shared().loadDeviceId();
+    }
+    void TearDown() override {
+        OVHTTPClient::resetForTesting();
+        server->stop();
+    }
+
+    // Runs replies, timers and animations until `done` or `seconds` of real time; the UI
+    // clock moves on by a frame at each turn.
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+        auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+            platform::RunLoop::main().runUntil(done, 0.002);
+            ui.advance(1.0 / 60);
+        }
+        return true;
+    }
+    // Runs replies and UI time for a while (for things that must not happen).
+    void pumpFor(double uiSeconds) {
+        for (double t = 0; t < uiSeconds; t += 1.0 / 60) {
+            platform::RunLoop::main().runUntil([] { return false; }, 0.002);
+            ui.advance(1.0 / 60);
+        }
+    }
+
+    // Puts `controller` on the window as its root and lets it appear.
+    template <typename T>
+    std::shared_ptr<T> showAsRoot(std::shared_ptr<T> controller) {
+        ui.window->setRootViewController(controller);
+        ui.drain();
+        return controller;
+    }
+
+    uitest::Harness ui;
+    std::unique_ptr<gameserver::GameServer> server;
+};
+
+// Every popup of class `T` lying directly on `host`.
+template <typename T>
+std::vector<std::shared_ptr<T>> popupsOn(const platform::ui::ViewPtr& host) {
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& v : host->subviews())
+        if (auto p = std::dynamic_pointer_cast<T>(v)) found.push_back(p);
+    return found;
+}
+
+}  // namespace apptest
