@@ -37,14 +37,12 @@ bool RatingPrompt::shouldPrompt() {
     int64_t now = platform::Clock::current().wallMillis();
     int64_t firstUse = PrefUtils::integerPrefForKey(kFirstUseKey, now);
     if (double(now - firstUse) < currentConfig().daysUntilPrompt * kMillisPerDay) return false;
-    if (auto remindAt = PrefUtils::prefForKey(kRemindAtKey)) {
-        if (now < PrefUtils::integerPrefForKey(kRemindAtKey, 0)) return false;
-    }
-    return true;
+    return now >= PrefUtils::integerPrefForKey(kRemindAtKey, 0);
 }
 
 std::shared_ptr<platform::ui::View> RatingPrompt::showIfNeeded(const platform::ui::ViewPtr& host) {
-    if (!host || !shouldPrompt() || !shownAlert().expired()) return nullptr;
+    if (!host || !shouldPrompt()) return nullptr;
+    if (auto shown = shownAlert().lock(); shown && shown->superview()) return nullptr;
     auto alert = platform::ui::AlertView::show(
         host, "给 coiltrek 评个分", "喜欢这个游戏吗？花一分钟给它评个分吧，谢谢你的支持！",
         {"不了，谢谢", "稍后提醒", "去评分"}, [](int index) {
