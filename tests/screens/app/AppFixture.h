@@ -6,9 +6,13 @@
 #include <functional>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewController.h"
 #include "screens/app/AppDelegate.h"
+#include "services/account/AccountManager.h"
+#include "services/api/SnakeAPI.h"
 #include "services/net/OVHTTPClient.h"
 #include "tests/platform/ui/UiTestHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -50,6 +54,21 @@ protected:
             platform::RunLoop::main().runUntil([] { return false; }, 0.002);
             ui.advance(1.0 / 60);
         }
+    }
+
+    // Logs a new visitor in and installs the account.
+    void loginVisitor() {
+        bool done = false;
+        SnakeAPI::loginApiVisitorLoginSuccess(
+            [&](const nlohmann::json& data) {
+                EXPECT_TRUE(AccountManager::setUserWithDict(data, true));
+                done = true;
+            },
+            [&](const platform::Error& e) {
+                ADD_FAILURE() << e.description;
+                done = true;
+            });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
     }
 
     // Puts `controller` on the window as its root and lets it appear.
