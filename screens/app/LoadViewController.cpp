@@ -1,5 +1,7 @@
 #include "screens/app/LoadViewController.h"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
@@ -57,6 +59,7 @@ void LoadViewController::viewDidLoad() {
 
 void LoadViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    m_loadStart = std::chrono::steady_clock::now();
     loadConfig();
     startProgress();
 }
@@ -241,6 +244,10 @@ void LoadViewController::loadFinish() {
     if (m_finishing) return;  // the menu is presented once
     m_finishing = true;
     m_errorOccured = false;
+    // How long the loading itself took (the fixed hand-over delays follow).
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_loadStart).count();
+    Log::info(format("load: configuration, %lld pictures and the account in %.0f ms",
+                     static_cast<long long>(m_downloadsFinished), ms));
     auto weak = weakSelf();
     platform::RunLoop::main().schedule(kFinishDelay, [weak] {
         if (auto self = weak.lock()) self->enterStart();

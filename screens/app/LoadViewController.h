@@ -3,6 +3,7 @@
 // turns them into the game's textures, refreshes the stored account or logs a new visitor in,
 // and then presents the menu. It stays under the menu for the app's life and answers the
 // server's 401 (another device took the account over) by switching to a new visitor.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,4 +71,5 @@ private:
     int64_t m_downloadsStarted = 0;
     int64_t m_downloadsFinished = 0;
     platform::ObserverToken m_reloginToken;
+    std::chrono::steady_clock::time_point m_loadStart = std::chrono::steady_clock::now();
 };
