@@ -63,7 +63,7 @@ def logo(name, ring_colour):
     # r
     c.line(x + 10, mid - 20, x + 10, base, stroke, col); arc(x + 55, mid + 30, 45, math.radians(180), math.radians(300), 16); x += 95
     # e
-    arc(x + 55, mid + 20, 58, math.radians(0), math.radians(320)); c.line(x, mid + 20, x + 113, mid + 20, stroke, col); x += 135
+    arc(x + 55, mid + 20, 58, math.radians(35), math.radians(360)); c.line(x, mid + 20, x + 113, mid + 20, stroke, col); x += 135
     # k
     c.line(x + 10, top, x + 10, base, stroke, col); c.line(x + 10, mid + 40, x + 75, mid - 20, stroke, col)
     c.line(x + 35, mid + 20, x + 78, base, stroke, col)
