@@ -2,12 +2,75 @@
 // Stand-in for the social platforms' client libraries. No WeChat or QQ app exists on this
 // desktop, so each answers "not installed" unless the setting wechat_installed or
 // qq_installed (COILTREK_WECHAT_INSTALLED, COILTREK_QQ_INSTALLED) says yes.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+
 namespace platform::net {
 
 class SocialClient {
 public:
     static bool isWeChatInstalledAndSupported();
     static bool isQQInstalledAndSupported();
+
+    // ======================================================================== share
+    // One share to a platform. No platform can be reached from here, so a post is recorded
+    // (platform, title, text, link, image size and a hash of its pixels), logged without any
+    // credential, and answered on the main queue as a platform answers: 200 for one of the five
+    // platforms, 400 for another name. Implemented in SocialShare.cpp.
+    struct ShareCredentials {
+        std::string appId;      // app id (WeChat, QQ) or app key (Weibo)
+        std::string appSecret;  // app secret (WeChat, Weibo) or app key (QQ); never logged
+        std::string url;        // the link (WeChat, QQ) or the redirect URL (Weibo)
+    };
+    struct SharePost {
+        std::string platform;
+        std::string title;
+        std::string text;
+        std::string url;  // the link registered for the platform
+        int imageWidth = 0;
+        int imageHeight = 0;
+        uint64_t imageHash = 0;  // FNV-1a of the pixels; 0 without an image
+        int weChatMessageType = 0;
+        int qqMessageType = 0;
+    };
+    using ShareCompletion = std::function<void(int responseCode)>;
+
+    // Message kinds: WeChat 4 = web page, 1 = image; QQ 0 = news (title, text, image, link),
+    // 1 = image.
+    static constexpr int kWeChatMessageWeb = 4;
+    static constexpr int kWeChatMessageImage = 1;
+    static constexpr int kQQMessageDefault = 0;
+    static constexpr int kQQMessageImage = 1;
+    static void setShareWeChatMessageType(int type);
+    static void setShareQQMessageType(int type);
+
+    static void setShareWeChatCredentials(const ShareCredentials& credentials);
+    static void setShareQQCredentials(const ShareCredentials& credentials);
+    static void setShareSinaCredentials(const ShareCredentials& credentials);
+    // The app's own credentials, from the settings wechat_app_id / wechat_app_secret,
+    // qq_app_id / qq_app_key, sina_app_key / sina_app_secret (each registered as a log secret),
+    // and the Weibo redirect URL sina_redirect_url (path "/sina2/callback").
+    static ShareCredentials weChatAppCredentials();
+    static ShareCredentials qqAppCredentials();
+    static ShareCredentials sinaAppCredentials();
+
+    static void setShareTitle(const std::string& title);
+    static void setShareSinaText(const std::string& text);
+
+    // Posts one share of `text` and `image` (may be null) to the platform; the completion may
+    // be null. Weibo takes the Weibo text when one is set.
+    static void postShare(const std::string& platform, const std::string& text, const graphics::ImagePtr& image,
+                          ShareCompletion completion);
+
+    // What was posted, oldest first (tests read it).
+    static std::vector<SharePost> sharePosts();
+    static void resetShareForTesting();
+    static uint64_t imageHash(const graphics::Image& image);
+    // ==================================================================== end share
 };
 
 }  // namespace platform::net

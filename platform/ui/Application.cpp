@@ -56,6 +56,11 @@ std::string& pasteboardText() {
     return text;
 }
 
+bool& pasteboardFailsWrites() {
+    static bool fail = false;
+    return fail;
+}
+
 std::map<uint64_t, std::function<void()>>* g_callbacks = nullptr;
 
 }  // namespace
@@ -176,9 +181,13 @@ void Application::resetForTesting() {
     m_exitStatus = 0;
 }
 
-void Pasteboard::setString(const std::string& text) {
+bool Pasteboard::setString(const std::string& text) {
+    if (pasteboardFailsWrites() || (SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(text.c_str()) != 0)) {
+        Log::error(format("ui: the clipboard refused the text: %s", pasteboardFailsWrites() ? "test" : SDL_GetError()));
+        return false;
+    }
     pasteboardText() = text;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText(text.c_str());
+    return true;
 }
 
 std::string Pasteboard::string() {
@@ -194,6 +203,11 @@ std::string Pasteboard::string() {
 
 void Pasteboard::resetForTesting() {
     pasteboardText().clear();
+    pasteboardFailsWrites() = false;
+}
+
+void Pasteboard::setFailWritesForTesting(bool fail) {
+    pasteboardFailsWrites() = fail;
 }
 
 Size Screen::bounds() {

@@ -115,9 +115,12 @@ private:
 // The general pasteboard: text shared with the desktop's clipboard when a display is up.
 class Pasteboard {
 public:
-    static void setString(const std::string& text);
+    // False, with a log line, when the desktop's clipboard refused the text: it was not copied.
+    static bool setString(const std::string& text);
     static std::string string();
     static void resetForTesting();
+    // Makes every write fail, as a clipboard that refuses (tests).
+    static void setFailWritesForTesting(bool fail);
 };
 
 // The screen: its size in points (the window's) and the pixels per point.

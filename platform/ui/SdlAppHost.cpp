@@ -137,6 +137,11 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_RIGHT && e.button.which != SDL_TOUCH_MOUSEID) {
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::PressDown : K::PressUp;
+                out.press = Press::SecondaryButton;
+                break;
+            }
             if (e.button.button != SDL_BUTTON_LEFT) break;
             out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
             out.x = e.button.x;
@@ -167,6 +172,12 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
             out.y = e.wheel.preciseY * sign;
             break;
         }
+        case SDL_KEYUP:
+            if (e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_ESCAPE) {
+                out.kind = K::PressUp;
+                out.press = e.key.keysym.sym == SDLK_SPACE ? Press::Space : Press::Escape;
+            }
+            break;
         case SDL_TEXTINPUT:
             out.kind = K::Text;
             out.text = e.text.text;
@@ -187,7 +198,16 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
                 else
                     out.toggleFullscreen = true;
             } else if (key == SDLK_ESCAPE) {
-                out.leaveFullscreen = true;
+                // Full screen: Escape leaves it. Otherwise it goes to the top screen.
+                if (e.key.repeat) {
+                    out.kind = K::None;
+                } else {
+                    out.leaveFullscreen = true;
+                    out.press = Press::Escape;
+                }
+            } else if (key == SDLK_SPACE) {
+                out.kind = e.key.repeat ? K::None : K::PressDown;
+                out.press = Press::Space;
             } else if (enter) {
                 out.key = Key::Return;
             } else if (key == SDLK_BACKSPACE) {
@@ -224,6 +244,7 @@ void SdlAppHost::handleInput(const HostEvent& e) {
             m_mouseDown = false;
             app.resignActive();
             w.cancelAllTouches();
+            w.cancelAllPresses();
             break;
         case K::Hidden:
             app.enterBackground();
@@ -283,12 +304,21 @@ void SdlAppHost::handleInput(const HostEvent& e) {
             if (e.toggleFullscreen) {
                 toggleFullscreen();
             } else if (e.leaveFullscreen) {
-                if (m_fullscreen) toggleFullscreen();
+                if (m_fullscreen)
+                    toggleFullscreen();
+                else
+                    w.pressBegan(e.press);
             } else if (e.paste) {
                 w.textInput(Pasteboard::string());
             } else {
                 w.keyPressed(e.key);
             }
+            break;
+        case K::PressDown:
+            w.pressBegan(e.press);
+            break;
+        case K::PressUp:
+            w.pressEnded(e.press);
             break;
         case K::None:
             break;

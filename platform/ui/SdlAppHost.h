@@ -40,6 +40,8 @@ struct HostEvent {
         Text,
         Composition,
         Key,
+        PressDown,
+        PressUp,  // space, the right mouse button, Escape (see `press`)
         None
     };
     Kind kind = Kind::None;
@@ -48,6 +50,7 @@ struct HostEvent {
     bool fromTouch = false;  // a mouse event SDL made from a finger, or a finger made from the mouse
     std::string text;
     Key key = Key::Return;
+    Press press = Press::Escape;
     bool toggleFullscreen = false;  // F11, Alt+Enter
     bool leaveFullscreen = false;   // Escape
     bool paste = false;             // Ctrl+V

@@ -27,6 +27,10 @@ struct Touch {
 
 inline constexpr int64_t kMouseTouchId = -1;
 
+// A desktop key or button held down that is not a touch: sent to the top screen, which may
+// map it onto one of its controls (ViewController::pressBegan / pressEnded).
+enum class Press { Escape, Space, SecondaryButton };
+
 using TouchPtr = std::shared_ptr<Touch>;
 using TouchList = std::vector<TouchPtr>;
 

@@ -38,6 +38,14 @@ public:
     virtual void viewWillDisappear(bool animated) { (void)animated; }
     virtual void viewDidDisappear(bool animated) { (void)animated; }
 
+    // A desktop key or button (Press) went down or up while this is the top screen. True when
+    // the screen acted on it; by default nothing happens.
+    virtual bool pressBegan(Press press) {
+        (void)press;
+        return false;
+    }
+    virtual void pressEnded(Press press) { (void)press; }
+
     ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
     void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
 

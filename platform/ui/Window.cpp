@@ -243,6 +243,33 @@ void Window::keyPressed(Key key) {
     }
 }
 
+void Window::pressBegan(Press press) {
+    if (m_presses.count(press) || focusedTextInput()) return;
+    auto top = topViewController();
+    if (!top) return;
+    m_presses[press] = top;
+    top->pressBegan(press);
+}
+
+void Window::pressEnded(Press press) {
+    auto it = m_presses.find(press);
+    if (it == m_presses.end()) return;
+    // The screen that saw the press begin hears its end, even when another screen came on top.
+    auto screen = it->second.lock();
+    m_presses.erase(it);
+    if (screen) screen->pressEnded(press);
+}
+
+void Window::cancelAllPresses() {
+    std::vector<Press> held;
+    for (auto& [press, screen] : m_presses) held.push_back(press);
+    for (Press press : held) pressEnded(press);
+}
+
+bool Window::isPressHeld(Press press) const {
+    return m_presses.count(press) > 0;
+}
+
 // ---------------------------------------------------------------- keyboard panel
 
 void Window::showKeyboardPanel(const KeyboardInfo& info) {

@@ -70,6 +70,14 @@ public:
     void textInput(const std::string& utf8);
     void textEditing(const std::string& composition);
     void keyPressed(Key key);
+    // --- desktop keys and buttons held down (space, the right mouse button, Escape) ---
+    // Sent to the top screen unless a text field has focus (a typed space is text there). An
+    // end is sent only for a press whose beginning was.
+    void pressBegan(Press press);
+    void pressEnded(Press press);
+    // The window lost focus: every held press ends.
+    void cancelAllPresses();
+    bool isPressHeld(Press press) const;
     void setTextInputHost(TextInputHost* host) { m_textHost = host; }
     TextInputHost* textInputHost() const { return m_textHost; }
 
@@ -102,6 +110,7 @@ private:
     std::shared_ptr<ViewController> m_root;
     double m_scale;
     std::map<int64_t, Tracked> m_touches;
+    std::map<Press, std::weak_ptr<ViewController>> m_presses;  // held, and the screen that got each
     int m_ignoring = 0;
     TextInputHost* m_textHost = nullptr;
     std::shared_ptr<View> m_keyboardView;

@@ -1,0 +1,114 @@
+// The share half of the social client stand-in.
+#include <mutex>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/SocialClient.h"
+
+namespace platform::net {
+
+namespace {
+
+struct ShareState {
+    int weChatMessageType = SocialClient::kWeChatMessageWeb;
+    int qqMessageType = SocialClient::kQQMessageDefault;
+    SocialClient::ShareCredentials weChat, qq, sina;
+    std::string title;
+    std::string sinaText;
+    std::vector<SocialClient::SharePost> posts;
+};
+
+ShareState& state() {
+    static ShareState s;
+    return s;
+}
+
+bool knownPlatform(const std::string& platform) {
+    return platform == "wxsession" || platform == "wxtimeline" || platform == "qq" || platform == "qzone" ||
+           platform == "sina";
+}
+
+SocialClient::ShareCredentials credentials(const char* idName, const char* secretName, std::string url) {
+    SocialClient::ShareCredentials c{Settings::string(idName, ""), Settings::string(secretName, ""), std::move(url)};
+    if (!c.appSecret.empty()) Log::addSecret(c.appSecret);
+    return c;
+}
+
+}  // namespace
+
+void SocialClient::setShareWeChatMessageType(int type) {
+    state().weChatMessageType = type;
+}
+void SocialClient::setShareQQMessageType(int type) {
+    state().qqMessageType = type;
+}
+void SocialClient::setShareWeChatCredentials(const ShareCredentials& c) {
+    state().weChat = c;
+}
+void SocialClient::setShareQQCredentials(const ShareCredentials& c) {
+    state().qq = c;
+}
+void SocialClient::setShareSinaCredentials(const ShareCredentials& c) {
+    state().sina = c;
+}
+
+SocialClient::ShareCredentials SocialClient::weChatAppCredentials() {
+    return credentials("wechat_app_id", "wechat_app_secret", "");
+}
+SocialClient::ShareCredentials SocialClient::qqAppCredentials() {
+    return credentials("qq_app_id", "qq_app_key", "");
+}
+SocialClient::ShareCredentials SocialClient::sinaAppCredentials() {
+    return credentials("sina_app_key", "sina_app_secret",
+                       Settings::string("sina_redirect_url", "https://social.coiltrek.invalid/sina2/callback"));
+}
+
+void SocialClient::setShareTitle(const std::string& title) {
+    state().title = title;
+}
+void SocialClient::setShareSinaText(const std::string& text) {
+    state().sinaText = text;
+}
+
+uint64_t SocialClient::imageHash(const graphics::Image& image) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : image.rgba) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void SocialClient::postShare(const std::string& platform, const std::string& text, const graphics::ImagePtr& image,
+                             ShareCompletion completion) {
+    auto& s = state();
+    SharePost post;
+    post.platform = platform;
+    post.title = s.title;
+    post.text = platform == "sina" && !s.sinaText.empty() ? s.sinaText : text;
+    post.url = platform == "sina" ? s.sina.url : (platform == "qq" || platform == "qzone") ? s.qq.url : s.weChat.url;
+    if (image) {
+        post.imageWidth = image->width;
+        post.imageHeight = image->height;
+        post.imageHash = imageHash(*image);
+    }
+    post.weChatMessageType = s.weChatMessageType;
+    post.qqMessageType = s.qqMessageType;
+    const int code = knownPlatform(platform) ? 200 : 400;
+    Log::info(format("social: share to %s (%d): title \"%s\", text \"%s\", link \"%s\", image %dx%d #%016llx",
+                     platform.c_str(), code, post.title.c_str(), post.text.c_str(), post.url.c_str(), post.imageWidth,
+                     post.imageHeight, static_cast<unsigned long long>(post.imageHash)));
+    s.posts.push_back(std::move(post));
+    if (completion) RunLoop::main().post([completion = std::move(completion), code] { completion(code); });
+}
+
+std::vector<SocialClient::SharePost> SocialClient::sharePosts() {
+    return state().posts;
+}
+
+void SocialClient::resetShareForTesting() {
+    state() = ShareState{};
+}
+
+}  // namespace platform::net

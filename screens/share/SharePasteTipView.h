@@ -1,0 +1,33 @@
+#pragma once
+// Tells the player that a share text was copied and offers to open the platform's app.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+class SharePasteTipView : public platform::ui::View {
+public:
+    using Callback = std::function<void(bool confirmed)>;
+
+    SharePasteTipView();
+    const char* className() const override { return "SharePasteTipView"; }
+    void awakeFromLayout() override;
+    void superviewSizeChanged() override;
+
+    static std::shared_ptr<SharePasteTipView> showInView(const platform::ui::ViewPtr& host, const std::string& msg,
+                                                         const std::string& confirmTitle, Callback callback);
+
+    void confirm(platform::ui::View* sender);
+    void deney(platform::ui::View* sender);
+
+    std::shared_ptr<platform::ui::View> containerView() const { return outletView("containerView"); }
+    std::shared_ptr<platform::ui::Label> msgLabel() const { return outlet<platform::ui::Label>("msgLabel"); }
+    std::shared_ptr<platform::ui::Button> confirmBtn() const { return outlet<platform::ui::Button>("confirmBtn"); }
+    std::shared_ptr<platform::ui::Button> denyBtn() const { return outlet<platform::ui::Button>("denyBtn"); }
+
+private:
+    Callback m_confirmCallback;
+};

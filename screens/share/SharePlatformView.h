@@ -1,0 +1,43 @@
+#pragma once
+// The platform sheet: a dimmed overlay with a white strip of platform buttons sliding up from
+// the bottom edge. A button tells the callback its platform and closes the sheet; a touch
+// anywhere else closes it without a choice.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+
+class SharePlatformView : public platform::ui::View {
+public:
+    using SelectCallback = std::function<void(const std::string& platform)>;
+
+    SharePlatformView();
+    const char* className() const override { return "SharePlatformView"; }
+
+    static std::shared_ptr<SharePlatformView> showInView(const platform::ui::ViewPtr& host,
+                                                         const std::vector<std::string>& platforms,
+                                                         SelectCallback selectCallback);
+    static std::shared_ptr<platform::ui::Button> platformBtnWithPlatform(const std::string& platform, size_t index,
+                                                                         SharePlatformView& shareView);
+    // The button picture of a platform; "" for an unknown one.
+    static std::string imageNameWithPlatform(const std::string& platform);
+
+    void platformClicked(platform::ui::View* sender);
+    void touchesBegan(const platform::ui::TouchList& touches) override;
+    void superviewSizeChanged() override;
+
+    const std::vector<std::string>& platforms() const { return m_platforms; }
+    std::shared_ptr<platform::ui::View> panel() const { return m_panel; }
+
+    static constexpr double kPanelHeight = 80;
+    static constexpr double kSlideDuration = 0.1;
+
+private:
+    void build();
+    SelectCallback m_callback;
+    std::vector<std::string> m_platforms;
+    std::shared_ptr<platform::ui::View> m_panel;
+};
