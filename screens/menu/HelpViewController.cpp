@@ -89,6 +89,13 @@ void HelpViewController::layoutPages() {
 
 void HelpViewController::back(View*) { dismissViewController(true); }
 
+bool HelpViewController::pressBegan(platform::ui::Press press) {
+    auto button = backBtn();
+    if (press != platform::ui::Press::Escape || !button || button->isHidden()) return false;
+    back(button.get());
+    return true;
+}
+
 void HelpViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scroll, bool) {
     double width = scroll.frame().size.width;
     if (width <= 0) return;

@@ -14,6 +14,8 @@ public:
 
     void viewDidLoad() override;
     void back(platform::ui::View* sender);
+    // Escape works as the back button, where the guide has one.
+    bool pressBegan(platform::ui::Press press) override;
     void scrollViewDidEndDragging(platform::ui::ScrollView& scrollView, bool willDecelerate);
     // Keeps the pages one window wide when the window changes size.
     void layoutPages();

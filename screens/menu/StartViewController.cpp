@@ -8,8 +8,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
 #include "screens/kit/ConfirmView.h"
+#include "screens/game/GameViewController.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/menu/HelpViewController.h"
+#include "screens/share/ShareTipView.h"
 #include "services/account/AccountManager.h"
 #include "services/api/SnakeAPI.h"
 #include "services/models/ActivityItem.h"
@@ -170,10 +172,10 @@ void StartViewController::startGameWithMode(int64_t mode) {
 }
 
 std::shared_ptr<platform::ui::ViewController> StartViewController::makeGameViewController(int64_t mode) {
-    // APP-WIRE(game): a new GameViewController with setMode(mode), cross dissolve.
-    Log::info(format("menu: a game in mode %lld was asked for (the game screen is not in this build)",
-                     static_cast<long long>(mode)));
-    return nullptr;
+    auto game = std::make_shared<GameViewController>();
+    game->setMode(mode);
+    game->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
+    return game;
 }
 
 void StartViewController::rule(View*) { showHelpFromStart(false, 0); }
@@ -217,8 +219,7 @@ void StartViewController::skin(View*) {
 }
 
 void StartViewController::share(View*) {
-    // APP-WIRE(game): ShareTipView::showInView(view(), this).
-    Log::info("menu: the share popup is not in this build");
+    ShareTipView::showInView(view(), sharedController());
 }
 
 void StartViewController::setting(View*) {

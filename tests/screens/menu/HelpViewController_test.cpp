@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ImageView.h"
+#include "screens/game/GameViewController.h"
 #include "screens/menu/StartViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
@@ -80,7 +81,23 @@ TEST_F(GuideTest, OpenedFromAGameButtonPushingPastTheLastPageClosesItForTheGame)
     swipeLeft(400);
     EXPECT_FALSE(help->enterFromStart());
     ui.advance(1.0);
-    EXPECT_NE(host->presentedViewController(), help);
+    auto game = std::dynamic_pointer_cast<GameViewController>(host->presentedViewController());
+    ASSERT_TRUE(game) << "the game follows the guide";
+    EXPECT_EQ(game->mode(), GameModeLimit);
+    host->dismissViewController(false);
+    ui.advance(0.5);
+}
+
+TEST_F(GuideTest, EscapeWorksAsTheBackButtonOnlyWhereThereIsOne) {
+    auto fromStart = open(true, 2);
+    EXPECT_FALSE(fromStart->pressBegan(platform::ui::Press::Escape));
+    EXPECT_EQ(host->presentedViewController(), fromStart);
+    host->dismissViewController(false);
+    ui.drain();
+    auto fromRules = open(false, 0);
+    EXPECT_TRUE(fromRules->pressBegan(platform::ui::Press::Escape));
+    ui.advance(1.0);
+    EXPECT_FALSE(host->presentedViewController());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Application.h"
+#include "screens/game/GameViewController.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/menu/HelpViewController.h"
@@ -52,7 +53,9 @@ TEST_F(MenuTest, TheUnreadCountSetsTheBadgeAndTheIconBadge) {
         auto badge = menu->mailBadge();
         ASSERT_TRUE(badge);
         EXPECT_EQ(badge->isHidden(), c.hidden) << c.count;
-        if (!c.hidden) EXPECT_EQ(platform::ui::BadgeView::textForValue(badge->value()), c.text);
+        if (!c.hidden) {
+            EXPECT_EQ(platform::ui::BadgeView::textForValue(badge->value()), c.text);
+        }
         EXPECT_EQ(platform::ui::Application::shared().iconBadgeNumber(), c.count);
     }
 }
@@ -73,6 +76,20 @@ TEST_F(MenuTest, TheFirstGameOpensTheGuideAndASecondTapWithinTheGuardIsIgnored) 
     EXPECT_EQ(menu->presentedViewController(), help) << "ignored within the guard";
     ui.advance(0.55);
     EXPECT_FALSE(menu->gameStarting());
+}
+
+TEST_F(MenuTest, OnceTheGuideWasSeenEachButtonOpensItsGame) {
+    PrefUtils::setPrefWithKey(HELP_HAVE_SEEN_KEY, true);
+    for (auto [action, mode] : {std::pair{"startGame:", GameModeLimit}, std::pair{"startGame1:", GameModeInfinite}}) {
+        menu->performAction(action, nullptr);
+        auto game = std::dynamic_pointer_cast<GameViewController>(menu->presentedViewController());
+        ASSERT_TRUE(game) << action;
+        EXPECT_EQ(game->mode(), mode);
+        EXPECT_EQ(game->modalTransitionStyle(), platform::ui::ModalTransitionStyle::CrossDissolve);
+        ui.advance(0.5);
+        menu->dismissViewController(false);
+        ui.advance(0.6);
+    }
 }
 
 TEST_F(MenuTest, TheRulesButtonOpensTheGuideWithABackButton) {
