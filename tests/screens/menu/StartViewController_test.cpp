@@ -104,11 +104,13 @@ TEST_F(MenuTest, TheRulesButtonOpensTheGuideWithABackButton) {
 }
 
 TEST_F(MenuTest, TheActivityButtonShowsAFailureButStartUpStaysSilent) {
-    server->misbehaveNext(gameserver::GameServer::Misbehave::Refused, 2);
+    pumpFor(0.5);  // the menu's own request at start-up has answered
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Refused);
     menu->loadLatestActivityWithProgress(false);
     pumpFor(0.7);
     EXPECT_TRUE(alertTexts().empty());
 
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Refused);
     menu->performAction("activity:", nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !alertTexts().empty(); }));
     EXPECT_FALSE(alertTexts()[0].empty());
