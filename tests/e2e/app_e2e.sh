@@ -10,7 +10,7 @@ server_bin=$2
 out=$3
 rm -rf "$out"
 mkdir -p "$out/home" "$out/shots"
-log="$out/game.log"
+log="$out/game-1.log"
 fail() {
   echo "FAIL: $*" >&2
   echo "--- last lines of the game's log" >&2
@@ -56,7 +56,10 @@ export COILTREK_SOFTWARE_RENDERER=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 app=""
 window=""
 shots=0
+launches=0
 launch() {
+  launches=$((launches + 1))
+  log="$out/game-$launches.log"
   : >"$log"
   "$game" >>"$log" 2>&1 &
   app=$!
@@ -74,6 +77,7 @@ launch() {
 top=""
 shot() {
   local name=$1
+  echo "$(date +%s.%N | cut -c1-14) shot $name" >>"$out/timeline"
   shots=$((shots + 1))
   local n=$shots
   kill -USR1 "$app" || fail "the game is gone"
@@ -102,12 +106,11 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 # A mouse drag inside the window from ($1,$2) to ($3,$4).
 drag() {
   local x0=$1 y0=$2 x1=$3 y1=$4
-  xdotool mousemove --window "$window" "$x0" "$y0" mousedown 1
+  local steps=(mousemove --window "$window" "$x0" "$y0" mousedown 1)
   for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --window "$window" $((x0 + (x1 - x0) * i / 8)) $((y0 + (y1 - y0) * i / 8))
-    sleep 0.02
+    steps+=(sleep 0.02 mousemove --window "$window" $((x0 + (x1 - x0) * i / 8)) $((y0 + (y1 - y0) * i / 8)))
   done
-  xdotool mouseup 1
+  xdotool "${steps[@]}" mouseup 1
 }
 
 # --- first launch: splash, loading, menu
@@ -134,14 +137,24 @@ done
 shot 06-after-guide
 case "$top" in
   GameViewController*)
-    # A game, steered by the mouse for a few seconds.
-    for i in $(seq 12); do
-      xdotool mousemove --window "$window" $((300 + (i % 4) * 150)) $((200 + (i % 3) * 120)) mousedown 1
-      sleep 0.25
-      xdotool mouseup 1
+    # A game steered by the mouse on the steering ring (bottom left): a few turns first.
+    for i in $(seq 6); do
+      drag 110 540 $((110 + (i % 3 - 1) * 60)) $((540 + (i % 2) * 50 - 25))
+      sleep 0.3
     done
     shot 07-game
-    [[ "$top" == GameViewController* ]] || fail "the game ended early: $top"
+    [[ "$top" == GameViewController* ]] || fail "the game closed early: $top"
+    # Then straight on until the snake meets the border or another snake.
+    xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 170 540
+    end=$((SECONDS + 60))
+    while [[ "$top" != *GameEndView* ]]; do
+      [ $SECONDS -ge $end ] && fail "the game did not end"
+      sleep 1
+      shot 07-game-running
+    done
+    xdotool mouseup 1
+    shot 07-game-end
+    # The end panel's back button, by the keyboard.
     xdotool key --window "$window" Escape
     ;;
   StartViewController*) echo "no game screen in this build: the guide returned to the menu" ;;
@@ -151,7 +164,7 @@ wait_for 08-menu-again StartViewController 10
 
 # --- every menu button opens its screen, and the screen closes again
 check_button() {
-  local name=$1 x=$2 y=$3
+  local name=$1 x=$2 y=$3 close_x=${4:-} close_y=${5:-}
   click "$x" "$y"
   sleep 0.8
   shot "10-$name"
@@ -159,7 +172,10 @@ check_button() {
   case "$top" in
     StartViewController) ;;  # its screen is not part of this build
     StartViewController+*)
-      # a popup over the menu: the spinner goes by itself; others close with their first button
+      # a popup over the menu, closed by its close button
+      [ -n "$close_x" ] || fail "no way to close the popup of $name"
+      click "$close_x" "$close_y"
+      wait_for "11-$name-closed" StartViewController 5
       ;;
     HelpViewController)
       click 48 48
@@ -177,7 +193,7 @@ check_button rank 220 546
 check_button skin 336 546
 check_button mail 452 546
 check_button activity 568 546
-check_button share 684 546
+check_button share 684 546 808 132
 check_button settings 916 546
 check_button avatar 56 52
 
