@@ -87,6 +87,8 @@ public:
     static HostEvent translate(const SDL_Event& event);
     // Draws the view tree now and shows it.
     void draw();
+    // How many times the view tree was drawn.
+    uint64_t drawCount() const { return m_draws; }
 
     void toggleFullscreen();
     bool isFullscreen() const { return m_fullscreen; }
@@ -97,6 +99,8 @@ public:
     void stopTextInput() override;
 
     static constexpr double kFrameInterval = 1.0 / 60.0;
+    // How often a still screen is drawn again anyway.
+    static constexpr double kIdleRedrawInterval = 0.5;
 
 private:
     Point toPoints(int x, int y) const;
@@ -112,6 +116,9 @@ private:
     bool m_mouseDown = false;
     double m_lastTick = 0;
     double m_accumulator = 0;
+    double m_lastDraw = 0;
+    int m_quietTicks = 0;
+    uint64_t m_draws = 0;  // ticks since the screen last had a reason to change
     std::filesystem::path m_screenshot;
 };
 
