@@ -10,10 +10,14 @@
 #include "screens/kit/ConfirmView.h"
 #include "screens/game/GameViewController.h"
 #include "screens/kit/ProgressView.h"
+#include "screens/mail/MailViewController.h"
 #include "screens/menu/HelpViewController.h"
 #include "screens/share/ShareTipView.h"
 #include "services/account/AccountManager.h"
+#include "platform/foundation/JsonUtil.h"
 #include "services/api/SnakeAPI.h"
+#include "services/mail/MailHelper.h"
+#include "services/mail/MailItem.h"
 #include "services/models/ActivityItem.h"
 #include "services/net/ServerSettings.h"
 #include "services/prefs/PrefKeys.h"
@@ -135,7 +139,21 @@ void StartViewController::loadLatestActivityWithProgress(bool asked) {
 }
 
 void StartViewController::loadMail() {
-    // APP-WIRE(mail): the mail list request and its unread count once the mailbox is in the app.
+    auto user = AccountManager::currentUser();
+    std::string uid = user ? user->userId() : "";
+    auto weak = weakSelf();
+    SnakeAPI::inboxApiGetMailListWithOffset(
+        MailHelper::localPublicMailListTime(),
+        [weak, uid](const nlohmann::json& data) {
+            // A reply for an account that is no longer current would show another account's count.
+            auto current = AccountManager::currentUser();
+            if (uid.empty() || !current || current->userId() != uid) return;
+            MailList list = MailHelper::mailListWithPublicMailList(
+                MailItem::itemListFromArr(platform::jsonutil::member(data, "public_mail")),
+                MailItem::itemListFromArr(platform::jsonutil::member(data, "user_mail")));
+            if (auto self = weak.lock()) self->setMailUnreadCount(MailItem::unreadCount(list));
+        },
+        [](const platform::Error&) {});
 }
 
 void StartViewController::setMailUnreadCount(int64_t count) {
@@ -230,8 +248,7 @@ void StartViewController::setting(View*) {
 void StartViewController::activity(View*) { loadLatestActivityWithProgress(true); }
 
 void StartViewController::mail(View*) {
-    // APP-WIRE(mail): presentScreen(std::make_shared<MailViewController>()).
-    Log::info("menu: the mailbox is not in this build");
+    presentScreen(std::make_shared<MailViewController>());
 }
 
 void StartViewController::reloadUserInfoAndAlertCoinChange(bool show) {

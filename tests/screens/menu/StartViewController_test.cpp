@@ -60,6 +60,17 @@ TEST_F(MenuTest, TheUnreadCountSetsTheBadgeAndTheIconBadge) {
     }
 }
 
+TEST_F(MenuTest, TheMailListSetsTheUnreadCountAndAnAccountChangeLoadsItAgain) {
+    // A new visitor has its welcome mail and the public mails unread.
+    ASSERT_TRUE(pumpUntil([&] { return menu->mailBadge()->value() > 0; }));
+    int64_t unread = menu->mailBadge()->value();
+    EXPECT_EQ(platform::ui::Application::shared().iconBadgeNumber(), unread);
+
+    NotificationUtils::sendNotification(NOTIFICATION_UPDATE_UNREAD_MAIL_COUNT, int64_t(0));
+    loginVisitor();  // a login posts the account change
+    EXPECT_TRUE(pumpUntil([&] { return menu->mailBadge()->value() > 0; }));
+}
+
 TEST_F(MenuTest, TheFirstGameOpensTheGuideAndASecondTapWithinTheGuardIsIgnored) {
     ASSERT_FALSE(PrefUtils::booleanPrefForKey(HELP_HAVE_SEEN_KEY));
     menu->performAction("startGame1:", nullptr);
