@@ -213,31 +213,25 @@ bool LoadViewController::installUser(const nlohmann::json& data, bool isLogin) {
 void LoadViewController::loadUser() {
     auto weak = weakSelf();
     m_waitingForAccount = true;
+    auto success = [weak](bool isLogin) {
+        return [weak, isLogin](const nlohmann::json& data) {
+            auto self = weak.lock();
+            if (!self || !self->m_waitingForAccount) return;
+            self->m_waitingForAccount = false;
+            if (self->installUser(data, isLogin)) self->loadFinish();
+        };
+    };
     auto failure = [weak](const platform::Error& error) {
         auto self = weak.lock();
         if (!self) return;
         self->m_waitingForAccount = false;
         self->showError(error);
     };
-    if (AccountManager::currentUserId() && AccountManager::currentUserSid()) {
-        SnakeAPI::userApiGetUserInfoSuccess(
-            [weak](const nlohmann::json& data) {
-                auto self = weak.lock();
-                if (!self || !self->m_waitingForAccount) return;
-                self->m_waitingForAccount = false;
-                if (self->installUser(data, false)) self->loadFinish();
-            },
-            failure);
-    } else {
-        SnakeAPI::loginApiVisitorLoginSuccess(
-            [weak](const nlohmann::json& data) {
-                auto self = weak.lock();
-                if (!self || !self->m_waitingForAccount) return;
-                self->m_waitingForAccount = false;
-                if (self->installUser(data, true)) self->loadFinish();
-            },
-            failure);
-    }
+    // The account an earlier launch stored is refreshed; without one a new visitor logs in.
+    if (AccountManager::currentUserId() && AccountManager::currentUserSid())
+        SnakeAPI::userApiGetUserInfoSuccess(success(false), failure);
+    else
+        SnakeAPI::loginApiVisitorLoginSuccess(success(true), failure);
 }
 
 void LoadViewController::loadFinish() {

@@ -16,25 +16,18 @@
 #include "services/net/OVHTTPClient.h"
 #include "tests/platform/ui/UiTestHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/services/net/GameServerFixture.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace apptest {
 
 inline const bool kAppResetRegistered = testenv::registerReset([] { AppDelegate::resetForTesting(); });
 
-class AppTest : public ::testing::Test {
+class AppTest : public nettest::GameServerTest {
 protected:
     void SetUp() override {
-        gameserver::Options options;
-        options.dataDir = testenv::tempDir() / "gameserver";
-        server = std::make_unique<gameserver::GameServer>(options);
-        ASSERT_GT(server->start(), 0);
-        OVHTTPClient::sharedClient().setBaseUrl(server->baseUrl());
+        nettest::GameServerTest::SetUp();
         AppDelegate::shared().loadDeviceId();
-    }
-    void TearDown() override {
-        OVHTTPClient::resetForTesting();
-        server->stop();
     }
 
     // Runs replies, timers and animations until `done` or `seconds` of real time; the UI
@@ -56,21 +49,6 @@ protected:
         }
     }
 
-    // Logs a new visitor in and installs the account.
-    void loginVisitor() {
-        bool done = false;
-        SnakeAPI::loginApiVisitorLoginSuccess(
-            [&](const nlohmann::json& data) {
-                EXPECT_TRUE(AccountManager::setUserWithDict(data, true));
-                done = true;
-            },
-            [&](const platform::Error& e) {
-                ADD_FAILURE() << e.description;
-                done = true;
-            });
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
-    }
-
     // Puts `controller` on the window as its root and lets it appear.
     template <typename T>
     std::shared_ptr<T> showAsRoot(std::shared_ptr<T> controller) {
@@ -80,7 +58,6 @@ protected:
     }
 
     uitest::Harness ui;
-    std::unique_ptr<gameserver::GameServer> server;
 };
 
 // Every popup of class `T` lying directly on `host`.

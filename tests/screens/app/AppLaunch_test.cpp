@@ -104,6 +104,7 @@ TEST_F(LaunchTest, TheSplashFadesItsLogoInAndOutThenPresentsTheLoadingScreen) {
     ui.advance(0.65);
     EXPECT_DOUBLE_EQ(logo->presentationAlpha(), 0);
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadViewController>(splash->presentedViewController()));
+    pumpUntil([&] { return !splash->presentedViewController()->isBeingPresentedOrDismissed(); });
 }
 
 TEST_F(LaunchTest, BecomingActiveRefreshesTheAccountAndForegroundFetchesTodaysBest) {
