@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
 #include "screens/kit/ConfirmView.h"
+#include "screens/app/RatingPrompt.h"
 #include "screens/game/GameViewController.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/mail/MailViewController.h"
@@ -75,6 +76,8 @@ void StartViewController::viewDidLoad() {
 
 void StartViewController::viewDidAppear(bool animated) {
     OVAutoSpringTextViewController::viewDidAppear(animated);
+    // The rating prompt asks over the menu, never over a game or a form.
+    RatingPrompt::showIfNeeded(view());
 }
 
 void StartViewController::setUserInfo() {

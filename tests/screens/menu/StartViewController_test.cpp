@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "screens/app/RatingPrompt.h"
 #include "screens/game/GameViewController.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
@@ -126,6 +128,14 @@ TEST_F(MenuTest, TheActivityButtonShowsAFailureButStartUpStaysSilent) {
     ASSERT_TRUE(pumpUntil([&] { return !alertTexts().empty(); }));
     EXPECT_FALSE(alertTexts()[0].empty());
     EXPECT_TRUE(ProgressView::shownSpinners().empty()) << "the spinner went with the answer";
+}
+
+TEST_F(MenuTest, AfterFiveUsesTheMenuAsksForARatingWhenItAppears) {
+    EXPECT_TRUE(popupsOn<platform::ui::AlertView>(menu->view()).empty());
+    for (int i = 0; i < 5; ++i) RatingPrompt::userDidUseApp();
+    auto again = showAsRoot(std::make_shared<StartViewController>());
+    ui.advance(0.5);
+    EXPECT_EQ(popupsOn<platform::ui::AlertView>(again->view()).size(), 1u);
 }
 
 TEST_F(MenuTest, TheCoinRewardRefreshesTheAccountAndTellsThePlayer) {
