@@ -1,12 +1,17 @@
 // A signed request and its reply over loopback: from OVHTTPClient through the transfer engine to
-// the in-process local game server and back to the callback on the main queue.
-#include <benchmark/benchmark.h>
+// the in-process local game server and back to the callback on the main queue, beside the
+// anchor: one libcurl easy handle kept alive, posting the same signed body to the same server
+// and reading the reply into a string, all on the calling thread.
+#include <curl/curl.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
+#include "bench/SideBySide.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/FormEncoding.h"
 #include "platform/net/HttpEngine.h"
 #include "services/net/OVHTTPClient.h"
 #include "tools/gameserver/GameServer.h"
@@ -23,8 +28,9 @@ struct Fixture {
         server = std::make_unique<gameserver::GameServer>(options);
         server->start();
         OVHTTPClient::sharedClient().setBaseUrl(server->baseUrl());
-        // Lines are still formatted and redacted, as in the app, but not written out.
+        // Nobody reads the lines here, as in a build that logs warnings and errors only.
         platform::Log::setSink([](platform::LogLevel, const std::string&) {});
+        platform::Log::setMinimumLevel(platform::LogLevel::Warning);
     }
     ~Fixture() {
         platform::net::HttpEngine::cancelAllIfStarted();
@@ -41,7 +47,45 @@ Fixture& fixture() {
     return f;
 }
 
-void roundTrip(benchmark::State& state, const std::string& api) {
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void rawLibcurl(benchmark::State& state, const std::string& api) {
+    const std::string url = fixture().server->baseUrl() + api;
+    const nlohmann::json params = OVHTTPClient::sharedClient().signedParameters(api, nullptr);
+    platform::net::FormFields fields;
+    for (const auto& [key, value] : params.items()) fields.emplace_back(key, OVHTTPClient::parameterText(value));
+    const std::string body = platform::net::formEncode(fields);
+
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+    headers = curl_slist_append(headers, "Expect:");
+    std::string reply;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    int64_t failures = 0;
+    for (auto _ : state) {
+        reply.clear();
+        long status = 0;
+        if (curl_easy_perform(easy) != CURLE_OK ||
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 ||
+            reply.find("\"code\":200") == std::string::npos)
+            ++failures;
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    state.counters["reply_bytes"] = double(reply.size());
+    if (failures) state.SkipWithError("requests failed");
+}
+
+void client(benchmark::State& state, const std::string& api) {
     fixture();
     auto& loop = platform::RunLoop::main();
     int64_t failures = 0;
@@ -58,18 +102,23 @@ void roundTrip(benchmark::State& state, const std::string& api) {
     if (failures) state.SkipWithError("requests failed");
 }
 
-// A small reply.
-void BM_SignedRequestShareQrCodeUrl(benchmark::State& state) {
-    roundTrip(state, "config/get_share_qr_code_url");
-}
-// The configuration, the largest reply the game reads.
-void BM_SignedRequestConfig(benchmark::State& state) {
-    roundTrip(state, "config/config_v3_ios");
+void addGroup(const std::string& name, const std::string& api) {
+    sidebyside::add({name,
+                     {{"raw_libcurl", [api](benchmark::State& s) { rawLibcurl(s, api); }},
+                      {"OVHTTPClient", [api](benchmark::State& s) { client(s, api); }}},
+                     9,
+                     "",
+                     false,
+                     [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->MinTime(0.2); }});
 }
 
 }  // namespace
 
-BENCHMARK(BM_SignedRequestShareQrCodeUrl)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SignedRequestConfig)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // A small reply (about 100 B).
+    addGroup("SignedRequestShareQrCodeUrl", "config/get_share_qr_code_url");
+    // The configuration, the largest reply the game reads (about 5.5 kB).
+    addGroup("SignedRequestConfig", "config/config_v3_ios");
+    return sidebyside::run(argc, argv);
+}

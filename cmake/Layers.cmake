@@ -13,7 +13,50 @@ function(coiltrek_layer name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# One test program per folder of tests/, each test registered with CTest and a timeout.
+# Registers a test program with CTest as `count` gtest shards (GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX), each a CTest test with a timeout. One process per shard instead of one
+# per test: the program's start (sanitizer runtimes, SDL, fonts) is paid a few times, and the
+# tests are found when the shards run, not by running the program during the build. Every
+# test still runs, each with the clean slate the test main gives it. One test alone:
+# <program> --gtest_filter=Suite.Name.
+set(COILTREK_TEST_SHARDS 4 CACHE STRING "Shards per test program")
+function(coiltrek_test_shards target)
+  set(_count ${COILTREK_TEST_SHARDS})
+  if(ARGC GREATER 1)
+    set(_count ${ARGV1})
+  endif()
+  math(EXPR _last "${_count} - 1")
+  foreach(_i RANGE ${_last})
+    set(_test ${target}.shard${_i}of${_count})
+    add_test(NAME ${_test} COMMAND ${target})
+    set_tests_properties(${_test} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_count};GTEST_SHARD_INDEX=${_i}")
+  endforeach()
+endfunction()
+
+# The test files of one folder are compiled as one unit (a unity build): the headers they share
+# (gtest, the layers, SDL, JSON) are read once per folder instead of once per file. So the
+# names a test file defines for itself must not clash with its neighbours' (STYLE.md). A new
+# folder only ever joins its own files; support files are compiled alone.
+option(COILTREK_UNITY_TESTS "Compile the test files of each folder as one unit" ON)
+function(coiltrek_unity_by_folder target)
+  if(NOT COILTREK_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # An included .cpp counts as a header to GCC, so a TEST_F whose fixture lives in the file's
+  # anonymous namespace would be reported as a header type with an internal base. Each file is
+  # still compiled exactly once, so there is nothing to share across units: not a fault here.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  foreach(_s ${ARGN})
+    get_filename_component(_d ${_s} DIRECTORY)
+    file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
+    string(MAKE_C_IDENTIFIER "${_g}" _g)
+    set_source_files_properties(${_s} PROPERTIES UNITY_GROUP ${_g})
+  endforeach()
+endfunction()
+
+# One test program per folder of tests/, run as a few shards.
 function(coiltrek_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*Test.cpp)
   if(NOT _srcs)
@@ -24,11 +67,12 @@ function(coiltrek_tests name dir)
     list(APPEND _support ${PROJECT_SOURCE_DIR}/tests/support/services/ServicesReset.cpp)
   endif()
   add_executable(${name} ${_srcs} ${_support})
+  coiltrek_unity_by_folder(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock coiltrek_testmain)
   # Network tests run against the bundled game server, started in-process.
   if(TARGET coiltrek_gameserver)
     target_link_libraries(${name} PRIVATE coiltrek_gameserver)
   endif()
   # The test main sets the environment every test needs (source tree, offscreen SDL drivers).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  coiltrek_test_shards(${name})
 endfunction()

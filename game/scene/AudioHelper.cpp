@@ -1,6 +1,7 @@
 #include "game/scene/AudioHelper.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "game/scene/GameResources.h"

@@ -1,5 +1,6 @@
 #include "platform/foundation/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -19,6 +20,8 @@ LogState& state() {
     static LogState s;
     return s;
 }
+
+std::atomic<LogLevel> g_minimumLevel{LogLevel::Debug};
 
 const char* levelName(LogLevel level) {
     switch (level) {
@@ -104,7 +107,16 @@ void Log::setSink(Sink sink) {
     state().sink = std::move(sink);
 }
 
+void Log::setMinimumLevel(LogLevel level) {
+    g_minimumLevel = level;
+}
+
+bool Log::enabled(LogLevel level) {
+    return level >= g_minimumLevel.load(std::memory_order_relaxed);
+}
+
 void Log::write(LogLevel level, std::string_view message) {
+    if (!enabled(level)) return;
     std::string line = redact(message);
     Sink sink;
     {

@@ -25,6 +25,11 @@ public:
     // Receives every redacted line instead of stderr; an empty function restores stderr.
     using Sink = std::function<void(LogLevel, const std::string&)>;
     static void setSink(Sink sink);
+
+    // Lines below `level` are dropped (every level is written unless set). A caller whose line
+    // is costly to build asks enabled() first.
+    static void setMinimumLevel(LogLevel level);
+    static bool enabled(LogLevel level);
 };
 
 // printf-style formatting into a std::string.

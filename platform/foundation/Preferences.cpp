@@ -1,6 +1,7 @@
 #include "platform/foundation/Preferences.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Directories.h"
@@ -44,13 +45,17 @@ Preferences& Preferences::standard() {
     return *prefs;
 }
 
+Preferences::Preferences() : m_values(std::make_unique<json>(json::object())) {}
+
+Preferences::~Preferences() = default;
+
 fs::path Preferences::path() const {
     return Directories::config() / "preferences.json";
 }
 
 void Preferences::loadLocked() {
     if (m_loaded) return;
-    m_values = loadObjectFile(path(), "preferences");
+    *m_values = loadObjectFile(path(), "preferences");
     m_loaded = true;
     m_dirty = false;
 }
@@ -58,8 +63,8 @@ void Preferences::loadLocked() {
 std::optional<json> Preferences::get(const std::string& key) {
     std::lock_guard lock(m_mutex);
     loadLocked();
-    auto it = m_values.find(key);
-    if (it == m_values.end()) return std::nullopt;
+    auto it = m_values->find(key);
+    if (it == m_values->end()) return std::nullopt;
     return *it;
 }
 
@@ -67,9 +72,9 @@ void Preferences::set(const std::string& key, const json& value) {
     std::lock_guard lock(m_mutex);
     loadLocked();
     if (value.is_null())
-        m_values.erase(key);
+        m_values->erase(key);
     else
-        m_values[key] = value;
+        (*m_values)[key] = value;
     m_dirty = true;
 }
 
@@ -80,7 +85,7 @@ void Preferences::remove(const std::string& key) {
 bool Preferences::synchronize() {
     std::lock_guard lock(m_mutex);
     if (!m_loaded || !m_dirty) return true;
-    if (!writeFileAtomically(path(), m_values.dump(1, '\t', false, json::error_handler_t::replace))) {
+    if (!writeFileAtomically(path(), m_values->dump(1, '\t', false, json::error_handler_t::replace))) {
         Log::error(format("could not write preferences to %s", path().c_str()));
         return false;
     }
@@ -92,7 +97,7 @@ void Preferences::reloadForTesting() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
     m_dirty = false;
-    m_values = json::object();
+    *m_values = json::object();
 }
 
 std::optional<std::string> Keychain::get(const std::string& key) {

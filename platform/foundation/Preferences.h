@@ -2,11 +2,12 @@
 // The app's durable key-value store: strings, integers, doubles and booleans kept as a JSON
 // object in Directories::config()/preferences.json.
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace platform {
 
@@ -28,13 +29,15 @@ public:
     std::filesystem::path path() const;
 
 private:
-    Preferences() = default;
+    Preferences();
+    ~Preferences();
     void loadLocked();
 
     std::mutex m_mutex;
     bool m_loaded = false;
     bool m_dirty = false;
-    nlohmann::json m_values = nlohmann::json::object();
+    // Held by pointer so that this header needs only the declaration of the JSON type.
+    std::unique_ptr<nlohmann::json> m_values;
 };
 
 // Owner-only store of secrets (the device identifier): Directories::data()/keychain.json.

@@ -47,6 +47,13 @@ struct SpriteRenderer::Frame {
         bool upright;   // neither turned nor mirrored on screen: drawn as a plain (stretched) copy
         bool opaque;    // a picture without transparency, drawn at full alpha: copied without blending
         int32_t image;  // index into images, -1 for a filled rectangle
+        // A turned or mirrored picture that keeps its right angles (no shear): drawn as a turned
+        // copy of `box`, which SDL's software renderer does much faster than two triangles. (Its
+        // triangles also lose a quarter turn: an axis-aligned quad becomes a plain blit.)
+        bool turnedCopy;
+        SDL_FRect box;  // the unturned rectangle, centred where the quad is
+        double angle;   // degrees, clockwise on screen
+        SDL_RendererFlip flip;
     };
     // Large upright pictures shown at another size (the background tiles under a zoomed camera)
     // are scaled once into a texture of the shown size, which is then copied pixel for pixel.
@@ -124,7 +131,9 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
     if (whole) {
         SDL_RenderClear(m_renderer);
     } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, bg.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderFillRect(m_renderer, &f.clip);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     }
 
     // Walk the tree depth-first in child order; hidden subtrees are skipped whole.
@@ -227,13 +236,22 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         }
         // Screen y runs downward, so an upright quad has a positive x and a negative y scale.
         item.upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d < 0;
-        // SDL's software renderer turns any axis-aligned quad into a plain blit and then loses
-        // a quarter turn (the picture's x running along the screen's y). Such a quad is nudged
-        // by a fraction of a pixel so that it is drawn as two triangles.
-        if (!filled && std::fabs(t.a) < 1e-9 && std::fabs(t.d) < 1e-9) item.corner[2].x += 1.0f / 64;
         item.texture = nullptr;
         item.image = -1;
         item.opaque = false;
+        item.turnedCopy = false;
+        if (!filled && !item.upright) {
+            const double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+            if (sx > 0 && sy > 0 && std::fabs(t.a * t.c + t.b * t.d) <= 1e-9 * sx * sy) {
+                const Point centre = t.apply({left + width / 2, bottom + height / 2});
+                item.turnedCopy = true;
+                item.box = SDL_FRect{float(centre.x - sx * width / 2), float(centre.y - sy * height / 2),
+                                     float(sx * width), float(sy * height)};
+                item.angle = std::atan2(t.b, t.a) * 180 / M_PI;
+                // Screen y runs downward: a positive determinant is a mirror image.
+                item.flip = t.a * t.d - t.b * t.c > 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+            }
+        }
         item.z = z;
         item.order = f.order++;
         item.color = SDL_Color{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a * alpha)};
@@ -257,7 +275,8 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
     });
 
     // Upright quads are plain stretched copies, which SDL's software renderer draws exactly and
-    // fast; turned ones go as triangles, consecutive ones of one texture in one call.
+    // fast; turned pictures are turned copies; the rest (sheared pictures, turned filled
+    // rectangles) go as triangles, consecutive ones of one texture in one call.
     static constexpr SDL_FPoint kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     size_t i = 0;
     while (i < f.sorted.size()) {
@@ -293,6 +312,19 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             ++i;
             continue;
         }
+        if (first.turnedCopy) {
+            // Sampled at the nearest texel, as the triangles are.
+            SDL_SetTextureScaleMode(first.texture, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(first.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(first.texture, first.color.r, first.color.g, first.color.b);
+            SDL_SetTextureAlphaMod(first.texture, first.color.a);
+            SDL_RenderCopyExF(m_renderer, first.texture, nullptr, &first.box, first.angle, nullptr, first.flip);
+            SDL_SetTextureScaleMode(first.texture, SDL_ScaleModeLinear);
+            ++m_stats.drawn;
+            ++m_stats.batches;
+            ++i;
+            continue;
+        }
         SDL_Texture* texture = first.texture;
         if (texture) {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -301,7 +333,9 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         }
         f.vertices.clear();
         f.indices.clear();
-        for (; i < f.sorted.size() && !f.items[f.sorted[i]].upright && f.items[f.sorted[i]].texture == texture; ++i) {
+        for (; i < f.sorted.size() && !f.items[f.sorted[i]].upright && !f.items[f.sorted[i]].turnedCopy &&
+               f.items[f.sorted[i]].texture == texture;
+             ++i) {
             const auto& item = f.items[f.sorted[i]];
             const int base = static_cast<int>(f.vertices.size());
             for (int c = 0; c < 4; ++c) f.vertices.push_back(SDL_Vertex{item.corner[c], item.color, kUv[c]});
@@ -342,10 +376,17 @@ SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* sour
         if (oldest->texture) SDL_DestroyTexture(oldest->texture);
         f.scaled.erase(oldest);
     }
-    SDL_Texture* copy =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!copy) return nullptr;
+    // In the pixel format of the target it is copied onto, so that the copy needs no conversion.
     SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    Uint32 format = SDL_PIXELFORMAT_RGBA32;  // what OffscreenTarget draws into
+    if (previous) {
+        SDL_QueryTexture(previous, &format, nullptr, nullptr, nullptr);
+    } else if (SDL_Window* window = SDL_RenderGetWindow(m_renderer)) {
+        format = SDL_GetWindowPixelFormat(window);
+    }
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!copy) copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!copy) return nullptr;
     SDL_SetRenderTarget(m_renderer, copy);
     SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(source, 255, 255, 255);

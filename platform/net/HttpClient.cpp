@@ -1,6 +1,8 @@
 #include "platform/net/HttpClient.h"
 
 #include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
@@ -53,14 +55,18 @@ uint64_t HttpClient::POST(const std::string& url, const FormFields& fields, Json
     request.contentType = kFormContentType;
     request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = m_maxResponseBytes;
+    using Decoded = std::variant<nlohmann::json, Error>;
+    // Decoded on the transfer thread: parsing a large reply would otherwise hold up the main one.
+    request.prepare = [types = m_acceptableContentTypes](const HttpResponse& response) {
+        return std::static_pointer_cast<const void>(std::make_shared<const Decoded>(decodeJsonReply(response, types)));
+    };
     return HttpEngine::shared().start(
-        std::move(request),
-        [types = m_acceptableContentTypes, success = std::move(success), failure = std::move(failure)](
-            const std::optional<Error>& error, const HttpResponse& response) {
+        std::move(request), [success = std::move(success), failure = std::move(failure)](
+                                const std::optional<Error>& error, const HttpResponse& response) {
             if (error) return failure(*error);
-            auto decoded = decodeJsonReply(response, types);
-            if (auto* e = std::get_if<Error>(&decoded)) return failure(*e);
-            success(std::get<nlohmann::json>(decoded));
+            auto decoded = std::static_pointer_cast<const Decoded>(response.prepared);
+            if (auto* e = std::get_if<Error>(decoded.get())) return failure(*e);
+            success(std::get<nlohmann::json>(*decoded));
         });
 }
 

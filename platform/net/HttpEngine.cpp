@@ -22,6 +22,8 @@ namespace {
 // make loopback requests fast: a small pool per host, the rest wait in curl's queue.
 constexpr long kMaxConnectionsPerHost = 4;
 constexpr long kMaxRedirects = 5;
+// Finished easy handles kept for reuse: making one costs more than resetting one.
+constexpr size_t kMaxIdleHandles = 8;
 
 std::atomic<HttpEngine*> g_shared{nullptr};
 
@@ -94,6 +96,30 @@ struct HttpEngine::Worker {
         thread.join();
         active.clear();  // run() removed them from the multi handle before it returned
         curl_multi_cleanup(multi);
+        for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+    }
+
+    // A handle in its initial state: a finished one reset, or a new one.
+    CURL* takeHandle() {
+        {
+            std::lock_guard lock(mutex);
+            if (!idleHandles.empty()) {
+                CURL* easy = idleHandles.back();
+                idleHandles.pop_back();
+                return easy;
+            }
+        }
+        return curl_easy_init();
+    }
+    // Takes a finished transfer's handle for reuse.
+    void keepHandle(Transfer& t) {
+        CURL* easy = std::exchange(t.easy, nullptr);
+        curl_easy_reset(easy);
+        std::lock_guard lock(mutex);
+        if (idleHandles.size() < kMaxIdleHandles)
+            idleHandles.push_back(easy);
+        else
+            curl_easy_cleanup(easy);
     }
 
     static CURLM* newMulti() {
@@ -182,6 +208,8 @@ struct HttpEngine::Worker {
         } else {
             t.response.body.clear();
         }
+        if (t.easy) keepHandle(t);
+        if (!error && t.request.prepare) t.response.prepared = t.request.prepare(t.response);
         uint64_t id = t.id;
         HttpEngine* e = &engine;
         RunLoop::main().post([e, id, error, response = std::move(t.response)] { e->complete(id, error, response); });
@@ -201,6 +229,7 @@ struct HttpEngine::Worker {
     bool stop = false;
     uint64_t nextId = 1;
     std::unordered_map<uint64_t, Completion> completions;
+    std::vector<CURL*> idleHandles;
 };
 
 HttpEngine::HttpEngine() {
@@ -228,7 +257,7 @@ uint64_t HttpEngine::start(HttpRequest request, Completion done) {
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
     const HttpRequest& r = t->request;
-    CURL* easy = curl_easy_init();
+    CURL* easy = m_worker->takeHandle();
     t->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -1,5 +1,7 @@
 #include "platform/net/PushClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"

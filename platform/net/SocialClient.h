@@ -4,6 +4,7 @@
 // qq_installed (COILTREK_WECHAT_INSTALLED, COILTREK_QQ_INSTALLED) says yes.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,51 @@ public:
     static void resetShareForTesting();
     static uint64_t imageHash(const graphics::Image& image);
     // ==================================================================== end share
+
+    // ======================================================================= sign-in
+    // Signing in answers with the platform account configured in the settings "qq_account" and
+    // "wechat_account" (COILTREK_QQ_ACCOUNT, COILTREK_WECHAT_ACCOUNT): a JSON object
+    //   {"uid": "...", "union_id": "...", "access_token": "...", "user_name": "...", "icon_url": "..."}
+    // of which "uid" and "access_token" are required. Without one the platform answers as
+    // when the player turns the authorisation down. Access tokens never reach a log line.
+    // The credentials are the share half's (one registration per platform serves both).
+    // Implemented in SocialSignIn.cpp.
+
+    // Platform names of the sign-in.
+    static constexpr const char* kPlatformQQ = "qq";
+    static constexpr const char* kPlatformWeChat = "wxsession";
+
+    // Response codes: 200 signed in; the others are the platform's refusals.
+    static constexpr int64_t kResponseSuccess = 200;
+    static constexpr int64_t kResponseCancelled = 5010;
+    static constexpr int64_t kResponseUnknownPlatform = 5020;
+
+    // The account record kept for a platform after a successful sign-in.
+    struct PlatformAccount {
+        std::string userId;
+        std::string unionId;
+        std::string accessToken;
+        std::string userName;
+        std::string iconUrl;
+    };
+    struct SignInResponse {
+        int64_t responseCode = kResponseCancelled;
+        std::string message;
+        // The platform's user profile and raw answer, as text (never holding the token).
+        std::string userProfile;
+        std::string platformResponse;
+    };
+    using SignInCompletion = std::function<void(const SignInResponse& response)>;
+
+    // Signs the player in with "qq" or "wxsession". The completion runs once, later, on the
+    // main queue; a success keeps the account for accountForPlatform().
+    static void authorize(const std::string& platformName, SignInCompletion completion);
+    // The account kept for the platform by its last successful sign-in.
+    static std::optional<PlatformAccount> accountForPlatform(const std::string& platformName);
+    // How many sign-ins were asked for, per platform (tests).
+    static int authorizeCount(const std::string& platformName);
+    static void resetSignInForTesting();
+    // ================================================================== end sign-in
 };
 
 }  // namespace platform::net

@@ -1,6 +1,7 @@
 #include "platform/net/UploadClient.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"

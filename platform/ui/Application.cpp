@@ -203,6 +203,7 @@ std::string Pasteboard::string() {
 
 void Pasteboard::resetForTesting() {
     pasteboardText().clear();
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText("");
     pasteboardFailsWrites() = false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/LayoutLoader.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonUtil.h"

@@ -225,6 +225,45 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
     return out;
 }
 
+bool SdlAppHost::pushSyntheticEvent(const HostEvent& h) {
+    using K = HostEvent::Kind;
+    SDL_Event e{};
+    switch (h.kind) {
+        case K::MouseDown:
+        case K::MouseUp:
+            e.type = h.kind == K::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = h.kind == K::MouseDown ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = int(std::lround(h.x));
+            e.button.y = int(std::lround(h.y));
+            break;
+        case K::MouseMove:
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = int(std::lround(h.x));
+            e.motion.y = int(std::lround(h.y));
+            break;
+        case K::PressDown:
+        case K::PressUp: {
+            const bool down = h.kind == K::PressDown;
+            if (h.press == Press::SecondaryButton) {
+                e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = SDL_BUTTON_RIGHT;
+                e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.button.x = int(std::lround(h.x));
+                e.button.y = int(std::lround(h.y));
+            } else {
+                e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = h.press == Press::Space ? SDLK_SPACE : SDLK_ESCAPE;
+            }
+            break;
+        }
+        default:
+            return false;
+    }
+    return SDL_PushEvent(&e) == 1;
+}
+
 void SdlAppHost::handleEvent(const SDL_Event& e) {
     handleInput(translate(e));
 }
@@ -347,13 +386,18 @@ bool treeIsAnimating(const View& view) {
 }
 }  // namespace
 
-void SdlAppHost::step() {
+bool SdlAppHost::handlePendingEvents() {
     SDL_Event event;
-    bool changed = false;
+    bool any = false;
     while (SDL_PollEvent(&event)) {
         handleEvent(event);
-        changed = true;
+        any = true;
     }
+    return any;
+}
+
+void SdlAppHost::step() {
+    bool changed = handlePendingEvents();
     if (RunLoop::main().runPending() > 0) changed = true;
     double now = monotonicSeconds();
     if (m_lastTick == 0) m_lastTick = now;

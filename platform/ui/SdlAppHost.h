@@ -80,11 +80,18 @@ public:
     int run();
     // One pass of the loop: pending events, due work, the frame ticks that are due, drawing.
     void step();
+    // Only the first part of a pass: every event waiting on SDL's queue (tests that run the
+    // frame ticks themselves). True when there was any.
+    bool handlePendingEvents();
     // Feeds one SDL event.
     void handleEvent(const SDL_Event& event);
     // Acts on one translated event.
     void handleInput(const HostEvent& event);
     static HostEvent translate(const SDL_Event& event);
+    // Synthetic input (tests, automation): puts the SDL event that `event` stands for on SDL's
+    // queue, where step() reads it like any other. Mouse events and presses (Space, Escape,
+    // the right button) only; false for another kind or when SDL refuses it.
+    static bool pushSyntheticEvent(const HostEvent& event);
     // Draws the view tree now and shows it.
     void draw();
     // How many times the view tree was drawn.

@@ -19,6 +19,7 @@
 #include "screens/game/ShareView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
+#include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "screens/share/ShareSupport.h"
 #include "screens/share/ShareTipView.h"
@@ -271,13 +272,24 @@ bool GameViewController::pressBegan(Press press) {
         case Press::SecondaryButton:
             pressBoost(true);
             return true;
-        case Press::Escape:
+        case Press::Escape: {
+            // The share popups over the end panel close first, as a touch beside them would.
+            const ViewPtr top = isViewLoaded() && !view()->subviews().empty() ? view()->subviews().back() : nullptr;
+            if (auto sheet = std::dynamic_pointer_cast<SharePlatformView>(top)) {
+                sheet->removeFromSuperview();
+                return true;
+            }
+            if (auto paste = std::dynamic_pointer_cast<SharePasteTipView>(top)) {
+                paste->deney(nullptr);
+                return true;
+            }
             // Only the end panel has a way back; during play Escape does nothing.
             if (auto panel = m_endView.lock(); panel && panel->superview()) {
                 panel->back(nullptr);
                 return true;
             }
             return false;
+        }
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #include "services/account/AccountManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/Log.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"

@@ -1,5 +1,6 @@
 #include "services/account/User.h"
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/foundation/JsonUtil.h"

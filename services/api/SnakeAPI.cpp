@@ -1,5 +1,6 @@
 #include "services/api/SnakeAPI.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "platform/foundation/Log.h"

@@ -1,9 +1,10 @@
 #pragma once
 // The server configuration: share texts and link, share switches and the skin catalogue.
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "services/config/SkinItem.h"
 
@@ -20,13 +21,16 @@ public:
     void setShareUrl(std::string v) { m_shareUrl = std::move(v); }
     const std::vector<SkinItemPtr>& skinArr() const { return m_skinArr; }
     void setSkinArr(std::vector<SkinItemPtr> v) { m_skinArr = std::move(v); }
-    const nlohmann::json& shareChannelConfig() const { return m_shareChannelConfig; }
-    void setShareChannelConfig(nlohmann::json v) { m_shareChannelConfig = std::move(v); }
+    // A null value until one is set.
+    const nlohmann::json& shareChannelConfig() const;
+    void setShareChannelConfig(nlohmann::json v);
 
 private:
     std::string m_shareTitle;
     std::string m_shareText;
     std::string m_shareUrl;
     std::vector<SkinItemPtr> m_skinArr;
-    nlohmann::json m_shareChannelConfig;  // channel key -> number
+    // Channel key -> number. Never changed once set, so copies may share it; held by pointer so
+    // that this header needs only the declaration of the JSON type.
+    std::shared_ptr<const nlohmann::json> m_shareChannelConfig;
 };

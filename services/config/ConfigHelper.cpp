@@ -1,5 +1,6 @@
 #include "services/config/ConfigHelper.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 

@@ -1,6 +1,7 @@
 #include "services/config/SkinItem.h"
 
 #include <cfloat>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
 

@@ -1,6 +1,7 @@
 #include "services/models/ActivityItem.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
 

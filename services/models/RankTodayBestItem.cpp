@@ -1,5 +1,6 @@
 #include "services/models/RankTodayBestItem.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "platform/foundation/JsonUtil.h"

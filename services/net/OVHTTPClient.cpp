@@ -1,6 +1,8 @@
 #include "services/net/OVHTTPClient.h"
 
 #include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/JsonUtil.h"
@@ -164,27 +166,29 @@ json OVHTTPClient::signedParameters(const std::string& api, const json& paramete
 
 void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parameters, Success success,
                                       Failure failure) {
-    std::string url = format("%s%s", baseUrl().c_str(), api.c_str());
-    json params = signedParameters(api, parameters);
+    // What the log lines need of the request, shared by both callbacks instead of copied.
+    auto sent =
+        std::make_shared<Sent>(Sent{format("%s%s", baseUrl().c_str(), api.c_str()), signedParameters(api, parameters)});
     platform::net::FormFields fields;
-    fields.reserve(params.size());
-    for (const auto& [key, value] : params.items()) fields.emplace_back(key, parameterText(value));
+    fields.reserve(sent->params.size());
+    for (const auto& [key, value] : sent->params.items()) fields.emplace_back(key, parameterText(value));
 
     POST(
-        url, fields,
-        [this, url, params, success, failure](const json& reply) { deliver(url, params, reply, success, failure); },
-        [url, params, failure](const Error& error) {
-            Log::error(
-                format("HTTP Error %s%s-->%s", url.c_str(), jsonutil::dump(params).c_str(), error.description.c_str()));
+        sent->url, fields,
+        [this, sent, success = std::move(success), failure](const json& reply) {
+            deliver(*sent, reply, success, failure);
+        },
+        [sent, failure](const Error& error) {
+            Log::error(format("HTTP Error %s%s-->%s", sent->url.c_str(), jsonutil::dump(sent->params).c_str(),
+                              error.description.c_str()));
             fail(failure, errorWithCode(kCodeTransport, error.description));
         });
 }
 
-void OVHTTPClient::deliver(const std::string& url, const json& params, const json& reply, const Success& success,
-                           const Failure& failure) const {
-    std::string paramsText = jsonutil::dump(params);
+void OVHTTPClient::deliver(const Sent& sent, const json& reply, const Success& success, const Failure& failure) const {
+    const std::string& url = sent.url;
     if (auto error = checkResponse(reply)) {
-        Log::error(format("HTTP Error %s%s\n-->\n%s\n%s", url.c_str(), paramsText.c_str(),
+        Log::error(format("HTTP Error %s%s\n-->\n%s\n%s", url.c_str(), jsonutil::dump(sent.params).c_str(),
                           jsonutil::dump(reply).c_str(), error->description.c_str()));
         if (error->code == kCodeRelogin) {
             NotificationUtils::sendNotification(NOTIFICATION_RELOGIN_KEY);
@@ -193,7 +197,10 @@ void OVHTTPClient::deliver(const std::string& url, const json& params, const jso
         fail(failure, *error);
         return;
     }
-    Log::info(format("HTTP Success %s%s\n-->\n%s", url.c_str(), paramsText.c_str(), jsonutil::dump(reply).c_str()));
+    // The longest line of all, with the whole reply: built only when it is written.
+    if (Log::enabled(platform::LogLevel::Info))
+        Log::info(format("HTTP Success %s%s\n-->\n%s", url.c_str(), jsonutil::dump(sent.params).c_str(),
+                         jsonutil::dump(reply).c_str()));
     try {
         const json& data = jsonutil::member(reply, "data");
         if (!success) throw std::bad_function_call();

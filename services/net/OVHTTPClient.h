@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/foundation/Error.h"
 #include "platform/net/HttpClient.h"
@@ -62,8 +62,12 @@ public:
 
 private:
     OVHTTPClient();
-    void deliver(const std::string& url, const nlohmann::json& params, const nlohmann::json& reply,
-                 const Success& success, const Failure& failure) const;
+    // A request as it went out.
+    struct Sent {
+        std::string url;
+        nlohmann::json params;
+    };
+    void deliver(const Sent& sent, const nlohmann::json& reply, const Success& success, const Failure& failure) const;
 
     std::optional<std::string> m_deviceId;
     std::optional<std::string> m_baseUrl;

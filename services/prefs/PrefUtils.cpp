@@ -1,5 +1,7 @@
 #include "services/prefs/PrefUtils.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Preferences.h"
 

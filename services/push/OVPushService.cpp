@@ -6,9 +6,15 @@
 #include "platform/foundation/Log.h"
 
 namespace {
-std::optional<std::string>& cached() {
-    static std::optional<std::string> value;
-    return value;
+struct Cache {
+    std::optional<std::string> value;
+    // The file last looked for and found without an id; only savePushId() writes the file, so
+    // it is not read again until a save (or another data folder).
+    std::string missingAt;
+};
+Cache& cache() {
+    static Cache c;
+    return c;
 }
 }  // namespace
 
@@ -17,20 +23,28 @@ std::string OVPushService::pathForPushId() {
 }
 
 std::string OVPushService::pushId() {
-    if (!cached()) {
-        std::string text;
-        // An empty file is no push id: keep looking instead of pinning "" for the process.
-        if (platform::readFile(pathForPushId(), text) && !text.empty()) cached() = text;
+    Cache& c = cache();
+    if (!c.value) {
+        std::string path = pathForPushId();
+        if (path != c.missingAt) {
+            std::string text;
+            // An empty file is no push id: look again after the next save instead of pinning "".
+            if (platform::readFile(path, text) && !text.empty())
+                c.value = text;
+            else
+                c.missingAt = std::move(path);
+        }
     }
-    return cached().value_or("");
+    return c.value.value_or("");
 }
 
 void OVPushService::savePushId(const std::string& pushId) {
+    cache().missingAt.clear();
     if (!platform::writeFileAtomically(pathForPushId(), pushId, 0600))
         platform::Log::error("could not store the push id at " + pathForPushId());
 }
 
 void OVPushService::resetForTesting() {
-    cached().reset();
+    cache() = {};
     resetRegistrationForTesting();
 }

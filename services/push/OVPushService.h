@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/PushClient.h"
@@ -17,7 +17,7 @@
 class OVPushService : public platform::net::PushClientDelegate, public std::enable_shared_from_this<OVPushService> {
 public:
     // The stored push id, "" when none is known. A value once read is kept for the
-    // process; while there is no (non-empty) file, every call looks again.
+    // process; while there is no (non-empty) file, the first call after each save looks again.
     static std::string pushId();
     // $XDG_CACHE_HOME/coiltrek.pushid.data: beside the app's cache folder, not inside it.
     static std::string pathForPushId();

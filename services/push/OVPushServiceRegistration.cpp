@@ -1,6 +1,7 @@
 // Registration flows of OVPushService; the id store is in OVPushService.cpp.
 #include <any>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"

@@ -1,5 +1,7 @@
 #include "services/upload/FileUploadManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"

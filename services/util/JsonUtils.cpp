@@ -1,5 +1,7 @@
 #include "services/util/JsonUtils.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 

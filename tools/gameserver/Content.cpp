@@ -1,5 +1,7 @@
 #include "tools/gameserver/Content.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonUtil.h"
 

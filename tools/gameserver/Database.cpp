@@ -18,11 +18,18 @@ Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
+    if (!m_inUse) {
+        sqlite3_finalize(m_stmt);
+        return;
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    *m_inUse = false;
 }
 
-Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) {
+Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt), m_inUse(other.m_inUse) {
     other.m_stmt = nullptr;
+    other.m_inUse = nullptr;
 }
 
 Statement& Statement::bind(int index, int64_t value) {
@@ -68,7 +75,13 @@ bool Statement::isNull(int column) const {
 }
 
 Database::Database(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // SQLite counts the memory it allocates under one process-wide lock, which the server's
+    // threads would otherwise queue on. It can only be switched off before SQLite starts; if
+    // something started it already, the counting stays.
+    static const int memoryCountingOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memoryCountingOff;
+    // A connection serves one thread at a time (its owner hands it out), so SQLite need not lock it.
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
@@ -79,11 +92,23 @@ Database::Database(const std::filesystem::path& file) {
 }
 
 Database::~Database() {
+    for (auto& [sql, kept] : m_kept) sqlite3_finalize(kept->stmt);
     sqlite3_close(m_db);
 }
 
 Statement Database::prepare(std::string_view sql) {
-    return Statement(m_db, sql);
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        auto kept = std::make_unique<Kept>();
+        if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &kept->stmt,
+                               nullptr) != SQLITE_OK)
+            fail(m_db, "prepare");
+        it = m_kept.emplace(std::string(sql), std::move(kept)).first;
+    }
+    Kept& kept = *it->second;
+    if (kept.inUse) return Statement(m_db, sql);
+    kept.inUse = true;
+    return Statement(m_db, kept.stmt, &kept.inUse);
 }
 
 void Database::exec(const std::string& sql) {
@@ -103,21 +128,21 @@ int Database::changes() const {
     return sqlite3_changes(m_db);
 }
 
-Transaction::Transaction(Database& db) : m_db(db) {
-    m_db.exec("BEGIN IMMEDIATE");
+Transaction::Transaction(Database& db, Kind kind) : m_db(db) {
+    m_db.prepare(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED").run();
 }
 
 Transaction::~Transaction() {
     if (m_done) return;
     try {
-        m_db.exec("ROLLBACK");
+        m_db.prepare("ROLLBACK").run();
     } catch (const DatabaseError&) {
         // The transaction is gone already (the connection reported the failure that got us here).
     }
 }
 
 void Transaction::commit() {
-    m_db.exec("COMMIT");
+    m_db.prepare("COMMIT").run();
     m_done = true;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // A small SQLite wrapper: one connection, prepared statements with bound parameters only.
+// A connection keeps the statements it prepared, so a text is compiled once per connection.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -12,9 +16,13 @@ struct sqlite3_stmt;
 
 namespace gameserver {
 
+// One use of a prepared statement: a statement the connection keeps is reset and handed back
+// when this ends; one of its own is finalized.
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql);
+    // Uses a kept statement; `inUse` is its flag, cleared at the end.
+    Statement(sqlite3* db, sqlite3_stmt* kept, bool* inUse) : m_db(db), m_stmt(kept), m_inUse(inUse) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -47,6 +55,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    bool* m_inUse = nullptr;  // set for a kept statement
 };
 
 struct DatabaseError : std::runtime_error {
@@ -61,6 +70,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The connection's kept statement for `sql` (compiled on first use), or a statement of its
+    // own while the kept one is still in use.
     Statement prepare(std::string_view sql);
     // Runs SQL text without parameters (schema, pragmas, transactions).
     void exec(const std::string& sql);
@@ -90,13 +101,25 @@ public:
     }
 
 private:
+    struct Kept {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
     sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Kept>, TextHash, std::equal_to<>> m_kept;
 };
 
-// Commits at the end of its scope unless dismissed by an exception (then rolls back).
+// Rolls back at the end of its scope unless committed. A writing transaction takes the
+// database's write lock at once; a reading one reads one snapshot and never blocks a writer.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    enum class Kind { Write, Read };
+    explicit Transaction(Database& db, Kind kind = Kind::Write);
     ~Transaction();
     void commit();
 

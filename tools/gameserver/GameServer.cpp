@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/foundation/Directories.h"
@@ -31,8 +32,12 @@ constexpr size_t kMaxUploadBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxFormBytes = 8 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
-std::string envelope(int64_t code, const std::string& message, const json& data) {
-    return platform::jsonutil::dump({{"code", code}, {"message", message}, {"data", data}});
+std::string envelope(int64_t code, const std::string& message, json data) {
+    json reply = json::object();
+    reply["code"] = code;
+    reply["message"] = message;
+    reply["data"] = std::move(data);
+    return platform::jsonutil::dump(reply);
 }
 
 bool isLoopback(const std::string& address) {
@@ -95,9 +100,11 @@ struct GameServer::Impl {
     Misbehave misbehave = Misbehave::None;
     int misbehaveCount = 0;
     int misbehaveDelayMs = 0;
-    std::optional<RecordedRequest> lastRequest;
-    std::map<std::string, RecordedRequest> lastRequestByPath;
-    int64_t requestCount = 0;
+    // Records are shared, not copied: one per request, kept as the latest and the latest of its path.
+    std::shared_ptr<const RecordedRequest> lastRequest;
+    std::map<std::string, std::shared_ptr<const RecordedRequest>, std::less<>> lastRequestByPath;
+    std::atomic<bool> misbehaving{false};  // whether a misbehaviour may be due: spares the lock
+    std::atomic<int64_t> requestCount{0};
 
     int64_t nowMillis() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -119,10 +126,14 @@ struct GameServer::Impl {
 
     // Takes one misbehaviour off the queue, if any is due.
     std::pair<Misbehave, int> takeMisbehave() {
+        if (!misbehaving.load()) return {Misbehave::None, 0};
         std::lock_guard lock(mutex);
         if (misbehave == Misbehave::None || misbehaveCount <= 0) return {Misbehave::None, 0};
         Misbehave how = misbehave;
-        if (--misbehaveCount == 0) misbehave = Misbehave::None;
+        if (--misbehaveCount == 0) {
+            misbehave = Misbehave::None;
+            misbehaving = false;
+        }
         return {how, misbehaveDelayMs};
     }
 
@@ -170,22 +181,26 @@ struct GameServer::Impl {
         return false;
     }
 
-    void record(const std::string& path, const Params& params, const std::string& contentType) {
+    // Keeps the request for the test helpers and hands the record back.
+    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
+                                                  const std::string& contentType) {
+        auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType});
         std::lock_guard lock(mutex);
-        RecordedRequest r{path, params, contentType};
-        lastRequestByPath[path] = r;
-        lastRequest = std::move(r);
+        auto it = lastRequestByPath.find(path);
+        if (it == lastRequestByPath.end())
+            lastRequestByPath.emplace(path, r);
+        else
+            it->second = r;
+        lastRequest = r;
+        return r;
     }
 
     void serveEndpoint(const httplib::Request& req, httplib::Response& res, const std::string& path) {
-        {
-            std::lock_guard lock(mutex);
-            ++requestCount;
-        }
+        ++requestCount;
         std::string replyType = kJsonType;
         if (misbehaveOn(res, replyType)) return;
-        auto reply = [&](int64_t code, const std::string& message, const json& data = nullptr) {
-            res.set_content(envelope(code, message, data), replyType);
+        auto reply = [&](int64_t code, const std::string& message, json data = nullptr) {
+            res.set_content(envelope(code, message, std::move(data)), replyType);
         };
         if (!store->hasEndpoint(path)) {
             res.status = 404;
@@ -197,10 +212,10 @@ struct GameServer::Impl {
         if (req.body.size() > kMaxFormBytes) return reply(413, "请求内容过大");
         auto params = parseFormBody(req.body);
         if (!params) return reply(400, "请求格式错误");
-        record(path, *params, contentType);
-        if (!verifyRequest(options.signingKey, path, *params)) return reply(403, "签名校验失败");
-        Reply r = store->handle(path, *params, baseUrlFor(req));
-        reply(r.code, r.message, r.data);
+        auto recorded = record(path, std::move(*params), contentType);
+        if (!verifyRequest(options.signingKey, path, recorded->params)) return reply(403, "签名校验失败");
+        Reply r = store->handle(path, recorded->params, baseUrlFor(req));
+        reply(r.code, r.message, std::move(r.data));
     }
 
     void serveUpload(const httplib::Request& req, httplib::Response& res) {
@@ -387,18 +402,21 @@ void GameServer::misbehaveNext(Misbehave how, int count, int delayMs) {
     m_impl->misbehave = count > 0 ? how : Misbehave::None;
     m_impl->misbehaveCount = how == Misbehave::None ? 0 : count;
     m_impl->misbehaveDelayMs = delayMs;
+    m_impl->misbehaving = m_impl->misbehave != Misbehave::None;
 }
 
 std::optional<RecordedRequest> GameServer::lastRequest(const std::string& path) const {
     std::lock_guard lock(m_impl->mutex);
-    if (path.empty()) return m_impl->lastRequest;
-    auto it = m_impl->lastRequestByPath.find(path);
-    if (it == m_impl->lastRequestByPath.end()) return std::nullopt;
-    return it->second;
+    std::shared_ptr<const RecordedRequest> r = m_impl->lastRequest;
+    if (!path.empty()) {
+        auto it = m_impl->lastRequestByPath.find(path);
+        r = it == m_impl->lastRequestByPath.end() ? nullptr : it->second;
+    }
+    if (!r) return std::nullopt;
+    return *r;
 }
 
 int64_t GameServer::requestCount() const {
-    std::lock_guard lock(m_impl->mutex);
     return m_impl->requestCount;
 }
 

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
+#include "services/util/StringUtils.h"
 #include "tools/gameserver/QrImage.h"
 
 namespace gameserver {
@@ -55,7 +57,7 @@ CREATE INDEX user_mails_by_account ON user_mails(account_id);
 CREATE TABLE activities(id INTEGER PRIMARY KEY, title TEXT NOT NULL, type INTEGER NOT NULL, image TEXT NOT NULL,
   btn_text TEXT NOT NULL, coin INTEGER NOT NULL);
 CREATE TABLE activity_claims(account_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,
-  PRIMARY KEY(account_id, activity_id));
+  day TEXT NOT NULL DEFAULT '', PRIMARY KEY(account_id, activity_id));
 CREATE TABLE share_rewards(account_id INTEGER NOT NULL, day TEXT NOT NULL, coin INTEGER NOT NULL);
 CREATE TABLE upload_tokens(token TEXT PRIMARY KEY, account_id INTEGER NOT NULL, bucket TEXT NOT NULL,
   expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
@@ -85,28 +87,6 @@ std::string randomShareCode() {
     std::string code;
     for (int i = 0; i < 8; ++i, v >>= 5) code += letters[v & 31];
     return code;
-}
-
-// The length of valid UTF-8 text in UTF-16 code units; nothing for invalid UTF-8.
-std::optional<size_t> utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > text.size()) return std::nullopt;
-        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc >> 6) != 2) return std::nullopt;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        units += cp >= 0x10000 ? 2 : 1;
-        i += n;
-    }
-    return units;
 }
 
 template <typename T>
@@ -179,74 +159,129 @@ struct GameStore::Call {
     }
 };
 
+namespace {
+// The connection of the store call running on this thread; calls do not nest.
+thread_local Database* t_connection = nullptr;
+}  // namespace
+
+// Lends an idle connection (opening one when none is idle) to the calling thread for its scope,
+// taking the write lock first when asked to.
+class GameStore::Connection {
+public:
+    Connection(const GameStore& store, bool writes) : m_store(store) {
+        if (writes) m_writing = std::unique_lock(store.m_writeMutex);
+        {
+            std::lock_guard lock(store.m_poolMutex);
+            if (!store.m_idle.empty()) {
+                m_db = std::move(store.m_idle.back());
+                store.m_idle.pop_back();
+            }
+        }
+        if (!m_db) m_db = store.open();
+        t_connection = m_db.get();
+    }
+    ~Connection() {
+        t_connection = nullptr;
+        std::lock_guard lock(m_store.m_poolMutex);
+        m_store.m_idle.push_back(std::move(m_db));
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+private:
+    const GameStore& m_store;
+    std::unique_lock<std::mutex> m_writing;
+    std::unique_ptr<Database> m_db;
+};
+
 GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int64_t()> nowMillis)
     : m_dataDir(dataDir), m_content(std::move(content)), m_nowMillis(std::move(nowMillis)) {
     if (!platform::Directories::ensure(m_dataDir) || !platform::Directories::ensure(m_dataDir / "files"))
         throw DatabaseError("cannot create " + m_dataDir.string());
-    m_db = std::make_unique<Database>(m_dataDir / "gameserver.sqlite3");
-    m_db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
-    if (m_db->queryInteger("PRAGMA user_version").value_or(0) == 0) {
-        Transaction t(*m_db);
+    m_file = m_dataDir / "gameserver.sqlite3";
+    auto first = open();
+    // The journal mode is kept in the file; every connection sets the rest itself.
+    first->exec("PRAGMA journal_mode=WAL;");
+    m_idle.push_back(std::move(first));
+    Connection c(*this, true);
+    if (db().queryInteger("PRAGMA user_version").value_or(0) == 0) {
+        Transaction t(db());
         createSchema();
         seed();
         t.commit();
     }
+    // Data made before activities could be claimed daily: its claims count for no day.
+    if (!db().queryInteger("SELECT 1 FROM pragma_table_info('activity_claims') WHERE name = 'day'"))
+        db().exec("ALTER TABLE activity_claims ADD COLUMN day TEXT NOT NULL DEFAULT ''");
+}
+
+std::unique_ptr<Database> GameStore::open() const {
+    auto connection = std::make_unique<Database>(m_file);
+    // WAL with synchronous=NORMAL: a commit is in the log file before it is acknowledged, so it
+    // survives the process being killed.
+    connection->exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    return connection;
+}
+
+Database& GameStore::db() const {
+    return *t_connection;
 }
 
 GameStore::~GameStore() = default;
 
 void GameStore::createSchema() {
-    m_db->exec(kSchema);
-    m_db->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+    db().exec(kSchema);
+    db().exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
 }
 
 void GameStore::seed() {
     const int64_t now = m_nowMillis();
     for (const auto& player : m_content.players()) {
-        m_db->run("INSERT INTO accounts(login_type, nickname, avatar, created_at) VALUES(0, ?, ?, ?)", player.nickname,
-                  "res:" + player.avatarImage, now);
-        int64_t id = m_db->lastInsertId();
-        m_db->run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
+        db().run("INSERT INTO accounts(login_type, nickname, avatar, created_at) VALUES(0, ?, ?, ?)", player.nickname,
+                 "res:" + player.avatarImage, now);
+        int64_t id = db().lastInsertId();
+        db().run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
         for (const auto& s : player.scores)
-            m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, 'seed', ?)",
-                      id, s.gameMode, s.length, s.kill, now);
+            db().run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, 'seed', ?)",
+                     id, s.gameMode, s.length, s.kill, now);
     }
     for (const auto& mail : m_content.publicMails()) {
-        m_db->run(
+        db().run(
             "INSERT INTO public_mails(title, content, add_time, attachment, attachment_count) VALUES(?, ?, ?, ?, ?)",
             mail.title, mail.content, now - mail.daysAgo * 86400000, platform::jsonutil::dump(mail.attachments),
             static_cast<int64_t>(mail.attachments.size()));
     }
     if (const auto& a = m_content.activity()) {
-        m_db->run("INSERT INTO activities(title, type, image, btn_text, coin) VALUES(?, ?, ?, ?, ?)", a->title, a->type,
-                  "res:" + a->image, a->buttonText, a->coin);
+        db().run("INSERT INTO activities(title, type, image, btn_text, coin) VALUES(?, ?, ?, ?, ?)", a->title, a->type,
+                 "res:" + a->image, a->buttonText, a->coin);
     }
 }
 
 const std::map<std::string, GameStore::Endpoint>& GameStore::endpoints() const {
-    // Every endpoint but the five that need no account checks "uid" and "sid" first.
+    // Every endpoint but the five that need no account checks "uid" and "sid" first. The last
+    // column tells the endpoints that write from those that only read.
     static const std::map<std::string, Endpoint> table = {
-        {"config/config_v3_ios", {&GameStore::configConfig, false}},
-        {"config/get_upload_token", {&GameStore::configUploadToken, true}},
-        {"config/get_share_qr_code_url", {&GameStore::configShareQrCode, false}},
-        {"login_api/visitor_login", {&GameStore::visitorLogin, false}},
-        {"login_api/qq_login", {&GameStore::qqLogin, true}},
-        {"login_api/wechat_login", {&GameStore::wechatLogin, true}},
-        {"login_api/bind", {&GameStore::bind, true}},
-        {"login_api/logout", {&GameStore::logout, true}},
-        {"user_api/update_user_info", {&GameStore::updateUserInfo, true}},
-        {"user_api/get_user_info", {&GameStore::getUserInfo, true}},
-        {"skin_api/buy_skin", {&GameStore::buySkin, true}},
-        {"skin_api/get_user_skin", {&GameStore::getUserSkin, true}},
-        {"top_list_v2/update_score", {&GameStore::updateScore, true}},
-        {"top_list_v2/get_top_list", {&GameStore::topList, false}},
-        {"top_list_v2/get_best_today", {&GameStore::bestToday, false}},
-        {"share_api/get_share_info", {&GameStore::shareInfo, true}},
-        {"activity_api/get_latest_activity", {&GameStore::latestActivity, true}},
-        {"activity_api/get_coin", {&GameStore::activityCoin, true}},
-        {"inbox_api/get_mail_list", {&GameStore::mailList, true}},
-        {"inbox_api/mark_read", {&GameStore::markRead, true}},
-        {"inbox_api/get_reward", {&GameStore::mailReward, true}},
+        {"config/config_v3_ios", {&GameStore::configConfig, false, false}},
+        {"config/get_upload_token", {&GameStore::configUploadToken, true, true}},
+        {"config/get_share_qr_code_url", {&GameStore::configShareQrCode, false, false}},
+        {"login_api/visitor_login", {&GameStore::visitorLogin, false, true}},
+        {"login_api/qq_login", {&GameStore::qqLogin, true, true}},
+        {"login_api/wechat_login", {&GameStore::wechatLogin, true, true}},
+        {"login_api/bind", {&GameStore::bind, true, true}},
+        {"login_api/logout", {&GameStore::logout, true, true}},
+        {"user_api/update_user_info", {&GameStore::updateUserInfo, true, true}},
+        {"user_api/get_user_info", {&GameStore::getUserInfo, true, false}},
+        {"skin_api/buy_skin", {&GameStore::buySkin, true, true}},
+        {"skin_api/get_user_skin", {&GameStore::getUserSkin, true, false}},
+        {"top_list_v2/update_score", {&GameStore::updateScore, true, true}},
+        {"top_list_v2/get_top_list", {&GameStore::topList, false, false}},
+        {"top_list_v2/get_best_today", {&GameStore::bestToday, false, false}},
+        {"share_api/get_share_info", {&GameStore::shareInfo, true, false}},
+        {"activity_api/get_latest_activity", {&GameStore::latestActivity, true, false}},
+        {"activity_api/get_coin", {&GameStore::activityCoin, true, true}},
+        {"inbox_api/get_mail_list", {&GameStore::mailList, true, false}},
+        {"inbox_api/mark_read", {&GameStore::markRead, true, true}},
+        {"inbox_api/get_reward", {&GameStore::mailReward, true, true}},
     };
     return table;
 }
@@ -258,11 +293,12 @@ bool GameStore::hasEndpoint(const std::string& path) const {
 Reply GameStore::handle(const std::string& path, const Params& params, const std::string& baseUrl) {
     auto it = endpoints().find(path);
     if (it == endpoints().end()) return Reply::refuse(404, "接口不存在");
-    std::lock_guard lock(m_mutex);
+    const bool writes = it->second.writes;
     Call call{params, baseUrl, {}, {}};
     try {
+        Connection c(*this, writes);
         // A refusal leaves no trace: only a successful call commits what it wrote.
-        Transaction t(*m_db);
+        Transaction t(db(), writes ? Transaction::Kind::Write : Transaction::Kind::Read);
         if (it->second.signedIn) {
             Reply refusal;
             auto account = authenticate(call, refusal);
@@ -280,19 +316,31 @@ Reply GameStore::handle(const std::string& path, const Params& params, const std
 
 // ---- accounts ----
 
-std::optional<GameStore::Account> GameStore::accountById(int64_t id) {
-    Statement s = m_db->prepare(
-        "SELECT id, uid, login_type, nickname, avatar, age, gender, coin, diamond, push_id, sid, name_changed_at, "
-        "COALESCE(share_code, '') FROM accounts WHERE id = ?");
-    s.bindAll(id);
+namespace {
+// The columns of an Account, in the order readAccount() takes them.
+const std::string kSelectAccount =
+    "SELECT id, uid, login_type, nickname, avatar, age, gender, coin, diamond, push_id, sid, name_changed_at, "
+    "COALESCE(share_code, '') FROM accounts ";
+}  // namespace
+
+std::optional<GameStore::Account> GameStore::readAccount(Statement& s) {
     if (!s.step()) return std::nullopt;
     return Account{s.integer(0), s.text(1),    s.integer(2), s.text(3),  s.text(4),     s.integer(5), s.integer(6),
                    s.integer(7), s.integer(8), s.text(9),    s.text(10), s.integer(11), s.text(12)};
 }
 
+std::optional<GameStore::Account> GameStore::accountById(int64_t id) {
+    static const std::string sql = kSelectAccount + "WHERE id = ?";
+    Statement s = db().prepare(sql);
+    s.bindAll(id);
+    return readAccount(s);
+}
+
 std::optional<GameStore::Account> GameStore::accountByUid(const std::string& uid) {
-    auto id = m_db->queryInteger("SELECT id FROM accounts WHERE uid = ?", uid);
-    return id ? accountById(*id) : std::nullopt;
+    static const std::string sql = kSelectAccount + "WHERE uid = ?";
+    Statement s = db().prepare(sql);
+    s.bindAll(uid);
+    return readAccount(s);
 }
 
 std::optional<GameStore::Account> GameStore::authenticate(Call& call, Reply& refusal) {
@@ -318,7 +366,7 @@ std::optional<GameStore::Account> GameStore::authenticate(Call& call, Reply& ref
 
 std::string GameStore::newSession(int64_t accountId) {
     std::string sid = randomHex();
-    m_db->run("UPDATE accounts SET sid = ? WHERE id = ?", sid, accountId);
+    db().run("UPDATE accounts SET sid = ? WHERE id = ?", sid, accountId);
     return sid;
 }
 
@@ -329,17 +377,17 @@ int64_t GameStore::createAccount(int64_t loginType) {
     std::string shareCode;
     do {
         shareCode = randomShareCode();
-    } while (m_db->queryInteger("SELECT 1 FROM accounts WHERE share_code = ?", shareCode));
-    m_db->run(
+    } while (db().queryInteger("SELECT 1 FROM accounts WHERE share_code = ?", shareCode));
+    db().run(
         "INSERT INTO accounts(login_type, nickname, avatar, coin, share_code, created_at) VALUES(?, ?, ?, ?, ?, ?)",
         loginType, m_content.nickname(randomNumber()), "res:" + first->avatarImage, m_content.newAccountCoins(),
         shareCode, now);
-    int64_t id = m_db->lastInsertId();
-    m_db->run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
-    for (int64_t skinId : skins) m_db->run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", id, skinId);
+    int64_t id = db().lastInsertId();
+    db().run("UPDATE accounts SET uid = ? WHERE id = ?", std::to_string(100000 + id), id);
+    for (int64_t skinId : skins) db().run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", id, skinId);
     const SeededMail& welcome = m_content.welcomeMail();
     if (!welcome.title.empty()) {
-        m_db->run(
+        db().run(
             "INSERT INTO user_mails(account_id, mail_type, title, content, add_time, attachment, attachment_count) "
             "VALUES(?, ?, ?, ?, ?, ?, ?)",
             id, kUserMailType, welcome.title, welcome.content, now, platform::jsonutil::dump(welcome.attachments),
@@ -355,7 +403,7 @@ std::string GameStore::avatarUrl(const std::string& stored, const std::string& b
 
 json GameStore::payload(const Account& a, const std::string& baseUrl) {
     json skins = json::array();
-    Statement s = m_db->prepare("SELECT skin_id FROM account_skins WHERE account_id = ? ORDER BY skin_id");
+    Statement s = db().prepare("SELECT skin_id FROM account_skins WHERE account_id = ? ORDER BY skin_id");
     s.bindAll(a.id);
     while (s.step()) skins.push_back(s.integer(0));
     return {
@@ -385,13 +433,14 @@ Reply GameStore::configUploadToken(Call& call) {
     if (!bucket) return call.refusal;
     if (*bucket != kUploadBucket) return Reply::refuse(400, "未知的存储空间");
     std::string token = randomHex() + randomHex();
-    m_db->run("INSERT INTO upload_tokens(token, account_id, bucket, expires_at) VALUES(?, ?, ?, ?)", token, account.id,
-              *bucket, m_nowMillis() + kUploadGrantMillis);
+    db().run("INSERT INTO upload_tokens(token, account_id, bucket, expires_at) VALUES(?, ?, ?, ?)", token, account.id,
+             *bucket, m_nowMillis() + kUploadGrantMillis);
     return Reply::ok({{"token", token}, {"domain", call.baseUrl + "files/"}});
 }
 
 std::string GameStore::qrImageName(const std::string& url) {
     std::string name = "share_qr_" + platform::crypto::md5Hex(url).substr(0, 12) + ".png";
+    std::lock_guard lock(m_imagesMutex);
     if (!m_generatedImages.count(name)) m_generatedImages[name] = qrCodePng(url);
     return name;
 }
@@ -403,7 +452,7 @@ Reply GameStore::configShareQrCode(Call& call) {
 
 std::optional<std::string> GameStore::image(const std::string& name) const {
     if (const std::string* bytes = m_content.image(name)) return *bytes;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_imagesMutex);
     auto it = m_generatedImages.find(name);
     if (it == m_generatedImages.end()) return std::nullopt;
     return it->second;
@@ -431,15 +480,15 @@ Reply GameStore::platformLogin(Call& call, const std::string& platform, const st
     if (!platformUid) return call.refusal;
     // There is no sign-in service to check the token against: it only has to be present.
     if (!call.text("access_token")) return call.refusal;
-    auto known = m_db->queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
-                                    platform, *platformUid);
+    auto known = db().queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
+                                   platform, *platformUid);
     if (known) {
-        m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
+        db().run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
         newSession(*known);
         return Reply::ok(payload(*accountById(*known), call.baseUrl));
     }
     // Unknown platform account: remember it for the bind that follows.
-    m_db->run("INSERT OR REPLACE INTO pending_binds VALUES(?, ?, ?, ?)", caller.id, platform, *platformUid, loginType);
+    db().run("INSERT OR REPLACE INTO pending_binds VALUES(?, ?, ?, ?)", caller.id, platform, *platformUid, loginType);
     return Reply::ok({{"user_info", json::object()}});
 }
 
@@ -448,28 +497,28 @@ Reply GameStore::bind(Call& call) {
     auto inherit = call.integer("inherit", 0, 1);
     if (!inherit) return call.refusal;
     Statement pending =
-        m_db->prepare("SELECT platform, platform_uid, login_type FROM pending_binds WHERE account_id = ?");
+        db().prepare("SELECT platform, platform_uid, login_type FROM pending_binds WHERE account_id = ?");
     pending.bindAll(caller.id);
     if (!pending.step()) return Reply::refuse(400, "没有待绑定的第三方帐号，请重新登录");
     std::string platform = pending.text(0), platformUid = pending.text(1);
     int64_t loginType = pending.integer(2);
-    m_db->run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
+    db().run("DELETE FROM pending_binds WHERE account_id = ?", caller.id);
 
     int64_t target = 0;
     if (auto known =
-            m_db->queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
-                               platform, platformUid)) {
+            db().queryInteger("SELECT account_id FROM platform_accounts WHERE platform = ? AND platform_uid = ?",
+                              platform, platformUid)) {
         target = *known;  // bound meanwhile from another device: just log in
     } else {
         if (*inherit == 1) {
             if (caller.loginType != 1) return Reply::refuse(400, "只有游客帐号可以继承数据");
             target = caller.id;
-            m_db->run("UPDATE accounts SET login_type = ? WHERE id = ?", loginType, target);
+            db().run("UPDATE accounts SET login_type = ? WHERE id = ?", loginType, target);
         } else {
             target = createAccount(loginType);
         }
-        m_db->run("INSERT INTO platform_accounts VALUES(?, ?, ?)", platform, platformUid, target);
-        m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", m_content.bindRewardCoins(), target);
+        db().run("INSERT INTO platform_accounts VALUES(?, ?, ?)", platform, platformUid, target);
+        db().run("UPDATE accounts SET coin = coin + ? WHERE id = ?", m_content.bindRewardCoins(), target);
     }
     newSession(target);
     return Reply::ok(payload(*accountById(target), call.baseUrl));
@@ -477,7 +526,7 @@ Reply GameStore::bind(Call& call) {
 
 Reply GameStore::logout(Call& call) {
     auto& caller = call.account;
-    m_db->run("UPDATE accounts SET sid = '' WHERE id = ?", caller.id);
+    db().run("UPDATE accounts SET sid = '' WHERE id = ?", caller.id);
     int64_t id = createAccount(1);
     newSession(id);
     return Reply::ok(payload(*accountById(id), call.baseUrl));
@@ -489,7 +538,7 @@ Reply GameStore::updateUserInfo(Call& call) {
     auto& a = call.account;
     const int64_t nowSeconds = m_nowMillis() / 1000;
     if (const std::string* nickname = call.find("nickname"); nickname && *nickname != a.nickname) {
-        auto units = utf16Length(*nickname);
+        auto units = StringUtils::utf16Length(*nickname);
         if (!units || *units == 0) return Reply::refuse(400, "昵称不能为空");
         if (*units > kMaxNicknameUnits) return Reply::refuse(400, "昵称不能超过20个字符");
         if (a.nameChangedAt > 0 && nowSeconds - a.nameChangedAt < kNicknameCooldownSeconds)
@@ -508,15 +557,15 @@ Reply GameStore::updateUserInfo(Call& call) {
         a.gender = *gender;
     }
     if (const std::string* url = call.find("headimgurl")) {
-        if (url->empty() || url->size() > kMaxUrlLength || !utf16Length(*url))
+        if (url->empty() || url->size() > kMaxUrlLength || !StringUtils::utf16Length(*url))
             return Reply::refuse(400, "参数错误：headimgurl");
         a.avatar = *url;
     }
     if (const std::string* pushId = call.find("push_id")) {
-        if (pushId->size() > 256 || !utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
+        if (pushId->size() > 256 || !StringUtils::utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
         a.pushId = *pushId;
     }
-    m_db->run(
+    db().run(
         "UPDATE accounts SET nickname = ?, name_changed_at = ?, age = ?, gender = ?, avatar = ?, push_id = ? "
         "WHERE id = ?",
         a.nickname, a.nameChangedAt, a.age, a.gender, a.avatar, a.pushId, a.id);
@@ -536,11 +585,11 @@ Reply GameStore::buySkin(Call& call) {
     if (!skinId) return call.refusal;
     const SkinContent* skin = m_content.skin(*skinId);
     if (!skin || !skin->display) return Reply::refuse(404, "该皮肤不存在或已下架");
-    if (m_db->queryInteger("SELECT 1 FROM account_skins WHERE account_id = ? AND skin_id = ?", a.id, *skinId))
+    if (db().queryInteger("SELECT 1 FROM account_skins WHERE account_id = ? AND skin_id = ?", a.id, *skinId))
         return Reply::refuse(409, "您已经拥有该皮肤");
     if (a.coin < skin->cost) return Reply::refuse(402, "金币不足");
-    m_db->run("UPDATE accounts SET coin = coin - ? WHERE id = ?", skin->cost, a.id);
-    m_db->run("INSERT INTO account_skins VALUES(?, ?)", a.id, *skinId);
+    db().run("UPDATE accounts SET coin = coin - ? WHERE id = ?", skin->cost, a.id);
+    db().run("INSERT INTO account_skins VALUES(?, ?)", a.id, *skinId);
     return Reply::ok({{"coin", a.coin - skin->cost}, {"skin_id", *skinId}});
 }
 
@@ -566,8 +615,8 @@ Reply GameStore::updateScore(Call& call) {
     auto length = kill ? call.integer("length", 0) : std::nullopt;
     auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
     if (!mode) return call.refusal;
-    m_db->run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
-              *length, *kill, today(), m_nowMillis());
+    db().run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
+             *length, *kill, today(), m_nowMillis());
     return Reply::ok(json::object());
 }
 
@@ -577,7 +626,7 @@ Reply GameStore::topList(Call& call) {
         std::string sql = std::string("SELECT a.nickname, a.avatar, MAX(s.") + (byKill ? "kill" : "length") +
                           ") AS best FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.game_mode = ? "
                           "GROUP BY s.account_id ORDER BY best DESC, s.account_id LIMIT ?";
-        Statement s = m_db->prepare(sql);
+        Statement s = db().prepare(sql);
         s.bindAll(mode, kTopListSize);
         json rows = json::array();
         while (s.step())
@@ -597,7 +646,7 @@ Reply GameStore::bestToday(Call&) {
     json data = json::object();
     const std::string day = today();
     for (auto [mode, key] : {std::pair<int64_t, const char*>{2, "challenge_top_info"}, {1, "endless_top_info"}}) {
-        Statement s = m_db->prepare(
+        Statement s = db().prepare(
             "SELECT a.nickname, s.length FROM scores s JOIN accounts a ON a.id = s.account_id "
             "WHERE s.day = ? AND s.game_mode = ? ORDER BY s.length DESC, s.at LIMIT 1");
         s.bindAll(day, mode);
@@ -612,11 +661,11 @@ Reply GameStore::shareInfo(Call& call) {
     auto& a = call.account;
     // The client echoes the code it was given; whatever it sends, the account keeps its own.
     int64_t todayReward =
-        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ? AND day = ?", a.id,
-                           today())
+        db().queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ? AND day = ?", a.id,
+                          today())
             .value_or(0);
     int64_t totalReward =
-        m_db->queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ?", a.id).value_or(0);
+        db().queryInteger("SELECT COALESCE(SUM(coin), 0) FROM share_rewards WHERE account_id = ?", a.id).value_or(0);
     return Reply::ok({{"today_reward", todayReward},
                       {"total_reward", totalReward},
                       {"share_link", call.baseUrl + "share?code=" + a.shareCode},
@@ -628,11 +677,12 @@ Reply GameStore::shareInfo(Call& call) {
 Reply GameStore::latestActivity(Call& call) {
     auto& a = call.account;
     Statement s =
-        m_db->prepare("SELECT id, title, type, image, btn_text, coin FROM activities ORDER BY id DESC LIMIT 1");
+        db().prepare("SELECT id, title, type, image, btn_text, coin FROM activities ORDER BY id DESC LIMIT 1");
     if (!s.step()) return Reply::ok(json::object());
     int64_t id = s.integer(0);
     bool received =
-        m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, id)
+        db().queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day = ?", a.id,
+                           id, today())
             .has_value();
     return Reply::ok({{"activity",
                        {{"id", id},
@@ -648,15 +698,19 @@ Reply GameStore::activityCoin(Call& call) {
     auto& a = call.account;
     auto id = call.integer("act_id");
     if (!id) return call.refusal;
-    Statement s = m_db->prepare("SELECT type, coin FROM activities WHERE id = ?");
+    Statement s = db().prepare("SELECT type, coin FROM activities WHERE id = ?");
     s.bindAll(*id);
     if (!s.step()) return Reply::refuse(404, "活动不存在");
     int64_t type = s.integer(0), coin = s.integer(1);
     if (type == 0 || coin <= 0) return Reply::refuse(400, "该活动没有金币可领");
-    if (m_db->queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ?", a.id, *id))
-        return Reply::refuse(409, "您已经领取过该活动的金币");
-    m_db->run("INSERT INTO activity_claims VALUES(?, ?)", a.id, *id);
-    m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);
+    // Once per account and server-local day: the claim's row keeps the day it was last made, and
+    // one statement both checks and moves it, so two claims on one day never both pay.
+    db().run(
+        "INSERT INTO activity_claims(account_id, activity_id, day) VALUES(?, ?, ?) "
+        "ON CONFLICT(account_id, activity_id) DO UPDATE SET day = excluded.day WHERE day <> excluded.day",
+        a.id, *id, today());
+    if (db().changes() == 0) return Reply::refuse(409, "您今天已经领取过该活动的金币");
+    db().run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);
     return Reply::ok({{"text", "领取成功，获得" + std::to_string(coin) + "金币"}});
 }
 
@@ -688,16 +742,15 @@ void GameStore::grantAttachments(int64_t accountId, const json& stored) {
     for (const auto& item : stored) {
         switch (integerAt(item, "type")) {
             case 1:
-                m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", integerAt(item, "coin"), accountId);
+                db().run("UPDATE accounts SET coin = coin + ? WHERE id = ?", integerAt(item, "coin"), accountId);
                 break;
             case 2:
-                m_db->run("UPDATE accounts SET diamond = diamond + ? WHERE id = ?", integerAt(item, "diamond"),
-                          accountId);
+                db().run("UPDATE accounts SET diamond = diamond + ? WHERE id = ?", integerAt(item, "diamond"),
+                         accountId);
                 break;
             case 3:
                 if (m_content.skin(integerAt(item, "skin_id")))
-                    m_db->run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", accountId,
-                              integerAt(item, "skin_id"));
+                    db().run("INSERT OR IGNORE INTO account_skins VALUES(?, ?)", accountId, integerAt(item, "skin_id"));
                 break;
             default:
                 break;
@@ -721,14 +774,14 @@ Reply GameStore::mailList(Call& call) {
     json publicMails = json::array(), userMails = json::array();
     // Times beyond the signed range are newer than any mail.
     if (*after <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        Statement s = m_db->prepare(
+        Statement s = db().prepare(
             "SELECT m.id, m.title, m.content, m.add_time, m.attachment, COALESCE(st.have_read, 0) FROM public_mails m "
             "LEFT JOIN public_mail_state st ON st.mail_id = m.id AND st.account_id = ? "
             "WHERE m.add_time > ? AND COALESCE(st.claimed, 0) = 0 ORDER BY m.add_time, m.id");
         s.bindAll(a.id, static_cast<int64_t>(*after));
         while (s.step()) publicMails.push_back(mail(s, 1));
     }
-    Statement u = m_db->prepare(
+    Statement u = db().prepare(
         "SELECT id, title, content, add_time, attachment, have_read, mail_type FROM user_mails WHERE account_id = ? "
         "AND claimed = 0 AND NOT (have_read = 1 AND attachment_count = 0) ORDER BY add_time, id");
     u.bindAll(a.id);
@@ -744,10 +797,10 @@ std::optional<GameStore::StoredMail> GameStore::findMail(Call& call) {
     StoredMail mail{*type, static_cast<int64_t>(std::min<uint64_t>(*id, std::numeric_limits<int64_t>::max())),
                     json::array(), false};
     Statement s = mail.type == 1
-                      ? m_db->prepare(
+                      ? db().prepare(
                             "SELECT m.attachment, COALESCE(st.claimed, 0) FROM public_mails m LEFT JOIN "
                             "public_mail_state st ON st.mail_id = m.id AND st.account_id = ?2 WHERE m.id = ?1")
-                      : m_db->prepare(
+                      : db().prepare(
                             "SELECT attachment, claimed FROM user_mails WHERE id = ?1 AND account_id = ?2 AND "
                             "mail_type = ?3");
     s.bindAll(mail.id, call.account.id);
@@ -763,13 +816,13 @@ std::optional<GameStore::StoredMail> GameStore::findMail(Call& call) {
 
 void GameStore::markMail(int64_t accountId, const StoredMail& mail, bool claimed) {
     if (mail.type == 1) {
-        m_db->run(
+        db().run(
             "INSERT INTO public_mail_state(account_id, mail_id, have_read, claimed) VALUES(?1, ?2, 1, ?3) "
             "ON CONFLICT(account_id, mail_id) DO UPDATE SET have_read = 1, claimed = MAX(claimed, ?3)",
             accountId, mail.id, claimed ? 1 : 0);
     } else {
-        m_db->run("UPDATE user_mails SET have_read = 1, claimed = MAX(claimed, ?) WHERE id = ?", claimed ? 1 : 0,
-                  mail.id);
+        db().run("UPDATE user_mails SET have_read = 1, claimed = MAX(claimed, ?) WHERE id = ?", claimed ? 1 : 0,
+                 mail.id);
     }
 }
 
@@ -794,11 +847,11 @@ Reply GameStore::mailReward(Call& call) {
 
 std::optional<std::string> GameStore::storeUpload(const std::string& token, const std::string& bytes,
                                                   std::string& error, bool& refused) {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, true);
     refused = false;
     try {
-        Transaction t(*m_db);
-        Statement s = m_db->prepare("SELECT account_id, expires_at, used FROM upload_tokens WHERE token = ?");
+        Transaction t(db());
+        Statement s = db().prepare("SELECT account_id, expires_at, used FROM upload_tokens WHERE token = ?");
         s.bindAll(token);
         if (token.empty() || !s.step() || s.integer(2) != 0 || s.integer(1) < m_nowMillis()) {
             error = "invalid or expired upload token";
@@ -806,7 +859,7 @@ std::optional<std::string> GameStore::storeUpload(const std::string& token, cons
             return std::nullopt;
         }
         int64_t accountId = s.integer(0);
-        m_db->run("UPDATE upload_tokens SET used = 1 WHERE token = ?", token);
+        db().run("UPDATE upload_tokens SET used = 1 WHERE token = ?", token);
         // The name is the server's own; nothing of the client's request reaches the path.
         const char* ext = bytes.rfind("\x89PNG", 0) == 0        ? ".png"
                           : bytes.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg"
@@ -816,8 +869,8 @@ std::optional<std::string> GameStore::storeUpload(const std::string& token, cons
             error = "cannot store the file";
             return std::nullopt;
         }
-        m_db->run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(bytes.size()),
-                  m_nowMillis());
+        db().run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(bytes.size()),
+                 m_nowMillis());
         t.commit();
         return key;
     } catch (const DatabaseError& e) {
@@ -828,67 +881,67 @@ std::optional<std::string> GameStore::storeUpload(const std::string& token, cons
 }
 
 std::optional<fs::path> GameStore::uploadedFile(const std::string& key) const {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, false);
     // Only names the store made itself are served; they are looked up, never built from the request.
-    if (!m_db->queryInteger("SELECT 1 FROM uploads WHERE name = ?", key)) return std::nullopt;
+    if (!db().queryInteger("SELECT 1 FROM uploads WHERE name = ?", key)) return std::nullopt;
     return m_dataDir / "files" / key;
 }
 
 // ---- test helpers ----
 
 std::string GameStore::sidOf(const std::string& uid) {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, false);
     auto a = accountByUid(uid);
     return a ? a->sid : std::string();
 }
 
 json GameStore::userPayload(const std::string& uid, const std::string& baseUrl) {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, false);
     auto a = accountByUid(uid);
     return a ? payload(*a, baseUrl) : json();
 }
 
 bool GameStore::setCoins(const std::string& uid, int64_t coins) {
-    std::lock_guard lock(m_mutex);
-    m_db->run("UPDATE accounts SET coin = ? WHERE uid = ?", coins, uid);
-    return m_db->changes() > 0;
+    Connection c(*this, true);
+    db().run("UPDATE accounts SET coin = ? WHERE uid = ?", coins, uid);
+    return db().changes() > 0;
 }
 
 std::optional<int64_t> GameStore::coins(const std::string& uid) {
-    std::lock_guard lock(m_mutex);
-    return m_db->queryInteger("SELECT coin FROM accounts WHERE uid = ?", uid);
+    Connection c(*this, false);
+    return db().queryInteger("SELECT coin FROM accounts WHERE uid = ?", uid);
 }
 
 uint64_t GameStore::addPublicMail(const std::string& title, const std::string& content, const json& attachments,
                                   uint64_t addTimeMillis) {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, true);
     json list = attachments.is_array() ? attachments : json::array();
-    m_db->run("INSERT INTO public_mails(title, content, add_time, attachment, attachment_count) VALUES(?, ?, ?, ?, ?)",
-              title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
-              static_cast<int64_t>(list.size()));
-    return static_cast<uint64_t>(m_db->lastInsertId());
+    db().run("INSERT INTO public_mails(title, content, add_time, attachment, attachment_count) VALUES(?, ?, ?, ?, ?)",
+             title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
+             static_cast<int64_t>(list.size()));
+    return static_cast<uint64_t>(db().lastInsertId());
 }
 
 uint64_t GameStore::addUserMail(const std::string& uid, const std::string& title, const std::string& content,
                                 const json& attachments, uint64_t addTimeMillis) {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, true);
     auto a = accountByUid(uid);
     if (!a) return 0;
     json list = attachments.is_array() ? attachments : json::array();
-    m_db->run(
+    db().run(
         "INSERT INTO user_mails(account_id, mail_type, title, content, add_time, attachment, attachment_count) "
         "VALUES(?, ?, ?, ?, ?, ?, ?)",
         a->id, kUserMailType, title, content, static_cast<int64_t>(addTimeMillis), platform::jsonutil::dump(list),
         static_cast<int64_t>(list.size()));
-    return static_cast<uint64_t>(m_db->lastInsertId());
+    return static_cast<uint64_t>(db().lastInsertId());
 }
 
 bool GameStore::addShareReward(const std::string& uid, int64_t coins) {
-    std::lock_guard lock(m_mutex);
+    Connection c(*this, true);
     auto a = accountByUid(uid);
     if (!a) return false;
-    m_db->run("INSERT INTO share_rewards VALUES(?, ?, ?)", a->id, today(), coins);
-    m_db->run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coins, a->id);
+    db().run("INSERT INTO share_rewards VALUES(?, ?, ?)", a->id, today(), coins);
+    db().run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coins, a->id);
     return true;
 }
 

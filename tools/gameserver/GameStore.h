@@ -1,6 +1,7 @@
 #pragma once
-// The game server's state and the logic of every endpoint, over one SQLite database. Every
-// operation takes the store's lock, so the HTTP threads may call in at will.
+// The game server's state and the logic of every endpoint, over one SQLite database. The HTTP
+// threads may call in at will: each call runs on a connection of its own, in one transaction;
+// calls that write take turns, calls that only read run side by side on their own snapshots.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,11 +72,18 @@ private:
     struct Endpoint {
         Handler handler;
         bool signedIn;  // needs the caller's live "uid" and "sid"
+        bool writes;    // changes the database (only these take the write lock)
     };
+    class Connection;
+
+    // The connection of the call running on this thread.
+    Database& db() const;
+    std::unique_ptr<Database> open() const;
 
     void createSchema();
     void seed();
     std::optional<Account> accountByUid(const std::string& uid);
+    static std::optional<Account> readAccount(Statement& s);
     std::optional<Account> accountById(int64_t id);
     // The caller's account when "uid" and "sid" name its live session; otherwise a refusal.
     std::optional<Account> authenticate(Call& call, Reply& refusal);
@@ -123,9 +132,13 @@ private:
     std::filesystem::path m_dataDir;
     Content m_content;
     std::function<int64_t()> m_nowMillis;
-    mutable std::mutex m_mutex;
-    std::unique_ptr<Database> m_db;
-    std::map<std::string, std::string> m_generatedImages;  // share QR codes by name
+    std::filesystem::path m_file;
+    mutable std::mutex m_poolMutex;
+    mutable std::vector<std::unique_ptr<Database>> m_idle;  // open connections not in use
+    // Held across each writing transaction: writers queue here instead of in SQLite's busy wait.
+    mutable std::mutex m_writeMutex;
+    mutable std::mutex m_imagesMutex;
+    std::map<std::string, std::string> m_generatedImages;  // share QR codes by name, under m_imagesMutex
 };
 
 }  // namespace gameserver

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "game/world/GameMapManager.h"
 #include "game/world/NodeSprite.h"
 #include "game/world/Snake.h"

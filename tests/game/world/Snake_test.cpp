@@ -17,7 +17,7 @@ using platform::Point;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kHalfTurn = std::numbers::pi;
 
 std::vector<NodeSpritePtr> itemsIn(const platform::sprite::NodePtr& layer) {
     std::vector<NodeSpritePtr> items;
@@ -66,8 +66,8 @@ TEST(Snake, ANewSnakeLiesStraightBehindItsHead) {
     EXPECT_TRUE(snake->useAI());
     EXPECT_EQ(snake->killBySnakeId(), -1);
     EXPECT_EQ(snake->direction(), snake->destDirection());
-    EXPECT_GE(snake->direction(), -kPi);
-    EXPECT_LT(snake->direction(), kPi);
+    EXPECT_GE(snake->direction(), -kHalfTurn);
+    EXPECT_LT(snake->direction(), kHalfTurn);
     EXPECT_EQ(snake->length(), 30);
     EXPECT_EQ(snake->width(), 35.375);
     EXPECT_EQ(GameMapManager::sharedManager().snakeCount(), 0u);  // not registered by the factory
@@ -108,7 +108,7 @@ TEST(Snake, OneFrameMovesTheHeadAndPlacesHeadNameAndTail) {
     worldtest::installSkins(2);
     auto layer = worldtest::makeLayer();
     auto snake = worldtest::placeSnake(layer, 5, 2000, 2000, 0);
-    snake->setDestDirection(kPi / 2);
+    snake->setDestDirection(kHalfTurn / 2);
     snake->move();
     const double dir = 0.17453292519943295;  // turned by the limit
     EXPECT_EQ(snake->direction(), dir);
@@ -123,12 +123,12 @@ TEST(Snake, OneFrameMovesTheHeadAndPlacesHeadNameAndTail) {
     const Point s0 = snake->bodyNodes()[0]->position(), s1 = snake->bodyNodes()[1]->position();
     EXPECT_EQ(s0, (Point{trail[0]->x(), trail[0]->y()}));
     EXPECT_EQ(snake->headNode()->position(), s0);
-    EXPECT_EQ(snake->headNode()->zRotation(), std::atan2(s0.y - s1.y, s0.x - s1.x) - kPi / 2);
+    EXPECT_EQ(snake->headNode()->zRotation(), std::atan2(s0.y - s1.y, s0.x - s1.x) - kHalfTurn / 2);
     EXPECT_EQ(snake->nameNode()->position(), (Point{s0.x, s0.y + 35.375 / 2}));
     const auto& last = snake->bodyNodes()[4];
-    EXPECT_EQ(last->zRotation(), -kPi / 2);  // straight along +x
+    EXPECT_EQ(last->zRotation(), -kHalfTurn / 2);  // straight along +x
     EXPECT_EQ(snake->tailNode()->position(), (Point{last->position().x - 35.375 / 2, last->position().y}));
-    EXPECT_NEAR(snake->tailNode()->zRotation(), kPi + kPi / 2, 1e-12);
+    EXPECT_NEAR(snake->tailNode()->zRotation(), kHalfTurn + kHalfTurn / 2, 1e-12);
 
     // Every point of the trail is registered with its current values.
     auto& grid = GameMapManager::sharedManager();

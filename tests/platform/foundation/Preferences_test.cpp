@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"

@@ -65,7 +65,7 @@ TEST(ViewRenderer, DrawsRoundedClippedBoxesBordersCirclesAndText) {
     avatar->setBorderWidth(2);
     avatar->setBorderColor(Color::rgb(255, 87, 88));
     root->addSubview(avatar);
-    auto label = make<Label>(makeRect(20, 120, 260, 60));
+    auto label = make<ui::Label>(makeRect(20, 120, 260, 60));
     label->setText("网络无法连接");
     label->setFontSize(30);
     label->setTextColor(Color::white());

@@ -1,5 +1,6 @@
 // Layout files: classes, properties, outlets, actions, and constraints with named constants.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
 #include "platform/ui/Button.h"

@@ -11,15 +11,15 @@ using namespace platform::ui;
 
 namespace {
 
-class TestScreen : public ViewController {
+class LoggingScreen : public ViewController {
 public:
-    explicit TestScreen(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+    explicit LoggingScreen(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
     void viewDidLoad() override { m_log->push_back(m_name + ".load"); }
     void viewWillAppear(bool) override { m_log->push_back(m_name + ".willAppear"); }
     void viewDidAppear(bool) override { m_log->push_back(m_name + ".didAppear"); }
     void viewWillDisappear(bool) override { m_log->push_back(m_name + ".willDisappear"); }
     void viewDidDisappear(bool) override { m_log->push_back(m_name + ".didDisappear"); }
-    ~TestScreen() override { m_log->push_back(m_name + ".gone"); }
+    ~LoggingScreen() override { m_log->push_back(m_name + ".gone"); }
 
 private:
     std::string m_name;
@@ -33,7 +33,7 @@ TEST(Presentation, CrossDissolvesBlocksInputAndRefusesASecondPresentation) {
     uitest::Harness h;
     std::vector<std::string> lines;
     Log::setSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
-    auto root = std::make_shared<TestScreen>("root", &log);
+    auto root = std::make_shared<LoggingScreen>("root", &log);
     EXPECT_FALSE(root->isViewLoaded());
     h.window->setRootViewController(root);
     EXPECT_EQ(log, (std::vector<std::string>{"root.load", "root.willAppear", "root.didAppear"}));
@@ -43,14 +43,14 @@ TEST(Presentation, CrossDissolvesBlocksInputAndRefusesASecondPresentation) {
     root->view()->addSubview(button);
 
     log.clear();
-    auto menu = std::make_shared<TestScreen>("menu", &log);
+    auto menu = std::make_shared<LoggingScreen>("menu", &log);
     menu->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     bool done = false;
     EXPECT_TRUE(root->presentViewController(menu, true, [&] { done = true; }));
     EXPECT_EQ(menu->view()->alpha(), 1);
     EXPECT_EQ(menu->view()->presentationAlpha(), 0);
     EXPECT_TRUE(h.window->isIgnoringInteraction());
-    EXPECT_FALSE(root->presentViewController(std::make_shared<TestScreen>("other", &log), true));
+    EXPECT_FALSE(root->presentViewController(std::make_shared<LoggingScreen>("other", &log), true));
     EXPECT_NE(lines.back().find("cannot present"), std::string::npos);
     h.advance(0.2);
     EXPECT_NEAR(menu->view()->presentationAlpha(), 0.5, 0.2);
@@ -66,11 +66,11 @@ TEST(Presentation, CrossDissolvesBlocksInputAndRefusesASecondPresentation) {
 TEST(Presentation, DismissingAPresenterClosesEverythingAboveIt) {
     std::vector<std::string> log;  // outlives the screens, which log their end
     uitest::Harness h;
-    auto root = std::make_shared<TestScreen>("root", &log);
+    auto root = std::make_shared<LoggingScreen>("root", &log);
     h.window->setRootViewController(root);
-    auto menu = std::make_shared<TestScreen>("menu", &log);
-    auto shop = std::make_shared<TestScreen>("shop", &log);
-    auto popup = std::make_shared<TestScreen>("confirm", &log);
+    auto menu = std::make_shared<LoggingScreen>("menu", &log);
+    auto shop = std::make_shared<LoggingScreen>("shop", &log);
+    auto popup = std::make_shared<LoggingScreen>("confirm", &log);
     root->presentViewController(menu, false);
     menu->presentViewController(shop, false);
     shop->presentViewController(popup, true);
@@ -98,9 +98,9 @@ TEST(Presentation, DismissingAPresenterClosesEverythingAboveIt) {
 TEST(Presentation, ClosingAtOnceCutsAPresentationShort) {
     std::vector<std::string> log;
     uitest::Harness h;
-    auto root = std::make_shared<TestScreen>("root", &log);
+    auto root = std::make_shared<LoggingScreen>("root", &log);
     h.window->setRootViewController(root);
-    auto menu = std::make_shared<TestScreen>("menu", &log);
+    auto menu = std::make_shared<LoggingScreen>("menu", &log);
     menu->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     bool presented = false;
     root->presentViewController(menu, true, [&] { presented = true; });

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Settings.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The game screen presented over a menu stand-in, on the manual clock, with a seeded world,
 // a silent score report and the frame tick driven by hand.
+#include <cmath>
 #include <memory>
 
 #include "game/scene/AudioHelper.h"
@@ -52,6 +53,13 @@ struct GameScreen {
     void frame(int64_t wallMillis = 16) {
         h.clock->advanceWallMillis(wallMillis);
         platform::ui::Application::shared().runFrameCallbacks();
+    }
+    // Keeps the player's snake alive: heads for the middle of the world.
+    void steerToCentre() {
+        const auto& scene = game->gameScene();
+        if (!scene || !scene->mySnake() || scene->mySnake()->bodyNodes().empty()) return;
+        const platform::Point head = scene->mySnake()->bodyNodes().front()->position();
+        scene->mySnake()->setDestDirection(std::atan2(2048 - head.y, 2048 - head.x));
     }
     // Runs a time-limited game to its end panel: a second of wall time every frame.
     std::shared_ptr<GameEndView> playToTheEnd(int maxFrames = 400) {

@@ -6,6 +6,8 @@
 
 #include "game/world/GameMapManager.h"
 #include "platform/graphics/SpriteRendererView.h"
+#include "screens/share/SharePasteTipView.h"
+#include "screens/share/SharePlatformView.h"
 #include "services/models/RankTodayBestItem.h"
 #include "services/models/TopItem.h"
 #include "services/util/NotificationNames.h"
@@ -65,6 +67,7 @@ TEST(GameViewController, LoadsTheSceneAndTheHandSetOfThePreference) {
         EXPECT_EQ(s.game->dirOutXConstraint(), s.game->constraintOutlet(c.left ? "directionOutLeadingConstraint"
                                                                                : "directionOutTrailingConstraint1"));
         EXPECT_EQ(s.game->supportedInterfaceOrientations(), 26u);
+        EXPECT_FALSE(s.game->isMusicPlaying()) << "background music off: no player";
         // The ring sits in the bottom corner of its half.
         const Point centre = s.ringCentre();
         EXPECT_EQ(centre.x < 568, c.left);
@@ -309,6 +312,18 @@ TEST(GameViewController, EscapeGoesBackOnlyFromTheEndPanel) {
     EXPECT_FALSE(s.game->pressBegan(Press::Escape)) << "no way back during play";
     EXPECT_FALSE(s.game->isClosed());
     ASSERT_TRUE(s.playToTheEnd());
+    // The share sheet and the paste popup over the panel close first.
+    auto sheet = SharePlatformView::showInView(s.game->view(), {"sina"}, nullptr);
+    s.h.window->pressBegan(Press::Escape);
+    s.h.window->pressEnded(Press::Escape);
+    EXPECT_FALSE(sheet->superview());
+    bool denied = false;
+    auto paste = SharePasteTipView::showInView(s.game->view(), "t", "好的", [&](bool yes) { denied = !yes; });
+    s.h.window->pressBegan(Press::Escape);
+    s.h.window->pressEnded(Press::Escape);
+    EXPECT_FALSE(paste->superview());
+    EXPECT_TRUE(denied);
+    EXPECT_FALSE(s.game->isClosed());
     s.h.window->pressBegan(Press::Escape);
     s.h.window->pressEnded(Press::Escape);
     EXPECT_TRUE(s.game->isClosed());

@@ -14,10 +14,10 @@ using namespace platform::ui;
 
 namespace {
 
-struct Fixture {
+struct PopupFixture {
     uitest::Harness h;
     ViewPtr host = make<View>(makeRect(0, 0, 1136, 640));
-    Fixture() { h.window->addSubview(host); }
+    PopupFixture() { h.window->addSubview(host); }
 
     template <typename T>
     std::vector<std::shared_ptr<T>> popups() const {
@@ -51,7 +51,7 @@ TEST(ConfirmView, ShowsTheButtonsOfItsTypeWithDefaultTitles) {
                  {ConfirmViewTypeConfirmDeny, true, true, false},
                  {7, true, true, true}};  // another type keeps the layout's buttons
     for (auto& c : cases) {
-        Fixture f;
+        PopupFixture f;
         ConfirmView::showInView(f.host, "是否继承游客数据？", c.type, nullptr);
         auto alert = f.alert();
         ASSERT_TRUE(alert) << c.type;
@@ -67,7 +67,7 @@ TEST(ConfirmView, ShowsTheButtonsOfItsTypeWithDefaultTitles) {
         EXPECT_TRUE(alert->containerView()->clipsToBounds());
         EXPECT_EQ(alert->containerView()->center(), (Point{568, 320}));
     }
-    Fixture f;
+    PopupFixture f;
     ConfirmView::showInView(f.host, "m", ConfirmViewTypeConfirmDeny, std::string(""), std::string("去微信分享"),
                             std::nullopt, nullptr);
     EXPECT_EQ(f.alert()->confirmBtn()->currentTitle(), "") << "an empty title stays empty";
@@ -75,7 +75,7 @@ TEST(ConfirmView, ShowsTheButtonsOfItsTypeWithDefaultTitles) {
 }
 
 TEST(ConfirmView, LeavesTheScreenBeforeItsCallbackRunsOnce) {
-    Fixture f;
+    PopupFixture f;
     std::vector<bool> answers;
     bool goneWhenCalled = false;
     ConfirmView::showInView(f.host, "确定？", ConfirmViewTypeConfirmDeny, [&](bool yes) {
@@ -104,7 +104,7 @@ TEST(ConfirmView, LeavesTheScreenBeforeItsCallbackRunsOnce) {
 }
 
 TEST(ViewAnimationHelper, PopsInFromSixTenthsAndTransparentOverATenthOfASecond) {
-    Fixture f;
+    PopupFixture f;
     ConfirmView::showInView(f.host, "弹出", ConfirmViewTypeOk, nullptr);
     auto box = f.alert()->containerView();
     const PropertyAnimation* scale = box->animationForKey("transform.scale");
@@ -127,7 +127,7 @@ TEST(ViewAnimationHelper, PopsInFromSixTenthsAndTransparentOverATenthOfASecond) 
 }
 
 TEST(ProgressView, TheDelayedSpinnerShowsAtHalfASecondOrNever) {
-    Fixture f;
+    PopupFixture f;
     auto spinner = ProgressView::showDelayedProgressInView(f.host);
     ASSERT_TRUE(spinner);
     Color dim = Color{0, 0, 0, 0};
@@ -159,7 +159,7 @@ TEST(ProgressView, TheDelayedSpinnerShowsAtHalfASecondOrNever) {
 }
 
 TEST(ProgressView, TypesMessagesAndRemovingEverySpinnerAtOnce) {
-    Fixture f;
+    PopupFixture f;
     auto immediate = ProgressView::showProgressInView(f.host);
     EXPECT_TRUE(immediate->indicatorView()->isAnimating());
     EXPECT_GT(immediate->backgroundColor().a, 0);
@@ -188,7 +188,7 @@ TEST(ProgressView, TypesMessagesAndRemovingEverySpinnerAtOnce) {
 }
 
 TEST(TipView, EachToastGoesEightTenthsOfASecondAfterItCame) {
-    Fixture f;
+    PopupFixture f;
     TipView::showInView(f.host, "复制成功");
     auto first = f.popups<TipView>();
     ASSERT_EQ(first.size(), 1u);
@@ -269,7 +269,7 @@ TEST(Popups, KeepCoveringTheScreenWhenTheWindowIsResized) {
 TEST(ProgressView, ACallerAlwaysGetsASpinnerToDismiss) {
     // Screens keep the spinner and dismiss it when the request answers, whatever happened to
     // the popup's layout or host.
-    Fixture f;
+    PopupFixture f;
     auto loose = ProgressView::showProgressInView(nullptr);
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(loose->superview(), nullptr);

@@ -10,6 +10,7 @@
 #include "screens/kit/OVAutoSpringTextViewController.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
+#include "tests/platform/ui/PixelProbe.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
 using namespace platform;
@@ -18,15 +19,8 @@ using platform::graphics::Image;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-Pixel at(const Image& image, double x, double y) {
-    int px = int(x * image.scale), py = int(y * image.scale);
-    const uint8_t* p = &image.rgba[(size_t(py) * image.width + px) * 4];
-    return {p[0], p[1], p[2]};
-}
+using uitest::at;
+using uitest::Pixel;
 
 bool near(Pixel p, Pixel q, int tolerance = 10) {
     return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;

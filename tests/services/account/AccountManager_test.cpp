@@ -1,6 +1,7 @@
 #include "services/account/AccountManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "services/config/ConfigHelper.h"

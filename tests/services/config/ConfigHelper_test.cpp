@@ -1,6 +1,7 @@
 #include "services/config/ConfigHelper.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "services/account/AccountManager.h"
 

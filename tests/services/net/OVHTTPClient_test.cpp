@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"

@@ -1,6 +1,7 @@
 #include "services/prefs/PrefUtils.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Preferences.h"
 #include "services/prefs/PrefKeys.h"

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"

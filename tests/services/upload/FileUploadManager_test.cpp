@@ -1,6 +1,7 @@
 #include "services/upload/FileUploadManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"

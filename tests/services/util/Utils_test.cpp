@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/foundation/Log.h"
@@ -17,6 +20,28 @@ TEST(StringUtils, TrimRemovesOuterWhiteSpaceOnly) {
     EXPECT_EQ(StringUtils::trim("\u3000名字\u3000"), "名字");
     EXPECT_EQ(StringUtils::trim(" \t\n"), "");
     EXPECT_EQ(StringUtils::trim("x"), "x");
+}
+
+TEST(StringUtils, NicknameTrimTakesSpacesAndTabsOnly) {
+    EXPECT_EQ(StringUtils::trimSpacesAndTabs(" \t名 字\t "), "名 字");
+    EXPECT_EQ(StringUtils::trimSpacesAndTabs(" \t "), "");
+    EXPECT_EQ(StringUtils::trimSpacesAndTabs("\u3000名\n"), "\u3000名\n");
+}
+
+TEST(StringUtils, Utf16LengthCountsUnitsAndRefusesBrokenText) {
+    struct Case {
+        std::string text;
+        std::optional<size_t> units;
+    } cases[] = {{"", 0},
+                 {"abc", 3},
+                 {"蛇王", 2},
+                 {"😀", 2},
+                 {"a😀b", 4},
+                 {"\xE8\x9B", std::nullopt},           // cut short
+                 {"\xC0\xAF", std::nullopt},           // overlong "/"
+                 {"\xED\xA0\x80", std::nullopt},       // a surrogate
+                 {"\xF4\x90\x80\x80", std::nullopt}};  // beyond U+10FFFF
+    for (auto& c : cases) EXPECT_EQ(StringUtils::utf16Length(c.text), c.units) << c.text;
 }
 
 TEST(JsonUtils, ParsesContainersAndLogsFailures) {

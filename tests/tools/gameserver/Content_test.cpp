@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/foundation/Directories.h"

@@ -1,6 +1,8 @@
 // Whole conversations with the server, as the game has them.
 #include "tests/tools/gameserver/ServerFixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace gameserver::testing {
 namespace {
 

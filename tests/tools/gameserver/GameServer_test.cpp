@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "tests/tools/gameserver/ServerFixture.h"
@@ -320,6 +321,11 @@ public:
         if (m_stdout && fgets(line, sizeof line, m_stdout)) std::sscanf(line, "listening on %d", &port);
         return port;
     }
+    // Ends the program at once, as a crash or a power cut of the process would.
+    void killHard() {
+        if (m_pid > 0 && kill(m_pid, SIGKILL) == 0) waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
     // Stops the program; its exit status.
     int stop() {
         int status = -1;
@@ -362,6 +368,39 @@ TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint)
 
     int status = child.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Every write the server acknowledged is on disk when the process dies right after.
+TEST(GameServerProgramTest, AcknowledgedWritesSurviveAKilledProcess) {
+    const std::string data = (testenv::tempDir() / "killed").string();
+    auto post = [](int port, const std::string& path, const Params& params) {
+        httplib::Client client("127.0.0.1", port);
+        auto res = client.Post(("/" + path).c_str(), formBody(path, params), "application/x-www-form-urlencoded");
+        return res ? platform::jsonutil::parse(res->body).value_or(json()) : json();
+    };
+    Session s;
+    {
+        ChildServer child({"--port", "0", "--data", data}, {});
+        const int port = child.readPort();
+        ASSERT_GT(port, 0);
+        json login = post(port, "login_api/visitor_login", {{"platform", "1"}});
+        ASSERT_EQ(login["code"], 200) << login.dump();
+        s = {login["data"]["user_info"]["uid"], login["data"]["sid"]};
+        Params rename{{"platform", "1"}, {"uid", s.uid}, {"sid", s.sid}, {"nickname", "不灭"}};
+        ASSERT_EQ(post(port, "user_api/update_user_info", rename)["code"], 200);
+        Params score{{"platform", "1"}, {"uid", s.uid},       {"sid", s.sid},
+                     {"kill", "3"},     {"length", "987654"}, {"game_mode", "1"}};
+        ASSERT_EQ(post(port, "top_list_v2/update_score", score)["code"], 200);
+        child.killHard();
+    }
+    ChildServer again({"--port", "0", "--data", data}, {});
+    const int port = again.readPort();
+    ASSERT_GT(port, 0);
+    json info = post(port, "user_api/get_user_info", {{"platform", "1"}, {"uid", s.uid}, {"sid", s.sid}});
+    ASSERT_EQ(info["code"], 200) << info.dump();
+    EXPECT_EQ(info["data"]["user_info"]["nickname"], "不灭");
+    json top = post(port, "top_list_v2/get_top_list", {{"platform", "1"}});
+    EXPECT_EQ(top["data"]["length_top_list"][0]["score"], 987654) << top.dump();
 }
 
 }  // namespace

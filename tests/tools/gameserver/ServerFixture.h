@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/JsonUtil.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/gameserver/GameServer.h"
@@ -28,6 +30,16 @@ struct Result {
     const json& data() const { return platform::jsonutil::member(envelope, "data"); }
     std::string message() const { return envelope.is_object() ? envelope.value("message", std::string()) : ""; }
 };
+
+// The form body of a request, signed unless `snake_sign` is already set.
+inline std::string formBody(const std::string& path, Params params) {
+    if (!params.count("snake_sign"))
+        params["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, path, params);
+    std::string body;
+    for (const auto& [k, v] : params)
+        body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
+    return body;
+}
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -62,17 +74,17 @@ protected:
     // Posts a form body; signs it unless `snake_sign` is already set.
     Result post(const std::string& path, Params params,
                 const std::string& contentType = "application/x-www-form-urlencoded") {
-        if (!params.count("snake_sign"))
-            params["snake_sign"] = GameServer::signature(services::kDefaultSigningKey, path, params);
-        std::string body;
-        for (const auto& [k, v] : params)
-            body += (body.empty() ? "" : "&") + platform::net::percentEncode(k) + "=" + platform::net::percentEncode(v);
-        return send(path, body, contentType);
+        return send(path, formBody(path, std::move(params)), contentType);
     }
 
     Result send(const std::string& path, const std::string& body, const std::string& contentType) {
+        return send(*m_client, path, body, contentType);
+    }
+    // The same through another client, for requests from several threads.
+    static Result send(httplib::Client& client, const std::string& path, const std::string& body,
+                       const std::string& contentType) {
         Result r;
-        auto res = m_client->Post(("/" + path).c_str(), body, contentType.c_str());
+        auto res = client.Post(("/" + path).c_str(), body, contentType.c_str());
         if (!res) return r;
         r.status = res->status;
         r.contentType = res->get_header_value("Content-Type");

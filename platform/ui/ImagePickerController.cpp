@@ -1,0 +1,342 @@
+#include "platform/ui/ImagePickerController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include <SDL.h>
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageResample.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::ui {
+
+namespace {
+
+const Color kBarColor = Color::rgb(34, 38, 46);
+const Color kGridColor = Color::rgb(22, 24, 30);
+const Color kCellColor = Color::rgb(52, 56, 66);
+
+// The screen's root: lays the grid out again whenever its size changes.
+class PickerRootView : public View {
+public:
+    using View::View;
+    std::function<void()> onLayout;
+    void layoutSubviews() override {
+        View::layoutSubviews();
+        if (onLayout) onLayout();
+    }
+};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// XDG_PICTURES_DIR from user-dirs.dirs: a line XDG_PICTURES_DIR="$HOME/Pictures" (the only
+// form the file uses: an absolute path or one starting with $HOME/).
+fs::path xdgPicturesDir(const fs::path& home) {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    fs::path config = configHome && *configHome ? fs::path(configHome) : home / ".config";
+    std::ifstream in(config / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_PICTURES_DIR=\"";
+        if (line.rfind(key, 0) != 0) continue;
+        size_t end = line.find('"', key.size());
+        if (end == std::string::npos) return {};
+        std::string value = line.substr(key.size(), end - key.size());
+        if (value.rfind("$HOME/", 0) == 0) return home / value.substr(6);
+        if (value == "$HOME") return {};  // the home folder itself is no pictures folder
+        if (!value.empty() && value[0] == '/') return fs::path(value);
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+ImagePickerController::ImagePickerController() {
+    setModalTransitionStyle(ModalTransitionStyle::CoverVertical);
+}
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+    return type == ImagePickerSourceType::PhotoLibrary;
+}
+
+fs::path ImagePickerController::picturesFolder() {
+    std::string configured = Settings::string("photo_dir", "");
+    if (!configured.empty()) return fs::path(configured);
+    const char* homeEnv = std::getenv("HOME");
+    fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path("/");
+    fs::path xdg = xdgPicturesDir(home);
+    std::error_code ec;
+    if (!xdg.empty() && fs::is_directory(xdg, ec)) return xdg;
+    return home / "Pictures";
+}
+
+std::vector<fs::path> ImagePickerController::imageFiles(const fs::path& folder) {
+    struct Found {
+        fs::path path;
+        fs::file_time_type time;
+    };
+    std::vector<Found> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec) {
+        Log::info(format("photo picker: cannot list %s: %s", folder.c_str(), ec.message().c_str()));
+        return {};
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::path& p = it->path();
+        std::string name = p.filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::string ext = lower(p.extension().string());
+        if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc)) continue;
+        found.push_back({p, it->last_write_time(fileEc)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.time != b.time) return a.time > b.time;
+        return a.path.filename() < b.path.filename();
+    });
+    std::vector<fs::path> files;
+    for (auto& f : found) files.push_back(std::move(f.path));
+    return files;
+}
+
+graphics::ImagePtr ImagePickerController::readPicture(const fs::path& path) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        Log::info(format("photo picker: skipping %s: %s", path.c_str(), ec.message().c_str()));
+        return nullptr;
+    }
+    if (size > kMaxFileBytes) {
+        Log::info(format("photo picker: skipping %s: %ju bytes is too large", path.c_str(), size));
+        return nullptr;
+    }
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        Log::info(format("photo picker: skipping %s: cannot be read", path.c_str()));
+        return nullptr;
+    }
+    auto image = graphics::decodeImage(bytes, kMaxPixels);
+    // The decoder keeps its error texts per thread; a worker gives them back here.
+    if (!RunLoop::main().isMainThread()) SDL_TLSCleanup();
+    if (!image || image->width <= 0 || image->height <= 0) {
+        Log::info(format("photo picker: skipping %s: not a picture, or more than %lld pixels", path.c_str(),
+                         static_cast<long long>(kMaxPixels)));
+        return nullptr;
+    }
+    return image;
+}
+
+graphics::ImagePtr ImagePickerController::squareCrop(const graphics::ImagePtr& image) {
+    if (!image || image->width <= 0 || image->height <= 0) return nullptr;
+    int side = std::min(image->width, image->height);
+    int x0 = (image->width - side) / 2, y0 = (image->height - side) / 2;
+    auto out = std::make_shared<graphics::Image>();
+    out->width = out->height = side;
+    out->scale = image->scale;
+    out->rgba.resize(static_cast<size_t>(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        auto from = image->rgba.begin() + ((static_cast<ptrdiff_t>(y0) + y) * image->width + x0) * 4;
+        std::copy(from, from + static_cast<ptrdiff_t>(side) * 4,
+                  out->rgba.begin() + static_cast<ptrdiff_t>(y) * side * 4);
+    }
+    return out;
+}
+
+void ImagePickerController::loadView() {
+    auto root = make<PickerRootView>(makeRect(0, 0, 1136, 640));
+    root->setBackgroundColor(kGridColor);
+    std::weak_ptr<ViewController> weak = sharedController();
+    root->onLayout = [weak] {
+        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->layoutGrid();
+    };
+
+    m_grid = make<ScrollView>();
+    m_grid->setBackgroundColor(kGridColor);
+    m_grid->setShowsHorizontalScrollIndicator(false);
+    root->addSubview(m_grid);
+
+    auto bar = make<View>();
+    bar->setTag(1);
+    bar->setBackgroundColor(kBarColor);
+    root->addSubview(bar);
+
+    m_titleLabel = make<Label>();
+    m_titleLabel->setText("照片");
+    m_titleLabel->setFontSize(20);
+    m_titleLabel->setBold(true);
+    m_titleLabel->setTextColor(Color::white());
+    m_titleLabel->setAlignment(TextAlignment::Center);
+    bar->addSubview(m_titleLabel);
+
+    m_cancelButton = make<Button>();
+    m_cancelButton->setTitle("取消");
+    m_cancelButton->setTitleColor(Color::rgb(255, 196, 92));
+    m_cancelButton->setFontSize(18);
+    m_cancelButton->addAction(TouchUpInside, [weak](Control*) {
+        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->cancel();
+    });
+    bar->addSubview(m_cancelButton);
+
+    m_emptyLabel = make<Label>();
+    m_emptyLabel->setTextColor(Color::rgb(190, 194, 204));
+    m_emptyLabel->setFontSize(18);
+    m_emptyLabel->setAlignment(TextAlignment::Center);
+    m_emptyLabel->setNumberOfLines(0);
+    m_emptyLabel->setHidden(true);
+    root->addSubview(m_emptyLabel);
+
+    setView(root);
+}
+
+void ImagePickerController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    fs::path folder = picturesFolder();
+    m_files = imageFiles(folder);
+    Log::info(format("photo picker: %zu pictures in %s", m_files.size(), folder.c_str()));
+    m_emptyLabel->setText("没有找到图片\n" + folder.string());
+    m_emptyLabel->setHidden(!m_files.empty());
+    startThumbnails();
+    layoutGrid();
+}
+
+void ImagePickerController::startThumbnails() {
+    std::weak_ptr<ViewController> weak = sharedController();
+    m_entries.clear();
+    for (auto& f : m_files) m_entries.push_back(Entry{f, nullptr, false});
+    m_pending = m_entries.size();
+    const double px = kThumbSide * 2;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        fs::path path = m_entries[i].path;
+        runInBackground<graphics::ImagePtr>(
+            [path, px]() -> graphics::ImagePtr {
+                auto image = readPicture(path);
+                if (!image) return nullptr;
+                // Cover the square thumbnail and cut what overflows, centred.
+                double factor = std::max(px / image->width, px / image->height);
+                double w = image->width * factor, h = image->height * factor;
+                return graphics::drawImageInto(*image, int(px), int(px), (px - w) / 2, (px - h) / 2, w, h, 2.0, true);
+            },
+            [weak, i](graphics::ImagePtr thumb) {
+                if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
+                    self->thumbnailArrived(i, std::move(thumb));
+            });
+    }
+}
+
+void ImagePickerController::thumbnailArrived(size_t index, graphics::ImagePtr thumb) {
+    if (index >= m_entries.size() || m_entries[index].answered) return;
+    Entry& entry = m_entries[index];
+    entry.answered = true;
+    if (m_pending > 0) --m_pending;
+    if (thumb) {
+        auto cell = make<Button>();
+        cell->setBackgroundColor(kCellColor);
+        cell->setBackgroundImage(thumb);
+        cell->setCornerRadius(4);
+        cell->setClipsToBounds(true);
+        std::weak_ptr<ViewController> weak = sharedController();
+        fs::path path = entry.path;
+        cell->addAction(TouchUpInside, [weak, path](Control*) {
+            if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->pickFile(path);
+        });
+        entry.cell = cell;
+        m_grid->addSubview(cell);
+    }
+    bool anyShown = std::any_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.cell != nullptr; });
+    if (m_pending == 0 && !anyShown) m_emptyLabel->setHidden(false);
+    layoutGrid();
+}
+
+void ImagePickerController::layoutGrid() {
+    if (!isViewLoaded()) return;
+    Size size = view()->bounds().size;
+    if (auto bar = view()->viewWithTag(1)) bar->setFrame(makeRect(0, 0, size.width, kBarHeight));
+    m_titleLabel->setFrame(makeRect(120, 0, std::max(0.0, size.width - 240), kBarHeight));
+    m_cancelButton->setFrame(makeRect(8, 6, 96, kBarHeight - 12));
+    m_emptyLabel->setFrame(makeRect(40, kBarHeight, std::max(0.0, size.width - 80), size.height - kBarHeight));
+    m_grid->setFrame(makeRect(0, kBarHeight, size.width, std::max(0.0, size.height - kBarHeight)));
+
+    const double step = kThumbSide + kSpacing;
+    int columns = std::max(1, static_cast<int>((size.width - kSpacing) / step));
+    // Centre the columns in the width.
+    double left = std::max(kSpacing, (size.width - (columns * step - kSpacing)) / 2);
+    int n = 0;
+    for (auto& e : m_entries) {
+        if (!e.cell) continue;
+        int row = n / columns, col = n % columns;
+        e.cell->setFrame(makeRect(left + col * step, kSpacing + row * step, kThumbSide, kThumbSide));
+        ++n;
+    }
+    int rows = (n + columns - 1) / columns;
+    m_grid->setContentSize({size.width, kSpacing + rows * step});
+}
+
+std::vector<fs::path> ImagePickerController::shownFiles() const {
+    std::vector<fs::path> shown;
+    for (auto& e : m_entries)
+        if (e.cell) shown.push_back(e.path);
+    return shown;
+}
+
+std::shared_ptr<Button> ImagePickerController::cellForFile(const fs::path& path) const {
+    for (auto& e : m_entries)
+        if (e.path == path) return e.cell;
+    return nullptr;
+}
+
+void ImagePickerController::pickFile(const fs::path& path) {
+    // One pick at a time, and none after an answer: a second click while the first picture
+    // is read does nothing.
+    if (m_answered || m_picking) return;
+    m_picking = true;
+    std::weak_ptr<ViewController> weak = sharedController();
+    bool editing = m_allowsEditing;
+    runInBackground<ImagePickerMediaInfo>(
+        [path, editing] {
+            ImagePickerMediaInfo info;
+            info.path = path;
+            info.originalImage = readPicture(path);
+            if (info.originalImage && editing) info.editedImage = squareCrop(info.originalImage);
+            return info;
+        },
+        [weak](ImagePickerMediaInfo info) {
+            auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
+            if (!self || self->m_answered) return;
+            self->m_picking = false;
+            if (!info.originalImage) return;  // the file went away or changed: the grid stays
+            self->m_answered = true;
+            if (self->didFinishPickingMedia) self->didFinishPickingMedia(*self, info);
+        });
+}
+
+bool ImagePickerController::pressBegan(Press press) {
+    if (press != Press::Escape) return false;
+    cancel();
+    return true;
+}
+
+void ImagePickerController::cancel() {
+    if (m_answered) return;
+    m_answered = true;
+    if (didCancel) didCancel(*this);
+}
+
+}  // namespace platform::ui

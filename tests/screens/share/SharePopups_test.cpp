@@ -1,0 +1,266 @@
+// The share popups: the platform sheet's geometry and touches, the platform tables, the paste
+// popup, and the share-and-invite popup against the local game server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ViewRenderer.h"
+#include "platform/net/SocialClient.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Resources.h"
+#include "screens/kit/ConfirmView.h"
+#include "screens/kit/TipView.h"
+#include "screens/share/SharePasteTipView.h"
+#include "screens/share/SharePlatformView.h"
+#include "screens/share/ShareTipView.h"
+#include "services/prefs/PrefKeys.h"
+#include "services/prefs/PrefUtils.h"
+#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/screens/share/ShareTestSupport.h"
+#include "tests/services/net/GameServerFixture.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::net::SocialClient;
+using sharetest::find;
+
+namespace {
+
+struct HostScreen {
+    uitest::Harness h;
+    ViewPtr host = make<View>(makeRect(0, 0, 1136, 640));
+    HostScreen() { h.window->addSubview(host); }
+};
+
+}  // namespace
+
+TEST(SharePlatformView, OnePlatformIsOneFifthAtTheLeftWithoutSeparators) {
+    HostScreen s;
+    std::vector<std::string> chosen;
+    auto sheet = SharePlatformView::showInView(s.host, {"sina"}, [&](const std::string& p) { chosen.push_back(p); });
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->frame(), makeRect(0, 0, 1136, 640));
+    EXPECT_EQ(sheet->panel()->presentationFrame(), makeRect(0, 640, 1136, 640)) << "starts just below the bottom edge";
+    s.h.advance(0.15);
+    EXPECT_EQ(sheet->panel()->frame(), makeRect(0, 560, 1136, 640)) << "its top 80 points slid into view";
+    ASSERT_EQ(sheet->panel()->subviews().size(), 1u) << "one button, no separator";
+    auto button = std::dynamic_pointer_cast<Button>(sheet->panel()->subviews()[0]);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame(), makeRect(0, 0, 1136.0 / 5, 80));
+    EXPECT_EQ(button->tag(), 0);
+    EXPECT_EQ(button->currentImage(), Resources::image("share_sina"));
+
+    s.h.tap({600, 600});  // on the strip beside the button
+    EXPECT_FALSE(sheet->superview());
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST(SharePlatformView, FivePlatformsFillTheWidthWithFourSeparators) {
+    HostScreen s;
+    std::vector<std::string> chosen;
+    const std::vector<std::string> all{"wxtimeline", "wxsession", "qzone", "qq", "sina"};
+    auto sheet = SharePlatformView::showInView(s.host, all, [&](const std::string& p) { chosen.push_back(p); });
+    s.h.advance(0.15);
+    const double W = 1136;
+    std::vector<Rect> buttons, separators;
+    for (auto& v : sheet->panel()->subviews())
+        (std::dynamic_pointer_cast<Button>(v) ? buttons : separators).push_back(v->frame());
+    ASSERT_EQ(buttons.size(), 5u);
+    ASSERT_EQ(separators.size(), 4u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(buttons[i], makeRect(i * W / 5, 0, W / 5, 80)) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(separators[i], makeRect((i + 1) * W / 5, 0, 1, 80)) << i;
+
+    s.h.tap({3.5 * W / 5, 600});  // the fourth button
+    EXPECT_EQ(chosen, std::vector<std::string>{"qq"});
+    EXPECT_FALSE(sheet->superview());
+
+    // A tap on the dimmed overlay closes the sheet and shares nothing.
+    sheet = SharePlatformView::showInView(s.host, all, [&](const std::string& p) { chosen.push_back(p); });
+    s.h.advance(0.15);
+    s.h.tap({500, 200});
+    EXPECT_FALSE(sheet->superview());
+    EXPECT_EQ(chosen.size(), 1u);
+}
+
+TEST(SharePlatforms, NamesUrlsAndButtonPictures) {
+    struct Case {
+        const char* platform;
+        std::optional<std::string> name, url;
+        const char* image;
+    } cases[] = {{"qzone", "QQ", "mqq://", "share_qzone"},
+                 {"qq", "QQ", "mqq://", "share_qq"},
+                 {"wxtimeline", "微信", "weixin://", "share_wechat_timeline"},
+                 {"wxsession", "微信", "weixin://", "share_wechat_session"},
+                 {"sina", "微博", "sinaweibo://", "share_sina"},
+                 {"facebook", std::nullopt, std::nullopt, ""}};
+    for (auto& c : cases) {
+        EXPECT_EQ(ShareTipView::nameWithPlatform(c.platform), c.name) << c.platform;
+        EXPECT_EQ(ShareTipView::URLWithPlatform(c.platform), c.url) << c.platform;
+        EXPECT_EQ(SharePlatformView::imageNameWithPlatform(c.platform), c.image) << c.platform;
+        if (*c.image) {
+            EXPECT_TRUE(Resources::image(c.image)) << "our own picture for " << c.platform;
+        }
+    }
+    HostScreen s;
+    auto sheet = SharePlatformView::showInView(s.host, {"facebook"}, nullptr);
+    auto button = std::dynamic_pointer_cast<Button>(sheet->panel()->subviews()[0]);
+    EXPECT_FALSE(button->currentImage()) << "an unknown platform's button has no picture";
+}
+
+TEST(SharePasteTipView, ConfirmAndDenyCloseFirstThenAnswer) {
+    for (bool confirm : {true, false}) {
+        HostScreen s;
+        std::vector<bool> answers;
+        bool goneWhenCalled = false;
+        std::shared_ptr<SharePasteTipView> popup;
+        popup = SharePasteTipView::showInView(s.host, "蛇行记 http://x/share", "去微信分享", [&](bool yes) {
+            answers.push_back(yes);
+            goneWhenCalled = !popup->superview();
+        });
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->frame(), makeRect(0, 0, 1136, 640));
+        EXPECT_EQ(popup->msgLabel()->text(), "蛇行记 http://x/share");
+        EXPECT_EQ(popup->confirmBtn()->currentTitle(), "去微信分享");
+        EXPECT_EQ(popup->containerView()->cornerRadius(), 6.0);
+        s.h.advance(0.2);
+        auto button = confirm ? popup->confirmBtn() : popup->denyBtn();
+        s.h.window->layoutTree();
+        Rect r = button->convertRectToView(button->bounds(), nullptr);
+        s.h.tap({r.midX(), r.midY()});
+        EXPECT_EQ(answers, std::vector<bool>{confirm});
+        EXPECT_TRUE(goneWhenCalled);
+    }
+}
+
+// ---------------------------------------------------------------- the invitation popup
+
+class ShareTipViewTest : public nettest::GameServerTest {
+protected:
+    void SetUp() override {
+        nettest::GameServerTest::SetUp();
+        uid = loginVisitor();
+        sharetest::installServerConfig();
+        SocialClient::resetShareForTesting();
+        Application::shared().setURLOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    std::shared_ptr<ShareTipView> open() {
+        controller->setView(make<View>(makeRect(0, 0, 1136, 640)));
+        s.h.window->setRootViewController(controller);
+        return ShareTipView::showInView(controller->view(), controller);
+    }
+    bool loaded(const std::shared_ptr<ShareTipView>& popup) {
+        return sharetest::waitFor([&] { return popup->shareUrl().has_value(); });
+    }
+
+    HostScreen s;
+    std::shared_ptr<ViewController> controller = std::make_shared<ViewController>();
+    std::string uid;
+    std::vector<std::string> opened;
+};
+
+TEST_F(ShareTipViewTest, LoadsTheRewardsAndLinkAndStoresTheShareCodeForTheAskingAccount) {
+    auto popup = open();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->indicator(1)->isAnimating());
+    EXPECT_TRUE(popup->shareLink()->isHidden());
+    EXPECT_EQ(popup->contentView()->cornerRadius(), 3.0);
+
+    // Before the reply: copy and share only say it is loading.
+    popup->copyShareLink(nullptr);
+    EXPECT_EQ(sharetest::lastToast(controller->view()), "数据加载中，请稍后");
+    EXPECT_EQ(Pasteboard::string(), "");
+
+    ASSERT_TRUE(loaded(popup));
+    s.h.advance(0.2);
+    if (auto image = graphics::renderViewToImage(*s.h.window, 1.0))
+        graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / "share-tip.png");
+    EXPECT_FALSE(popup->indicator(3)->isAnimating());
+    EXPECT_FALSE(popup->shareLink()->isHidden());
+    EXPECT_EQ(popup->todayGetCoin()->text(), "0");
+    EXPECT_EQ(popup->shareLink()->text(), *popup->shareUrl());
+    EXPECT_NE(popup->shareUrl()->find("share?code="), std::string::npos);
+    const auto stored = PrefUtils::prefForKey(SHARE_CODE_KEY, uid);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*popup->shareUrl(), server->baseUrl() + "share?code=" + stored->get<std::string>());
+
+    popup->copyShareLink(nullptr);
+    EXPECT_EQ(Pasteboard::string(), "蛇行记 " + *popup->shareUrl()) << "title, one space, link";
+    EXPECT_EQ(sharetest::lastToast(controller->view()), "复制成功");
+
+    // A clipboard that refuses is not reported as a copy.
+    Pasteboard::resetForTesting();
+    Pasteboard::setFailWritesForTesting(true);
+    popup->copyShareLink(nullptr);
+    EXPECT_EQ(Pasteboard::string(), "");
+    EXPECT_EQ(sharetest::lastToast(controller->view()), ShareTipView::kCopyFailedText);
+}
+
+TEST_F(ShareTipViewTest, AReplyForAnotherAccountOrAfterClosingStoresNothing) {
+    auto popup = open();
+    popup->back(nullptr);
+    EXPECT_FALSE(popup->superview());
+    nettest::runFor(0.5);
+    EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, uid)) << "closed before the reply";
+    EXPECT_FALSE(popup->shareUrl());
+
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 400);
+    popup = open();
+    const std::string other = loginVisitor();  // another account became current meanwhile
+    ASSERT_NE(other, uid);
+    ASSERT_TRUE(loaded(popup));
+    EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, uid));
+    EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, other));
+}
+
+TEST_F(ShareTipViewTest, ARefusedRequestShowsTheAlertAndKeepsLoading) {
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Refused);
+    auto popup = open();
+    ASSERT_TRUE(sharetest::waitFor([&] { return find<ConfirmView>(controller->view()) != nullptr; }));
+    EXPECT_FALSE(popup->shareUrl());
+    EXPECT_TRUE(popup->indicator(1)->isAnimating());
+    popup->share(nullptr);
+    EXPECT_EQ(sharetest::lastToast(controller->view()), "数据加载中，请稍后");
+    EXPECT_FALSE(find<SharePlatformView>(controller->view()));
+}
+
+TEST_F(ShareTipViewTest, SharingCopiesAndOpensOrPostsDirectly) {
+    auto popup = open();
+    ASSERT_TRUE(loaded(popup));
+    popup->share(nullptr);
+    auto sheet = find<SharePlatformView>(controller->view());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->platforms(), std::vector<std::string>{"sina"}) << "no WeChat or QQ here";
+    // The server asks for copy-and-open on Weibo.
+    sheet->platformClicked(sheet->panel()->subviews()[0].get());
+    EXPECT_EQ(Pasteboard::string(), "蛇行记 " + *popup->shareUrl());
+    auto paste = find<SharePasteTipView>(controller->view());
+    ASSERT_TRUE(paste);
+    EXPECT_EQ(paste->confirmBtn()->currentTitle(), "去微博分享");
+    paste->confirm(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"sinaweibo://"});
+    EXPECT_TRUE(SocialClient::sharePosts().empty());
+
+    // A platform shared directly: one post with the app's picture and the link.
+    popup->shareWithPlatform("wxsession");
+    popup->shareWithPlatform("sina");
+    const auto posts = SocialClient::sharePosts();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].platform, "wxsession");
+    EXPECT_EQ(posts[0].title, "蛇行记");
+    EXPECT_EQ(posts[0].text, ConfigHelper::config()->shareText());
+    EXPECT_EQ(posts[0].url, *popup->shareUrl());
+    EXPECT_EQ(posts[0].weChatMessageType, SocialClient::kWeChatMessageWeb);
+    EXPECT_EQ(posts[0].qqMessageType, SocialClient::kQQMessageDefault);
+    auto icon = Resources::image("share_icon");
+    EXPECT_EQ(posts[0].imageWidth, icon->width);
+    EXPECT_EQ(posts[0].imageHash, SocialClient::imageHash(*icon));
+    EXPECT_EQ(posts[1].text, "蛇行记" + *popup->shareUrl()) << "the Weibo text has no space";
+    EXPECT_NE(posts[1].url.find("/sina2/callback"), std::string::npos);
+}
