@@ -1,5 +1,6 @@
 #include "screens/account/OVUpdateAvatarHandler.h"
 
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 

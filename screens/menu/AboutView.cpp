@@ -1,5 +1,7 @@
 #include "screens/menu/AboutView.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/scene/AudioHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Resources.h"

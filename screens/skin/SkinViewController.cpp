@@ -1,5 +1,6 @@
 #include "screens/skin/SkinViewController.h"
 
+#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
 

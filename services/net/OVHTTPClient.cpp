@@ -164,6 +164,11 @@ json OVHTTPClient::signedParameters(const std::string& api, const json& paramete
     return params;
 }
 
+struct OVHTTPClient::Sent {
+    std::string url;
+    json params;
+};
+
 void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parameters, Success success,
                                       Failure failure) {
     // What the log lines need of the request, shared by both callbacks instead of copied.

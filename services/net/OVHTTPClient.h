@@ -63,10 +63,7 @@ public:
 private:
     OVHTTPClient();
     // A request as it went out.
-    struct Sent {
-        std::string url;
-        nlohmann::json params;
-    };
+    struct Sent;
     void deliver(const Sent& sent, const nlohmann::json& reply, const Success& success, const Failure& failure) const;
 
     std::optional<std::string> m_deviceId;

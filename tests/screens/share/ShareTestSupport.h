@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers of the share tests: waiting for the main queue, finding popups, reading toasts.
+#include <nlohmann/json.hpp>
 #include <functional>
 #include <memory>
 #include <string>
