@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "screens/app/AnimateViewController.h"
 
 #include "platform/foundation/RunLoop.h"

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "screens/app/OutsideServices.h"
 
 #include "platform/foundation/Log.h"

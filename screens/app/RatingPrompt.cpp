@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "screens/app/RatingPrompt.h"
 
 #include "platform/foundation/Clock.h"

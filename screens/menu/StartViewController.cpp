@@ -11,7 +11,13 @@
 #include "screens/app/RatingPrompt.h"
 #include "screens/game/GameViewController.h"
 #include "screens/kit/ProgressView.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/ProfileViewController.h"
 #include "screens/mail/MailViewController.h"
+#include "screens/menu/AboutView.h"
+#include "screens/menu/ActivityView.h"
+#include "screens/rank/RankViewController.h"
+#include "screens/skin/SkinViewController.h"
 #include "screens/menu/HelpViewController.h"
 #include "screens/share/ShareTipView.h"
 #include "services/account/AccountManager.h"
@@ -130,9 +136,7 @@ void StartViewController::loadLatestActivityWithProgress(bool asked) {
             if (!self) return;
             auto item = ActivityItem::itemFromDict(data);
             if (!asked && item->type() == 1 && item->coinReceived()) return;
-            // APP-WIRE(shop): ActivityView::showInView(self->view(), item) once the activity panel is in the app.
-            Log::info(format("menu: latest activity \"%s\" (the activity panel is not in this build)",
-                             item->title().c_str()));
+            ActivityView::showInView(self->view(), item);
         },
         [weak, spinner, asked](const platform::Error& error) {
             if (spinner) spinner->dismiss();
@@ -215,28 +219,24 @@ void StartViewController::presentScreen(const std::shared_ptr<platform::ui::View
 }
 
 void StartViewController::rank(View*) {
-    // APP-WIRE(shop): presentScreen(std::make_shared<RankViewController>()).
-    Log::info("menu: the rankings screen is not in this build");
+    presentScreen(std::make_shared<RankViewController>());
 }
 
 void StartViewController::userHeadPressed(View*) {
     auto user = AccountManager::currentUser();
     if (user && user->loginType() != 1) {
-        // APP-WIRE(account): presentScreen(std::make_shared<ProfileViewController>()).
-        Log::info("menu: the profile screen is not in this build");
+        presentScreen(ProfileViewController::create());
         return;
     }
     gotoLogin();
 }
 
 void StartViewController::gotoLogin() {
-    // APP-WIRE(account): presentScreen(std::make_shared<LoginViewController>()).
-    Log::info("menu: the login screen is not in this build");
+    presentScreen(LoginViewController::create());
 }
 
 void StartViewController::skin(View*) {
-    // APP-WIRE(shop): presentScreen(std::make_shared<SkinViewController>()).
-    Log::info("menu: the skin shop is not in this build");
+    presentScreen(std::make_shared<SkinViewController>());
 }
 
 void StartViewController::share(View*) {
@@ -244,11 +244,27 @@ void StartViewController::share(View*) {
 }
 
 void StartViewController::setting(View*) {
-    // APP-WIRE(shop): AboutView::showInView(view()).
-    Log::info("menu: the settings panel is not in this build");
+    AboutView::showInView(view());
 }
 
 void StartViewController::activity(View*) { loadLatestActivityWithProgress(true); }
+
+bool StartViewController::pressBegan(platform::ui::Press press) {
+    if (press != platform::ui::Press::Escape || !isViewLoaded()) return false;
+    // Escape closes the settings or activity panel lying on top of the menu.
+    const auto& subs = view()->subviews();
+    if (subs.empty()) return false;
+    auto top = subs.back();
+    if (auto about = std::dynamic_pointer_cast<AboutView>(top)) {
+        about->back(nullptr);
+        return true;
+    }
+    if (auto activity = std::dynamic_pointer_cast<ActivityView>(top)) {
+        activity->back(nullptr);
+        return true;
+    }
+    return false;
+}
 
 void StartViewController::mail(View*) {
     presentScreen(std::make_shared<MailViewController>());

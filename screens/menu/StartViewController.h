@@ -37,6 +37,9 @@ public:
     void activity(platform::ui::View* sender);
     void mail(platform::ui::View* sender);
 
+    // Escape closes the settings or activity panel over the menu.
+    bool pressBegan(platform::ui::Press press) override;
+
     void setGameStarting();
     void startGameWithMode(int64_t mode);
     void showHelpFromStart(bool fromStart, int64_t mode);

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "screens/menu/HelpViewController.h"
 
 #include <gtest/gtest.h>
