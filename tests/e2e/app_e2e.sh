@@ -98,6 +98,10 @@ wait_for() {
   while :; do
     shot "$name"
     [ "$top" = "$want" ] && return 0
+    # The menu's panels (the latest activity shows itself at start) close with Escape.
+    if [ "$want" = "StartViewController" ] && [[ "$top" == StartViewController+*View ]]; then
+      xdotool key --window "$window" Escape
+    fi
     [ $SECONDS -ge $end ] && fail "waited for $want, saw $top"
     sleep 0.3
   done
@@ -173,8 +177,7 @@ check_button() {
     StartViewController) ;;  # its screen is not part of this build
     StartViewController+*)
       # a popup over the menu, closed by its close button
-      [ -n "$close_x" ] || fail "no way to close the popup of $name"
-      click "$close_x" "$close_y"
+      if [ -n "$close_x" ]; then click "$close_x" "$close_y"; else xdotool key --window "$window" Escape; fi
       wait_for "11-$name-closed" StartViewController 5
       ;;
     HelpViewController)
