@@ -76,6 +76,7 @@ public:
     // Runs every frame callback once (the host calls it at each 60 Hz tick).
     void runFrameCallbacks();
     uint64_t frameCount() const { return m_frames; }
+    bool hasFrameCallbacks() const { return !m_frameCallbacks.empty(); }
 
     // --- system services ---
     // Opens a link through the desktop (xdg-open, run without a shell). False, and a log

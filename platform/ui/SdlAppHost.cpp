@@ -365,6 +365,7 @@ void SdlAppHost::handleInput(const HostEvent& e) {
 }
 
 void SdlAppHost::draw() {
+    ++m_draws;
     m_viewRenderer->render(*m_window, m_window->scale());
     if (!m_screenshot.empty()) {
         if (!graphics::saveScreenshot(m_renderer, m_screenshot))
@@ -374,14 +375,30 @@ void SdlAppHost::draw() {
     SDL_RenderPresent(m_renderer);
 }
 
-void SdlAppHost::handlePendingEvents() {
+namespace {
+// True while something in the tree moves by itself (an animation, a spinner, a caret, a scene).
+bool treeIsAnimating(const View& view) {
+    if (view.isHidden()) return false;
+    if (view.hasAnimations() || view.isAnimatingContent()) return true;
+    for (const auto& sub : view.subviews())
+        if (treeIsAnimating(*sub)) return true;
+    return false;
+}
+}  // namespace
+
+bool SdlAppHost::handlePendingEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    bool any = false;
+    while (SDL_PollEvent(&event)) {
+        handleEvent(event);
+        any = true;
+    }
+    return any;
 }
 
 void SdlAppHost::step() {
-    handlePendingEvents();
-    RunLoop::main().runPending();
+    bool changed = handlePendingEvents();
+    if (RunLoop::main().runPending() > 0) changed = true;
     double now = monotonicSeconds();
     if (m_lastTick == 0) m_lastTick = now;
     m_accumulator += now - m_lastTick;
@@ -394,7 +411,15 @@ void SdlAppHost::step() {
         Application::shared().runFrameCallbacks();
         ticked = true;
     }
-    if (ticked) draw();
+    // A still screen is not drawn again 60 times a second: only after input or work on the run
+    // loop (and the frame after), while something moves, and twice a second as a safety net.
+    if (changed) m_quietTicks = 0;
+    if (!ticked) return;
+    if (Application::shared().hasFrameCallbacks() || treeIsAnimating(*m_window)) m_quietTicks = 0;
+    if (m_quietTicks++ < 2 || !m_screenshot.empty() || now - m_lastDraw >= kIdleRedrawInterval) {
+        m_lastDraw = now;
+        draw();
+    }
 }
 
 int SdlAppHost::run() {

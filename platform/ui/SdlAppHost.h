@@ -81,8 +81,8 @@ public:
     // One pass of the loop: pending events, due work, the frame ticks that are due, drawing.
     void step();
     // Only the first part of a pass: every event waiting on SDL's queue (tests that run the
-    // frame ticks themselves).
-    void handlePendingEvents();
+    // frame ticks themselves). True when there was any.
+    bool handlePendingEvents();
     // Feeds one SDL event.
     void handleEvent(const SDL_Event& event);
     // Acts on one translated event.
@@ -94,6 +94,8 @@ public:
     static bool pushSyntheticEvent(const HostEvent& event);
     // Draws the view tree now and shows it.
     void draw();
+    // How many times the view tree was drawn.
+    uint64_t drawCount() const { return m_draws; }
 
     void toggleFullscreen();
     bool isFullscreen() const { return m_fullscreen; }
@@ -104,6 +106,8 @@ public:
     void stopTextInput() override;
 
     static constexpr double kFrameInterval = 1.0 / 60.0;
+    // How often a still screen is drawn again anyway.
+    static constexpr double kIdleRedrawInterval = 0.5;
 
 private:
     Point toPoints(int x, int y) const;
@@ -119,6 +123,9 @@ private:
     bool m_mouseDown = false;
     double m_lastTick = 0;
     double m_accumulator = 0;
+    double m_lastDraw = 0;
+    int m_quietTicks = 0;
+    uint64_t m_draws = 0;  // ticks since the screen last had a reason to change
     std::filesystem::path m_screenshot;
 };
 

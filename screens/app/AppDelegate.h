@@ -1,8 +1,20 @@
 #pragma once
-// The application's delegate: the state it keeps for the rest of the app.
+// The application's delegate: the launch sequence, the life-cycle refreshes, the push
+// registration events, and the state it keeps for the rest of the app (the window, the
+// orientations allowed now, the device identifier).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/foundation/Error.h"
+#include "platform/ui/Application.h"
+
+namespace platform::ui {
+class Window;
+}
 
 // Interface orientation bits.
 inline constexpr uint64_t kOrientationPortrait = 1 << 1;
@@ -13,9 +25,34 @@ inline constexpr uint64_t kOrientationMaskLandscape = kOrientationLandscapeLeft 
 
 inline constexpr const char* kCoiltrekDeviceIdKey = "kCoiltrekDeviceIdKey";
 
-class AppDelegate {
+class AppDelegate : public platform::ui::ApplicationDelegate {
 public:
     static AppDelegate& shared();
+    static std::shared_ptr<AppDelegate> sharedPtr();
+
+    // --- life cycle (platform::ui::Application calls these) ---
+    // The launch order: window with the splash as root, orientations, outside services,
+    // device identifier, push registration. Always true.
+    bool didFinishLaunching() override;
+    // Today's best, fetched again each time the app comes back.
+    void willEnterForeground() override;
+    // The current account, refreshed each time the app becomes active.
+    void didBecomeActive() override;
+    // Makes every preference durable before the process ends.
+    void willTerminate() override;
+    // Hands a link the app was opened with to the social client.
+    bool openURL(const std::string& url) override;
+
+    // --- push events, from the push client's device-token handler ---
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& deviceToken);
+    void didFailToRegisterForRemoteNotificationsWithError(const platform::Error& error);
+    void didReceiveRemoteNotification(const nlohmann::json& payload);
+
+    // The window the launch uses: the desktop host's, handed over before the launch. Without
+    // one (headless tests) the launch makes its own of the screen's size.
+    void setWindow(std::shared_ptr<platform::ui::Window> window) { m_window = std::move(window); }
+    std::shared_ptr<platform::ui::Window> window() const { return m_window; }
+    uint64_t supportedInterfaceOrientationsForWindow(const platform::ui::Window* window) const;
 
     // Reads the device identifier from the keychain, or makes and stores a new one when
     // there is none (or only an empty one).
@@ -33,6 +70,7 @@ public:
     static void resetForTesting();
 
 private:
+    std::shared_ptr<platform::ui::Window> m_window;
     uint64_t m_orientationMask = kOrientationMaskLandscape;
     std::string m_deviceId;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -96,4 +97,45 @@ TEST(SdlAppHost, TicksFramesAtSixtyHertzDrawsAndSavesScreenshots) {
     EXPECT_EQ(field->text(), "蛇");
     Application::shared().quit(3);
     EXPECT_EQ(host.run(), 3);
+}
+
+// Steps the host for `seconds` of real time.
+static void stepFor(SdlAppHost& host, double seconds) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        host.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+}
+
+TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
+    SdlAppHost host(SdlAppHost::Options{"coiltrek", {480, 320}, false, true});
+    ASSERT_TRUE(host.open());
+    auto screen = std::make_shared<ViewController>();
+    host.window().setRootViewController(screen);
+    stepFor(host, 0.1);
+    uint64_t before = host.drawCount();
+    stepFor(host, 0.3);
+    EXPECT_LE(host.drawCount() - before, 1u) << "at most the twice-a-second safety draw";
+
+    // Work on the run loop, a running animation and a frame callback each bring drawing back.
+    before = host.drawCount();
+    RunLoop::main().post([] {});
+    stepFor(host, 0.1);
+    EXPECT_GE(host.drawCount() - before, 1u);
+    auto spinner = make<ActivityIndicator>(makeRect(10, 10, 40, 40));
+    screen->view()->addSubview(spinner);
+    spinner->startAnimating();
+    stepFor(host, 0.1);
+    before = host.drawCount();
+    stepFor(host, 0.2);
+    EXPECT_GE(host.drawCount() - before, 3u) << "a spinner turns at the frame rate";
+    spinner->stopAnimating();
+    stepFor(host, 0.1);
+    before = host.drawCount();
+    {
+        auto token = Application::shared().addFrameCallback([] {});
+        stepFor(host, 0.2);
+    }
+    EXPECT_GE(host.drawCount() - before, 3u) << "a frame callback (a game) draws every frame";
 }

@@ -1,0 +1,57 @@
+#include "screens/app/AppDiagnostics.h"
+
+#include <atomic>
+#include <csignal>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/SdlAppHost.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+using platform::format;
+using platform::Log;
+
+namespace {
+std::atomic<int> g_requests{0};
+
+extern "C" void onScreenshotSignal(int) { g_requests.fetch_add(1); }
+}  // namespace
+
+AppDiagnostics::AppDiagnostics(platform::ui::SdlAppHost& host) : m_host(host) {
+    std::string dir = platform::Settings::string("screenshot_dir", "");
+    if (dir.empty()) return;
+    m_dir = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(m_dir, ec);
+    std::signal(SIGUSR1, onScreenshotSignal);
+    m_token = platform::ui::Application::shared().addFrameCallback([this] { frame(); });
+    Log::info(format("app: screenshots on SIGUSR1 go to %s", m_dir.c_str()));
+}
+
+AppDiagnostics::~AppDiagnostics() {
+    if (!m_dir.empty()) std::signal(SIGUSR1, SIG_DFL);
+}
+
+std::string AppDiagnostics::describeTop() const {
+    auto& window = m_host.window();
+    auto top = window.topViewController();
+    std::string text = top ? top->layoutName() : "none";
+    if (!top || !top->isViewLoaded()) return text;
+    for (const auto& sub : top->view()->subviews()) {
+        std::string name = sub->className();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "View") == 0 && name != "View" &&
+            name != "ImageView" && name != "ScrollView" && name != "BadgeView" && name != "GuideScrollView")
+            text += "+" + name;
+    }
+    return text;
+}
+
+void AppDiagnostics::frame() {
+    if (g_requests.load() == 0) return;
+    g_requests.fetch_sub(1);
+    ++m_shots;
+    auto path = m_dir / format("shot-%lld.png", static_cast<long long>(m_shots));
+    m_host.requestScreenshot(path);
+    Log::info(format("app: screenshot %lld %s", static_cast<long long>(m_shots), describeTop().c_str()));
+}

@@ -1,0 +1,114 @@
+#include <nlohmann/json.hpp>
+
+#include "screens/menu/HelpViewController.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayoutLoader.h"
+#include "platform/ui/Resources.h"
+#include "screens/menu/StartViewController.h"
+#include "services/prefs/PrefKeys.h"
+#include "services/prefs/PrefUtils.h"
+
+using platform::format;
+using platform::ui::View;
+
+namespace {
+// The guide's scroll view: tells the guide when the window changed its size, so the pages
+// stay one screen wide.
+class GuideScrollView : public platform::ui::ScrollView {
+public:
+    const char* className() const override { return "GuideScrollView"; }
+    void sizeChanged() override {
+        ScrollView::sizeChanged();
+        if (onSizeChanged) onSizeChanged();
+    }
+    std::function<void()> onSizeChanged;
+};
+const bool kRegistered = platform::ui::registerLayoutClass<GuideScrollView>("GuideScrollView");
+
+constexpr int kFirstPageTag = 100;
+}  // namespace
+
+HelpViewController::HelpViewController() : ViewController("HelpViewController") {
+    (void)kRegistered;
+}
+
+void HelpViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    // Seen from the moment it opens.
+    PrefUtils::setPrefWithKey(HELP_HAVE_SEEN_KEY, true);
+
+    auto scroll = scrollView();
+    if (scroll) {
+        scroll->setPagingEnabled(true);
+        scroll->setShowsHorizontalScrollIndicator(false);
+        scroll->setBounces(false);
+        std::weak_ptr<HelpViewController> weak = std::static_pointer_cast<HelpViewController>(sharedController());
+        scroll->onEndDragging = [weak](platform::ui::ScrollView& s, bool decelerate) {
+            if (auto self = weak.lock()) self->scrollViewDidEndDragging(s, decelerate);
+        };
+        for (int i = 0; i < kPageCount; ++i) {
+            auto page = platform::ui::make<platform::ui::ImageView>();
+            page->setImage(platform::ui::Resources::image(format("guide_%d", i + 1)));
+            page->setClipsToBounds(true);
+            page->setContentMode(platform::ui::ContentMode::AspectFill);
+            page->setTag(kFirstPageTag + i);
+            scroll->addSubview(page);
+        }
+        if (auto guide = std::dynamic_pointer_cast<GuideScrollView>(scroll)) {
+            guide->onSizeChanged = [weak] {
+                if (auto self = weak.lock()) self->layoutPages();
+            };
+        }
+        layoutPages();
+    }
+    if (auto back = backBtn()) {
+        if (m_enterFromStart) back->setHidden(true);
+        std::weak_ptr<HelpViewController> weak = std::static_pointer_cast<HelpViewController>(sharedController());
+        back->addAction(platform::ui::TouchUpInside, [weak](platform::ui::Control* sender) {
+            if (auto self = weak.lock()) self->back(sender);
+        });
+    }
+}
+
+void HelpViewController::layoutPages() {
+    auto scroll = scrollView();
+    if (!scroll) return;
+    platform::Size screen = platform::ui::Screen::landscapeSize();
+    double pageWidth = screen.width;
+    // Keep the page the player is on.
+    double width = scroll->frame().size.width;
+    int page = width > 0 ? static_cast<int>(scroll->contentOffset().x / width + 0.5) : 0;
+    scroll->setContentSize({kPageCount * pageWidth, screen.height});
+    for (int i = 0; i < kPageCount; ++i) {
+        if (auto p = scroll->viewWithTag(kFirstPageTag + i))
+            p->setFrame({{i * pageWidth, 0}, {pageWidth, screen.height}});
+    }
+    scroll->setContentOffset({page * pageWidth, 0});
+}
+
+void HelpViewController::back(View*) { dismissViewController(true); }
+
+bool HelpViewController::pressBegan(platform::ui::Press press) {
+    auto button = backBtn();
+    if (press != platform::ui::Press::Escape || !button || button->isHidden()) return false;
+    back(button.get());
+    return true;
+}
+
+void HelpViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scroll, bool) {
+    double width = scroll.frame().size.width;
+    if (width <= 0) return;
+    auto page = static_cast<int64_t>(scroll.contentOffset().x / width);
+    if (page != kPageCount - 1) return;
+    if (!m_enterFromStart) return;
+    m_enterFromStart = false;
+    auto menu = presentingViewController();
+    dismissViewController(false);
+    if (!menu) return;
+    auto game = StartViewController::makeGameViewController(m_mode);
+    if (!game) return;
+    menu->presentViewController(game, true);
+}

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# End-to-end: the real game program on a virtual X display, against the local game server,
+# driven by synthetic mouse input. Usage: app_e2e.sh <coiltrek> <coiltrek-gameserver> <artefacts>
+#
+# The program saves a screenshot on SIGUSR1 (setting screenshot_dir) and logs which screen is
+# on top ("app: screenshot <n> <screen>"): that is how this script sees where the player is.
+set -uo pipefail
+game=$1
+server_bin=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out/home" "$out/shots"
+log="$out/game-1.log"
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- last lines of the game's log" >&2
+  tail -n 40 "$log" >&2 2>/dev/null
+  exit 1
+}
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null
+    wait "${pids[$i]}" 2>/dev/null
+  done
+}
+trap cleanup EXIT
+
+# --- a display of our own
+exec 5>"$out/display"
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$out/display" ] && break
+  sleep 0.05
+done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$out/display")"
+
+# --- the local game server on a free port
+"$server_bin" --port 0 --data "$out/server" >"$out/server.log" 2>&1 &
+pids+=($!)
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$out/server.log" | head -n1)
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || fail "the game server did not start"
+
+export XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_CACHE_HOME="$out/home/cache"
+export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SCREENSHOT_DIR="$out/shots"
+export COILTREK_SOFTWARE_RENDERER=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+
+app=""
+window=""
+shots=0
+launches=0
+launch() {
+  launches=$((launches + 1))
+  log="$out/game-$launches.log"
+  : >"$log"
+  "$game" >>"$log" 2>&1 &
+  app=$!
+  pids+=($app)
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^coiltrek' 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no game window"
+}
+
+# Saves a screenshot as $out/<name>.png and prints the screen on top.
+top=""
+shot() {
+  local name=$1
+  echo "$(date +%s.%N | cut -c1-14) shot $name" >>"$out/timeline"
+  shots=$((shots + 1))
+  local n=$shots
+  kill -USR1 "$app" || fail "the game is gone"
+  for _ in $(seq 200); do
+    if [ -s "$out/shots/shot-$n.png" ] && grep -q "app: screenshot $n " "$log"; then
+      top=$(sed -n "s/.*app: screenshot $n \(.*\)$/\1/p" "$log" | head -n1)
+      mv "$out/shots/shot-$n.png" "$out/$name.png"
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "no screenshot $n ($name)"
+}
+# Takes screenshots until the top screen is $2 (within $3 seconds).
+wait_for() {
+  local name=$1 want=$2 seconds=${3:-10}
+  local end=$((SECONDS + seconds))
+  while :; do
+    shot "$name"
+    [ "$top" = "$want" ] && return 0
+    # The menu's panels (the latest activity shows itself at start) close with Escape.
+    if [ "$want" = "StartViewController" ] && [[ "$top" == StartViewController+*View ]]; then
+      xdotool key --window "$window" Escape
+    fi
+    [ $SECONDS -ge $end ] && fail "waited for $want, saw $top"
+    sleep 0.3
+  done
+}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# A mouse drag inside the window from ($1,$2) to ($3,$4).
+drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4
+  local steps=(mousemove --window "$window" "$x0" "$y0" mousedown 1)
+  for i in 1 2 3 4 5 6 7 8; do
+    steps+=(sleep 0.02 mousemove --window "$window" $((x0 + (x1 - x0) * i / 8)) $((y0 + (y1 - y0) * i / 8)))
+  done
+  xdotool "${steps[@]}" mouseup 1
+}
+
+# --- first launch: splash, loading, menu
+launch
+shot 01-splash
+[ "$top" = "AnimateViewController" ] || fail "the first screen is $top, not the splash"
+wait_for 02-loading-or-menu StartViewController 20
+grep -q "load: configuration, [0-9]* pictures" "$log" || fail "no loading line"
+first_load=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\1 pictures, \2 ms/p' "$log")
+echo "first launch loading: $first_load"
+sleep 0.5
+shot 03-menu
+
+# --- the first game opens the guide; the player drags through it
+click 408 350
+wait_for 04-guide HelpViewController 5
+# The player drags on until the guide gives way (the push past the last page).
+for drag_count in 1 2 3 4 5 6; do
+  drag 900 320 200 320
+  sleep 0.8
+  shot "05-guide-drag-$drag_count"
+  [ "$top" = "HelpViewController" ] || break
+done
+shot 06-after-guide
+case "$top" in
+  GameViewController*)
+    # A game steered by the mouse on the steering ring (bottom left): a few turns first.
+    for i in $(seq 6); do
+      drag 110 540 $((110 + (i % 3 - 1) * 60)) $((540 + (i % 2) * 50 - 25))
+      sleep 0.3
+    done
+    shot 07-game
+    [[ "$top" == GameViewController* ]] || fail "the game closed early: $top"
+    # Then straight on until the snake meets the border or another snake.
+    xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 170 540
+    end=$((SECONDS + 60))
+    while [[ "$top" != *GameEndView* ]]; do
+      [ $SECONDS -ge $end ] && fail "the game did not end"
+      sleep 1
+      shot 07-game-running
+    done
+    xdotool mouseup 1
+    shot 07-game-end
+    # The end panel's back button, by the keyboard.
+    xdotool key --window "$window" Escape
+    ;;
+  StartViewController*) echo "no game screen in this build: the guide returned to the menu" ;;
+  *) fail "after the guide: $top" ;;
+esac
+wait_for 08-menu-again StartViewController 10
+
+# --- every menu button opens its screen, and the screen closes again
+check_button() {
+  local name=$1 x=$2 y=$3 close_x=${4:-} close_y=${5:-}
+  click "$x" "$y"
+  sleep 0.8
+  shot "10-$name"
+  echo "button $name: $top"
+  case "$top" in
+    StartViewController) ;;  # its screen is not part of this build
+    StartViewController+*)
+      # a popup over the menu, closed by its close button
+      if [ -n "$close_x" ]; then click "$close_x" "$close_y"; else xdotool key --window "$window" Escape; fi
+      wait_for "11-$name-closed" StartViewController 5
+      ;;
+    HelpViewController)
+      click 48 48
+      wait_for "11-$name-closed" StartViewController 5
+      ;;
+    *)
+      xdotool key --window "$window" Escape
+      sleep 0.6
+      shot "11-$name-closed"
+      ;;
+  esac
+}
+check_button rules 800 546
+check_button rank 220 546
+check_button skin 336 546
+check_button mail 452 546
+check_button activity 568 546
+check_button share 684 546 808 132
+check_button settings 916 546
+check_button avatar 56 52
+
+# --- quitting (as the desktop asks a program to end) keeps the preferences
+kill -TERM "$app"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+wait "$app"
+status=$?
+[ "$status" -eq 0 ] || fail "the game quit with status $status"
+grep -q HELP_HAVE_SEEN_KEY "$XDG_CONFIG_HOME/coiltrek/preferences.json" 2>/dev/null ||
+  grep -rq HELP_HAVE_SEEN_KEY "$XDG_CONFIG_HOME" || fail "the guide's preference was not saved"
+
+# --- second launch: the skin pictures come from the cache
+skins="$XDG_DATA_HOME/coiltrek/skin"
+before=$(cd "$skins" && ls -l --time-style=+%s.%N | sort)
+[ -n "$before" ] || fail "no skin pictures were cached"
+shots=0
+rm -f "$out/shots"/*.png
+launch
+wait_for 20-second-launch-menu StartViewController 20
+second_load=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\1 pictures, \2 ms/p' "$log")
+echo "second launch loading: $second_load"
+after=$(cd "$skins" && ls -l --time-style=+%s.%N | sort)
+[ "$before" = "$after" ] || fail "the skin pictures were fetched again"
+grep -q "user_api/get_user_info" "$log" || fail "the stored account was not refreshed"
+grep -q "login_api/visitor_login" "$log" && fail "a second visitor was made instead of refreshing the account"
+kill -TERM "$app"
+wait "$app"
+echo "PASS: screenshots in $out"

@@ -1,0 +1,105 @@
+#include <nlohmann/json.hpp>
+
+#include "screens/menu/HelpViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ImageView.h"
+#include "screens/game/GameViewController.h"
+#include "screens/menu/StartViewController.h"
+#include "services/prefs/PrefKeys.h"
+#include "services/prefs/PrefUtils.h"
+#include "tests/platform/ui/UiTestHarness.h"
+
+namespace {
+
+class GuideTest : public ::testing::Test {
+protected:
+    // The guide over a bare screen standing in for the menu.
+    std::shared_ptr<HelpViewController> open(bool fromStart, int64_t mode) {
+        ui.window->setRootViewController(host);
+        auto help = std::make_shared<HelpViewController>();
+        help->setEnterFromStart(fromStart);
+        help->setMode(mode);
+        host->presentViewController(help, false);
+        ui.drain();
+        return help;
+    }
+    // One drag of the player from right to left across the middle of the window.
+    void swipeLeft(double distance) { ui.drag({900, 320}, {900 - distance, 320}, 12, 0.3); }
+
+    uitest::Harness ui;
+    std::shared_ptr<platform::ui::ViewController> host = std::make_shared<platform::ui::ViewController>();
+};
+
+TEST_F(GuideTest, ThreeFullScreenPagesOfItsOwnPictures) {
+    auto help = open(false, 0);
+    EXPECT_TRUE(PrefUtils::booleanPrefForKey(HELP_HAVE_SEEN_KEY));
+    auto scroll = help->scrollView();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->contentSize(), (platform::Size{3 * 1136, 640}));
+    EXPECT_TRUE(scroll->isPagingEnabled());
+    EXPECT_FALSE(scroll->bounces());
+    int pages = 0;
+    for (const auto& sub : scroll->subviews()) {
+        auto page = std::dynamic_pointer_cast<platform::ui::ImageView>(sub);
+        if (!page) continue;
+        EXPECT_TRUE(page->image()) << "guide picture " << pages + 1;
+        EXPECT_EQ(page->frame(), (platform::Rect{{pages * 1136.0, 0}, {1136, 640}}));
+        ++pages;
+    }
+    EXPECT_EQ(pages, 3);
+
+    // A bigger window keeps one page per screen.
+    ui.window->resize({1600, 900});
+    ui.window->layoutTree();
+    EXPECT_EQ(scroll->contentSize(), (platform::Size{3 * 1600, 900}));
+}
+
+TEST_F(GuideTest, OpenedFromTheRulesItStaysOnTheLastPageUntilItsBackButton) {
+    auto help = open(false, 0);
+    for (int i = 0; i < 3; ++i) {
+        swipeLeft(700);
+        ui.advance(1.0);
+    }
+    EXPECT_DOUBLE_EQ(help->scrollView()->contentOffset().x, 2 * 1136);
+    EXPECT_EQ(host->presentedViewController(), help);
+    help->backBtn()->sendActions(platform::ui::TouchUpInside);
+    ui.advance(1.0);
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_FALSE(help->presentingViewController()) << "the back button closes the guide";
+}
+
+TEST_F(GuideTest, OpenedFromAGameButtonPushingPastTheLastPageClosesItForTheGame) {
+    auto help = open(true, 1);
+    swipeLeft(700);
+    ui.advance(1.0);
+    // A drag that ends between the second and third pages starts nothing.
+    ui.drag({900, 320}, {600, 320}, 12, 0.3);
+    EXPECT_EQ(host->presentedViewController(), help);
+    ui.advance(1.0);
+    EXPECT_DOUBLE_EQ(help->scrollView()->contentOffset().x, 2 * 1136);
+    EXPECT_TRUE(help->enterFromStart());
+    swipeLeft(400);
+    EXPECT_FALSE(help->enterFromStart());
+    ui.advance(1.0);
+    auto game = std::dynamic_pointer_cast<GameViewController>(host->presentedViewController());
+    ASSERT_TRUE(game) << "the game follows the guide";
+    EXPECT_EQ(game->mode(), GameModeLimit);
+    host->dismissViewController(false);
+    ui.advance(0.5);
+}
+
+TEST_F(GuideTest, EscapeWorksAsTheBackButtonOnlyWhereThereIsOne) {
+    auto fromStart = open(true, 2);
+    EXPECT_FALSE(fromStart->pressBegan(platform::ui::Press::Escape));
+    EXPECT_EQ(host->presentedViewController(), fromStart);
+    host->dismissViewController(false);
+    ui.drain();
+    auto fromRules = open(false, 0);
+    EXPECT_TRUE(fromRules->pressBegan(platform::ui::Press::Escape));
+    ui.advance(1.0);
+    EXPECT_FALSE(host->presentedViewController());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "screens/menu/StartViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "screens/app/RatingPrompt.h"
+#include "screens/game/GameViewController.h"
+#include "screens/kit/ConfirmView.h"
+#include "screens/kit/ProgressView.h"
+#include "screens/menu/HelpViewController.h"
+#include "services/prefs/PrefKeys.h"
+#include "services/prefs/PrefUtils.h"
+#include "services/util/NotificationNames.h"
+#include "services/util/NotificationUtils.h"
+#include "tests/screens/app/AppFixture.h"
+
+using apptest::popupsOn;
+
+namespace {
+
+class MenuTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        apptest::AppTest::SetUp();
+        loginVisitor();
+        menu = showAsRoot(std::make_shared<StartViewController>());
+    }
+    std::vector<std::string> alertTexts() const {
+        std::vector<std::string> texts;
+        for (auto& alert : popupsOn<ConfirmView>(menu->view())) texts.push_back(alert->msgLabel()->text());
+        return texts;
+    }
+    std::shared_ptr<StartViewController> menu;
+};
+
+TEST_F(MenuTest, ShowsVersionNicknameAndARingedAvatar) {
+    EXPECT_EQ(menu->versionLabel()->text(), "V1.0.0");
+    EXPECT_EQ(menu->userName()->text(), AccountManager::currentUser()->nickName());
+    auto head = menu->userHeadBtn();
+    EXPECT_DOUBLE_EQ(head->cornerRadius(), head->frame().size.width / 2);
+    EXPECT_TRUE(head->clipsToBounds());
+    EXPECT_DOUBLE_EQ(head->borderWidth(), 2);
+    EXPECT_EQ(head->borderColor(), (platform::ui::Color{255 / 255.0f, 87 / 255.0f, 88 / 255.0f, 1}));
+}
+
+TEST_F(MenuTest, TheUnreadCountSetsTheBadgeAndTheIconBadge) {
+    struct Case {
+        int64_t count;
+        bool hidden;
+        const char* text;
+    } cases[] = {{5, false, "5"}, {0, true, ""}, {100, false, "99+"}, {99, false, "99"}};
+    for (const auto& c : cases) {
+        NotificationUtils::sendNotification(NOTIFICATION_UPDATE_UNREAD_MAIL_COUNT, c.count);
+        auto badge = menu->mailBadge();
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->isHidden(), c.hidden) << c.count;
+        if (!c.hidden) {
+            EXPECT_EQ(platform::ui::BadgeView::textForValue(badge->value()), c.text);
+        }
+        EXPECT_EQ(platform::ui::Application::shared().iconBadgeNumber(), c.count);
+    }
+}
+
+TEST_F(MenuTest, TheMailListSetsTheUnreadCountAndAnAccountChangeLoadsItAgain) {
+    // A new visitor has its welcome mail and the public mails unread.
+    ASSERT_TRUE(pumpUntil([&] { return menu->mailBadge()->value() > 0; }));
+    int64_t unread = menu->mailBadge()->value();
+    EXPECT_EQ(platform::ui::Application::shared().iconBadgeNumber(), unread);
+
+    NotificationUtils::sendNotification(NOTIFICATION_UPDATE_UNREAD_MAIL_COUNT, int64_t(0));
+    loginVisitor();  // a login posts the account change
+    EXPECT_TRUE(pumpUntil([&] { return menu->mailBadge()->value() > 0; }));
+}
+
+TEST_F(MenuTest, TheFirstGameOpensTheGuideAndASecondTapWithinTheGuardIsIgnored) {
+    ASSERT_FALSE(PrefUtils::booleanPrefForKey(HELP_HAVE_SEEN_KEY));
+    menu->performAction("startGame1:", nullptr);
+    EXPECT_TRUE(menu->gameStarting());
+    auto help = std::dynamic_pointer_cast<HelpViewController>(menu->presentedViewController());
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->enterFromStart());
+    EXPECT_EQ(help->mode(), 2);
+    EXPECT_TRUE(help->backBtn()->isHidden());
+    EXPECT_TRUE(PrefUtils::booleanPrefForKey(HELP_HAVE_SEEN_KEY));
+
+    ui.advance(0.5);
+    menu->performAction("startGame:", nullptr);
+    EXPECT_EQ(menu->presentedViewController(), help) << "ignored within the guard";
+    ui.advance(0.55);
+    EXPECT_FALSE(menu->gameStarting());
+}
+
+TEST_F(MenuTest, OnceTheGuideWasSeenEachButtonOpensItsGame) {
+    PrefUtils::setPrefWithKey(HELP_HAVE_SEEN_KEY, true);
+    for (auto [action, mode] : {std::pair{"startGame:", GameModeLimit}, std::pair{"startGame1:", GameModeInfinite}}) {
+        menu->performAction(action, nullptr);
+        auto game = std::dynamic_pointer_cast<GameViewController>(menu->presentedViewController());
+        ASSERT_TRUE(game) << action;
+        EXPECT_EQ(game->mode(), mode);
+        EXPECT_EQ(game->modalTransitionStyle(), platform::ui::ModalTransitionStyle::CrossDissolve);
+        ui.advance(0.5);
+        menu->dismissViewController(false);
+        ui.advance(0.6);
+    }
+}
+
+TEST_F(MenuTest, TheRulesButtonOpensTheGuideWithABackButton) {
+    menu->performAction("rule:", nullptr);
+    auto help = std::dynamic_pointer_cast<HelpViewController>(menu->presentedViewController());
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->enterFromStart());
+    EXPECT_EQ(help->mode(), 0);
+    EXPECT_FALSE(help->backBtn()->isHidden());
+    EXPECT_FALSE(menu->gameStarting());
+    ui.advance(0.5);
+}
+
+TEST_F(MenuTest, TheActivityButtonShowsAFailureButStartUpStaysSilent) {
+    pumpFor(0.5);  // the menu's own request at start-up has answered
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Refused);
+    menu->loadLatestActivityWithProgress(false);
+    pumpFor(0.7);
+    EXPECT_TRUE(alertTexts().empty());
+
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Refused);
+    menu->performAction("activity:", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !alertTexts().empty(); }));
+    EXPECT_FALSE(alertTexts()[0].empty());
+    EXPECT_TRUE(ProgressView::shownSpinners().empty()) << "the spinner went with the answer";
+}
+
+TEST_F(MenuTest, AfterFiveUsesTheMenuAsksForARatingWhenItAppears) {
+    EXPECT_TRUE(popupsOn<platform::ui::AlertView>(menu->view()).empty());
+    for (int i = 0; i < 5; ++i) RatingPrompt::userDidUseApp();
+    auto again = showAsRoot(std::make_shared<StartViewController>());
+    ui.advance(0.5);
+    EXPECT_EQ(popupsOn<platform::ui::AlertView>(again->view()).size(), 1u);
+}
+
+TEST_F(MenuTest, TheCoinRewardRefreshesTheAccountAndTellsThePlayer) {
+    NotificationUtils::sendNotification(NOTIFICATION_RELOAD_USER_AND_ALERT_COIN_CHANGE_KEY);
+    ASSERT_TRUE(pumpUntil([&] { return !alertTexts().empty(); }));
+    EXPECT_EQ(alertTexts()[0], StartViewController::kCoinMessage);
+}
+
+}  // namespace
