@@ -37,7 +37,7 @@ std::optional<SocialClient::PlatformAccount> configuredAccount(const char* setti
         reason = "no account configured";
         return std::nullopt;
     }
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = jsonutil::parse(text).value_or(nlohmann::json());
     if (!parsed.is_object()) {
         reason = "the setting is not a JSON object";
         return std::nullopt;
