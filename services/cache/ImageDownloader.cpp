@@ -62,7 +62,10 @@ void ImageDownloader::setup() {
     fs::path folder = platform::Directories::data() / "skin";
     m_basePath = folder.string();
     std::error_code ec;
-    if (!fs::exists(folder, ec)) platform::Directories::ensure(folder);
+    if (!fs::exists(folder, ec))
+        platform::Directories::ensure(folder);
+    else
+        platform::removeLeftoverTemporaries(folder);
 }
 
 // A file is named after the last path component of its URL, with the digest of the whole URL

@@ -1,6 +1,7 @@
 #include "services/cache/ImageDownloader.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -329,6 +330,23 @@ TEST_F(SkinImageCache, AFileKeptUnderTheBareLastComponentIsTakenOverByTheFirstUr
     EXPECT_EQ(b.image->rgba[2], 255);
     EXPECT_EQ(server.hits("/b/head.png"), 1);
     for (const char* bad : {"http://h/..", "http://h/skins/.", ""}) EXPECT_FALSE(cache->legacyPathForUrl(bad)) << bad;
+}
+
+TEST_F(SkinImageCache, TemporaryFilesOfKilledWritesAreRemovedWhenTheCacheOpens) {
+    const fs::path folder = ImageDownloader::sharedDownloader()->basePath();
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path leftover = folder / ("head.png.tmp-" + std::to_string(child) + "-99");
+    const fs::path inFlight = folder / ("head.png.tmp-" + std::to_string(::getpid()) + "-99");
+    const fs::path image = folder / "head.png";
+    for (const auto& p : {leftover, inFlight, image}) std::ofstream(p) << "x";
+    ImageDownloader::resetForTesting();
+    ImageDownloader::sharedDownloader();
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(inFlight));
+    EXPECT_TRUE(fs::exists(image));
+    for (const auto& p : {inFlight, image}) fs::remove(p);
 }
 
 }  // namespace
