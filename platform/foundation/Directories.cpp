@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +113,28 @@ bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigne
         ::close(dfd);
     }
     return true;
+}
+
+void removeLeftoverTemporaries(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        const size_t mark = file.rfind(".tmp-");
+        if (mark == std::string::npos || (!name.empty() && (mark != name.size() || file.compare(0, mark, name) != 0)))
+            continue;
+        // What follows is "<pid>-<n>", both decimal.
+        const std::string tail = file.substr(mark + 5);
+        const size_t dash = tail.find('-');
+        auto digits = [](const std::string& s) {
+            return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1))) continue;
+        const long long pid = std::stoll(tail.substr(0, dash));
+        if (pid <= 0 || pid > INT32_MAX || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code removeError;
+        if (it->is_regular_file(removeError) && fs::remove(it->path(), removeError))
+            Log::info("removed the temporary file of an unfinished write: " + it->path().string());
+    }
 }
 
 bool readFile(const fs::path& path, std::string& out) {

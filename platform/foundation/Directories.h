@@ -28,6 +28,10 @@ public:
 // over the old file, fsync of the folder. The file gets `mode`. False on any failure, in
 // which case the old file is untouched.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0600);
+// Removes what writeFileAtomically left in `folder` of writes whose process was killed: files
+// `<name>.tmp-<pid>-<n>` (any name when `name` is empty) whose process no longer runs. A write
+// still in progress keeps its file. Stores call it as they open.
+void removeLeftoverTemporaries(const std::filesystem::path& folder, const std::string& name = {});
 // Reads a whole file; false when it cannot be read.
 bool readFile(const std::filesystem::path& path, std::string& out);
 

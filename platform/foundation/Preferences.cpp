@@ -17,6 +17,7 @@ namespace {
 // Reads a JSON object file. A missing file gives an empty object; a broken one is set
 // aside (copied to <name>.corrupt-<millis>) and also gives an empty object.
 json loadObjectFile(const fs::path& path, const char* what) {
+    removeLeftoverTemporaries(path.parent_path(), path.filename().string());
     std::error_code ec;
     if (!fs::exists(path, ec)) return json::object();
     std::string text;

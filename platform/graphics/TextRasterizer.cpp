@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/ImageResample.h"
 
 namespace platform::graphics {
 
@@ -57,7 +58,47 @@ bool canBreakBefore(uint32_t cp) {
     return isWide(cp) && std::find(std::begin(kNoStart), std::end(kNoStart), cp) == std::end(kNoStart);
 }
 
+// Joiners, variation selectors and tag characters only steer how their neighbours look.
+bool isInvisibleFormat(uint32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           (cp >= 0xE0000 && cp <= 0xE007F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// The colour emoji font holds bitmaps of one size only; its runs are scaled to the line.
+constexpr size_t kEmojiFace = 2;
+constexpr int kEmojiBitmapPx = 109;
+
+SDL_Surface* renderWhite(TTF_Font* font, const std::string& text) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* converted = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    return converted;
+}
+
+// `src` over `dst`, both straight alpha.
+void blendOver(uint8_t* dst, const uint8_t* src) {
+    const unsigned sa = src[3];
+    if (sa == 0) return;
+    const unsigned da = dst[3] * (255 - sa) / 255;
+    const unsigned outA = sa + da;
+    for (int k = 0; k < 3; ++k) dst[k] = uint8_t((src[k] * sa + dst[k] * da) / outA);
+    dst[3] = uint8_t(outA);
+}
+
 }  // namespace
+
+// A stretch of text drawn with one face of the chain.
+struct TextRasterizer::Run {
+    size_t face;
+    std::string text;
+};
+
+// One line, already coloured, in straight-alpha RGBA.
+struct TextRasterizer::LinePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
 
 TextRasterizer& TextRasterizer::shared() {
     static TextRasterizer* instance = new TextRasterizer();
@@ -72,19 +113,36 @@ std::string TextRasterizer::defaultFontPath() {
     return Settings::string("font_path", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
 }
 
-TTF_Font* TextRasterizer::fontFor(int pixelSize, bool bold) {
-    auto key = std::make_pair(pixelSize, bold);
+std::vector<std::string> TextRasterizer::fontChain() {
+    return {defaultFontPath(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"};
+}
+
+size_t TextRasterizer::chainLength() {
+    if (m_chain.empty()) {
+        m_chain = fontChain();
+        m_faceFailed.assign(m_chain.size(), false);
+    }
+    return m_chain.size();
+}
+
+TTF_Font* TextRasterizer::fontFor(size_t face, int pixelSize, bool bold) {
+    if (face == kEmojiFace) {
+        pixelSize = kEmojiBitmapPx;
+        bold = false;
+    }
+    auto key = std::make_tuple(face, pixelSize, bold);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
-    if (m_fontFailed) return nullptr;
+    if (face >= chainLength() || m_faceFailed[face]) return nullptr;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         Log::error(format("text: cannot start the font library: %s", TTF_GetError()));
-        m_fontFailed = true;
+        m_faceFailed.assign(m_chain.size(), true);
         return nullptr;
     }
-    TTF_Font* font = TTF_OpenFont(defaultFontPath().c_str(), pixelSize);
+    TTF_Font* font = TTF_OpenFont(m_chain[face].c_str(), pixelSize);
     if (!font) {
-        Log::error(format("text: cannot open font %s: %s", defaultFontPath().c_str(), TTF_GetError()));
-        m_fontFailed = true;
+        Log::error(format("text: cannot open font %s: %s", m_chain[face].c_str(), TTF_GetError()));
+        m_faceFailed[face] = true;
         return nullptr;
     }
     if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
@@ -93,7 +151,62 @@ TTF_Font* TextRasterizer::fontFor(int pixelSize, bool bold) {
     return font;
 }
 
-std::vector<std::string> TextRasterizer::layoutLines(TTF_Font* font, const std::string& utf8, int wrapWidthPx,
+size_t TextRasterizer::faceOf(uint32_t cp, int pixelSize, bool bold) {
+    // Most text is in the first font; the others are opened only when it lacks a character.
+    for (size_t face = 0, n = chainLength(); face < n; ++face) {
+        TTF_Font* font = fontFor(face, pixelSize, bold);
+        if (font && TTF_GlyphIsProvided32(font, cp)) return face;
+    }
+    return isInvisibleFormat(cp) ? kNoFace : 0;
+}
+
+std::vector<TextRasterizer::Run> TextRasterizer::runsOf(const std::string& utf8, int pixelSize, bool bold) {
+    std::vector<Run> runs;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t before = i;
+        uint32_t cp = nextCodePoint(utf8, i);
+        size_t face = faceOf(cp, pixelSize, bold);
+        if (face == kNoFace) continue;
+        if (runs.empty() || runs.back().face != face) runs.push_back(Run{face, {}});
+        if (cp == 0xFFFD)
+            runs.back().text += "\xEF\xBF\xBD";  // also for a broken byte, which reads as this character
+        else
+            runs.back().text.append(utf8, before, i - before);
+    }
+    return runs;
+}
+
+int TextRasterizer::advanceOf(uint32_t cp, int pixelSize, bool bold) {
+    size_t face = faceOf(cp, pixelSize, bold);
+    if (face == kNoFace) return 0;
+    TTF_Font* font = fontFor(face, pixelSize, bold);
+    int advance = 0;
+    if (!font || TTF_GlyphMetrics32(font, cp, nullptr, nullptr, nullptr, nullptr, &advance) != 0) return 0;
+    if (face != kEmojiFace) return advance;
+    TTF_Font* first = fontFor(0, pixelSize, bold);
+    return first ? int(std::lround(double(advance) * TTF_FontLineSkip(first) / TTF_FontHeight(font))) : 0;
+}
+
+int TextRasterizer::widthOf(const std::string& utf8, int pixelSize, bool bold) {
+    int width = 0;
+    for (size_t i = 0; i < utf8.size();) width += advanceOf(nextCodePoint(utf8, i), pixelSize, bold);
+    return width;
+}
+
+std::vector<uint32_t> TextRasterizer::missingGlyphs(const std::string& utf8) {
+    std::lock_guard lock(m_mutex);
+    std::vector<uint32_t> missing;
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = nextCodePoint(utf8, i);
+        if (isInvisibleFormat(cp)) continue;
+        TTF_Font* font = fontFor(faceOf(cp, 17, false), 17, false);
+        if (!font || !TTF_GlyphIsProvided32(font, cp)) missing.push_back(cp);
+    }
+    return missing;
+}
+
+std::vector<std::string> TextRasterizer::layoutLines(int pixelSize, bool bold, const std::string& utf8, int wrapWidthPx,
                                                      int maxLines) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -113,10 +226,9 @@ std::vector<std::string> TextRasterizer::layoutLines(TTF_Font* font, const std::
             while (i < paragraph.size()) {
                 size_t before = i;
                 uint32_t cp = nextCodePoint(paragraph, i);
-                int advance = 0;
-                if (TTF_GlyphMetrics32(font, cp, nullptr, nullptr, nullptr, nullptr, &advance) != 0) advance = 0;
+                int advance = advanceOf(cp, pixelSize, bold);
                 std::string glyph = paragraph.substr(before, i - before);
-                if (width + advance > wrapWidthPx && !current.empty() && cp != ' ') {
+                if (width + advance > wrapWidthPx && !current.empty() && cp != ' ' && !isInvisibleFormat(cp)) {
                     size_t cut = canBreakBefore(cp)               ? current.size()
                                  : lastBreak != std::string::npos ? lastBreak
                                                                   : current.size();
@@ -125,9 +237,7 @@ std::vector<std::string> TextRasterizer::layoutLines(TTF_Font* font, const std::
                     while (!current.empty() && current.back() == ' ') current.pop_back();
                     lines.push_back(current);
                     current = rest;
-                    int w = 0;
-                    if (!current.empty()) TTF_SizeUTF8(font, current.c_str(), &w, nullptr);
-                    width = w;
+                    width = widthOf(current, pixelSize, bold);
                     lastBreak = std::string::npos;
                 }
                 if (current.empty() && cp == ' ' && !lines.empty()) continue;  // no leading space after a wrap
@@ -147,60 +257,116 @@ std::vector<std::string> TextRasterizer::layoutLines(TTF_Font* font, const std::
     return lines;
 }
 
+TextRasterizer::LinePixels TextRasterizer::renderLine(const std::string& line, const TextStyle& style, int pixelSize) {
+    LinePixels out;
+    TTF_Font* first = fontFor(0, pixelSize, style.bold);
+    if (!first || line.empty()) return out;
+    const int lineSkip = TTF_FontLineSkip(first);
+    const uint8_t tint[3] = {uint8_t(std::lround(std::clamp(style.color.r, 0.f, 1.f) * 255)),
+                             uint8_t(std::lround(std::clamp(style.color.g, 0.f, 1.f) * 255)),
+                             uint8_t(std::lround(std::clamp(style.color.b, 0.f, 1.f) * 255))};
+    const float alpha = std::clamp(style.color.a, 0.f, 1.f);
+
+    // Each run as RGBA at its place on the line: x, y and the pixels.
+    struct Piece {
+        int x, y;
+        Image pixels;
+        bool colour;
+    };
+    std::vector<Piece> pieces;
+    int x = 0;
+    for (const Run& run : runsOf(line, pixelSize, style.bold)) {
+        TTF_Font* font = fontFor(run.face, pixelSize, style.bold);
+        SDL_Surface* s = font ? renderWhite(font, run.text) : nullptr;
+        if (!s) continue;
+        Image img;
+        img.width = s->w;
+        img.height = s->h;
+        img.rgba.resize(size_t(s->w) * s->h * 4);
+        SDL_LockSurface(s);
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(img.rgba.data() + size_t(y) * s->w * 4,
+                        static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch, size_t(s->w) * 4);
+        SDL_UnlockSurface(s);
+        SDL_FreeSurface(s);
+        if (run.face == kEmojiFace) {
+            const double factor = double(lineSkip) / std::max(1, img.height);
+            const int w = std::max(1, int(std::lround(img.width * factor)));
+            ImagePtr scaled = drawImageInto(img, w, lineSkip, 0, 0, w, lineSkip, 1.0, false);
+            if (!scaled) continue;
+            pieces.push_back(Piece{x, 0, *scaled, true});
+            x += w;
+        } else {
+            // Runs of other fonts share the first font's baseline.
+            pieces.push_back(Piece{x, TTF_FontAscent(first) - TTF_FontAscent(font), std::move(img), false});
+            x += pieces.back().pixels.width;
+        }
+    }
+    if (pieces.empty()) return out;
+    if (pieces.size() == 1 && pieces[0].y == 0 && !pieces[0].colour) {
+        // The common case of one font: only the tint is applied.
+        Image& img = pieces[0].pixels;
+        out.width = img.width;
+        out.height = img.height;
+        out.rgba = std::move(img.rgba);
+        for (size_t p = 0; p < out.rgba.size(); p += 4) {
+            out.rgba[p + 0] = tint[0];
+            out.rgba[p + 1] = tint[1];
+            out.rgba[p + 2] = tint[2];
+            out.rgba[p + 3] = uint8_t(std::lround(out.rgba[p + 3] * alpha));
+        }
+        return out;
+    }
+    out.width = x;
+    out.height = lineSkip;
+    for (const Piece& piece : pieces) out.width = std::max(out.width, piece.x + piece.pixels.width);
+    out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+    for (const Piece& piece : pieces) {
+        const Image& img = piece.pixels;
+        for (int y = 0; y < img.height; ++y) {
+            const int ty = piece.y + y;
+            if (ty < 0 || ty >= out.height) continue;
+            for (int px = 0; px < img.width; ++px) {
+                const uint8_t* src = img.rgba.data() + (size_t(y) * img.width + px) * 4;
+                uint8_t pixel[4] = {piece.colour ? src[0] : tint[0], piece.colour ? src[1] : tint[1],
+                                    piece.colour ? src[2] : tint[2], uint8_t(std::lround(src[3] * alpha))};
+                blendOver(out.rgba.data() + (size_t(ty) * out.width + piece.x + px) * 4, pixel);
+            }
+        }
+    }
+    return out;
+}
+
 ImagePtr TextRasterizer::rasterise(const std::string& utf8, const TextStyle& style) {
     int pixelSize = std::max(1, int(std::lround(style.pointSize * style.scale)));
-    TTF_Font* font = fontFor(pixelSize, style.bold);
+    TTF_Font* font = fontFor(0, pixelSize, style.bold);
     if (!font) return nullptr;
-    std::vector<std::string> lines = layoutLines(font, utf8, style.wrapWidthPx, style.maxLines);
+    std::vector<std::string> lines = layoutLines(pixelSize, style.bold, utf8, style.wrapWidthPx, style.maxLines);
     int lineSkip = TTF_FontLineSkip(font);
-    std::vector<SDL_Surface*> surfaces;
+    std::vector<LinePixels> rendered;
     int width = 0;
-    SDL_Color fg{255, 255, 255, 255};
     for (const auto& line : lines) {
-        SDL_Surface* s = line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), fg);
-        SDL_Surface* converted = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-        if (s) SDL_FreeSurface(s);
-        surfaces.push_back(converted);
-        if (converted) width = std::max(width, converted->w);
+        rendered.push_back(renderLine(line, style, pixelSize));
+        width = std::max(width, rendered.back().width);
     }
     int height = lineSkip * int(lines.size());
-    ImagePtr result;
-    if (width > 0 && height > 0) {
-        auto image = std::make_shared<Image>();
-        image->width = width;
-        image->height = height;
-        image->scale = style.scale;
-        image->rgba.assign(size_t(width) * height * 4, 0);
-        // Glyphs are rendered white and tinted here, so the colour's alpha applies exactly once.
-        uint8_t r = uint8_t(std::lround(std::clamp(style.color.r, 0.f, 1.f) * 255));
-        uint8_t g = uint8_t(std::lround(std::clamp(style.color.g, 0.f, 1.f) * 255));
-        uint8_t b = uint8_t(std::lround(std::clamp(style.color.b, 0.f, 1.f) * 255));
-        float alpha = std::clamp(style.color.a, 0.f, 1.f);
-        for (size_t li = 0; li < surfaces.size(); ++li) {
-            SDL_Surface* s = surfaces[li];
-            if (!s) continue;
-            int x0 = style.alignment == TextAlignment::Left     ? 0
-                     : style.alignment == TextAlignment::Center ? (width - s->w) / 2
-                                                                : width - s->w;
-            int y0 = int(li) * lineSkip;
-            SDL_LockSurface(s);
-            for (int y = 0; y < s->h && y0 + y < height; ++y) {
-                const uint8_t* src = static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch;
-                uint8_t* dst = image->rgba.data() + (size_t(y0 + y) * width + x0) * 4;
-                for (int x = 0; x < s->w; ++x) {
-                    dst[x * 4 + 0] = r;
-                    dst[x * 4 + 1] = g;
-                    dst[x * 4 + 2] = b;
-                    dst[x * 4 + 3] = uint8_t(std::lround(src[x * 4 + 3] * alpha));
-                }
-            }
-            SDL_UnlockSurface(s);
-        }
-        result = image;
+    if (width <= 0 || height <= 0) return nullptr;
+    auto image = std::make_shared<Image>();
+    image->width = width;
+    image->height = height;
+    image->scale = style.scale;
+    image->rgba.assign(size_t(width) * height * 4, 0);
+    for (size_t li = 0; li < rendered.size(); ++li) {
+        const LinePixels& line = rendered[li];
+        int x0 = style.alignment == TextAlignment::Left     ? 0
+                 : style.alignment == TextAlignment::Center ? (width - line.width) / 2
+                                                            : width - line.width;
+        int y0 = int(li) * lineSkip;
+        for (int y = 0; y < line.height && y0 + y < height; ++y)
+            std::memcpy(image->rgba.data() + (size_t(y0 + y) * width + x0) * 4,
+                        line.rgba.data() + size_t(y) * line.width * 4, size_t(line.width) * 4);
     }
-    for (SDL_Surface* s : surfaces)
-        if (s) SDL_FreeSurface(s);
-    return result;
+    return image;
 }
 
 ImagePtr TextRasterizer::render(const std::string& utf8, double pointSize, Color color, double scale, int wrapWidthPx) {
@@ -241,7 +407,7 @@ Size TextRasterizer::measure(const std::string& utf8, const TextStyle& style) {
 double TextRasterizer::lineHeight(double pointSize, bool bold) {
     std::lock_guard lock(m_mutex);
     int pixelSize = std::max(1, int(std::lround(pointSize * 4)));
-    TTF_Font* font = fontFor(pixelSize, bold);
+    TTF_Font* font = fontFor(0, pixelSize, bold);
     return font ? TTF_FontLineSkip(font) / 4.0 : pointSize * 1.2;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Turns text into images with the CJK-capable system font (SDL2_ttf). Results are cached by
-// their parameters, so a label that does not change is rasterised once. Thread-safe.
+// Turns text into images with the CJK-capable system font (SDL2_ttf), falling back per
+// character to further fonts (Latin symbols, colour emoji) for what it lacks. Results are
+// cached by their parameters, so a label that does not change is rasterised once. Thread-safe.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -47,6 +48,12 @@ public:
 
     // The font file in use; tests and the app may point it elsewhere before first use.
     static std::string defaultFontPath();
+    // The fonts tried in order for each character: defaultFontPath() first.
+    static std::vector<std::string> fontChain();
+    // The characters of the text that no font of the chain has (they would draw a box).
+    // Invisible format characters (joiners, variation selectors) are left out of drawing
+    // and never count as missing.
+    std::vector<uint32_t> missingGlyphs(const std::string& utf8);
     void clearCache();
     size_t cachedCount() const;
 
@@ -54,16 +61,32 @@ public:
 
 private:
     TextRasterizer() = default;
-    TTF_Font* fontFor(int pixelSize, bool bold);
-    std::vector<std::string> layoutLines(TTF_Font* font, const std::string& utf8, int wrapWidthPx, int maxLines);
+    struct Run;
+    struct LinePixels;
+    // The font of the chain at `face` for text of `pixelSize`; a bitmap font is opened at its
+    // one size. nullptr when it cannot be opened.
+    TTF_Font* fontFor(size_t face, int pixelSize, bool bold);
+    // Reads fontChain() on first use.
+    size_t chainLength();
+    // The first face of the chain that has the character; kNoFace for an invisible format
+    // character no font has; 0 (the box of the first font) for any other.
+    size_t faceOf(uint32_t cp, int pixelSize, bool bold);
+    std::vector<Run> runsOf(const std::string& utf8, int pixelSize, bool bold);
+    int advanceOf(uint32_t cp, int pixelSize, bool bold);
+    int widthOf(const std::string& utf8, int pixelSize, bool bold);
+    LinePixels renderLine(const std::string& line, const TextStyle& style, int pixelSize);
+    std::vector<std::string> layoutLines(int pixelSize, bool bold, const std::string& utf8, int wrapWidthPx,
+                                         int maxLines);
     ImagePtr rasterise(const std::string& utf8, const TextStyle& style);
 
+    static constexpr size_t kNoFace = size_t(-1);
     using Key = std::tuple<std::string, int, uint32_t, bool, int, int, int>;
     mutable std::mutex m_mutex;
-    std::map<std::pair<int, bool>, TTF_Font*> m_fonts;
+    std::map<std::tuple<size_t, int, bool>, TTF_Font*> m_fonts;
+    std::vector<std::string> m_chain;
+    std::vector<bool> m_faceFailed;
     std::list<std::pair<Key, ImagePtr>> m_lru;  // most recent first
     std::map<Key, std::list<std::pair<Key, ImagePtr>>::iterator> m_cache;
-    bool m_fontFailed = false;
 };
 
 }  // namespace platform::graphics

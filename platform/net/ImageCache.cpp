@@ -16,7 +16,10 @@ size_t costOf(const graphics::ImagePtr& image) {
 }  // namespace
 
 ImageCache& ImageCache::shared() {
-    static ImageCache* cache = new ImageCache();  // lives past static destruction
+    static ImageCache* cache = [] {
+        removeLeftoverTemporaries(Directories::cache() / "images");
+        return new ImageCache();  // lives past static destruction
+    }();
     return *cache;
 }
 

@@ -1,5 +1,6 @@
 #include "services/cache/ImageDownloader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -41,6 +42,14 @@ bool isSafeFileName(const std::string& name) {
     return true;
 }
 
+// A name of the form imagePathForUrl gives: the 32 hex digits of a digest, alone or followed by
+// "-" and the last component.
+bool isHashedName(const std::string& name) {
+    if (name.size() < 32 || (name.size() > 32 && name[32] != '-')) return false;
+    return std::all_of(name.begin(), name.begin() + 32,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
 
 std::shared_ptr<ImageDownloader> ImageDownloader::sharedDownloader() {
@@ -62,7 +71,10 @@ void ImageDownloader::setup() {
     fs::path folder = platform::Directories::data() / "skin";
     m_basePath = folder.string();
     std::error_code ec;
-    if (!fs::exists(folder, ec)) platform::Directories::ensure(folder);
+    if (!fs::exists(folder, ec))
+        platform::Directories::ensure(folder);
+    else
+        platform::removeLeftoverTemporaries(folder);
 }
 
 // A file is named after the last path component of its URL, with the digest of the whole URL
@@ -146,6 +158,7 @@ void ImageDownloader::downloadImageIfNeed(const std::string& url, Callback callb
 
 std::optional<std::string> ImageDownloader::legacyPathForUrl(const std::string& url) const {
     std::string last = lastComponent(url);
-    if (!isSafeFileName(last)) return std::nullopt;
+    // A hashed name belongs to another URL's file; taking it over would move that file away.
+    if (!isSafeFileName(last) || isHashedName(last)) return std::nullopt;
     return (fs::path(m_basePath) / last).string();
 }

@@ -35,7 +35,7 @@ public:
     // The file of a URL inside basePath; does not look at the disk. See the .cpp for the rule.
     std::string imagePathForUrl(const std::string& url) const;
     // Where earlier versions kept the file of a URL: its last path component alone, when that
-    // is a safe file name.
+    // is a safe file name and not of the form imagePathForUrl gives to files.
     std::optional<std::string> legacyPathForUrl(const std::string& url) const;
 
     // No file at the path: `callback(nullptr)` at once on the calling thread. Otherwise the file

@@ -1,5 +1,6 @@
 #include "services/push/OVPushService.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/foundation/Directories.h"
@@ -27,6 +28,8 @@ std::string OVPushService::pushId() {
     if (!c.value) {
         std::string path = pathForPushId();
         if (path != c.missingAt) {
+            const std::filesystem::path file(path);
+            platform::removeLeftoverTemporaries(file.parent_path(), file.filename().string());
             std::string text;
             // An empty file is no push id: look again after the next save instead of pinning "".
             if (platform::readFile(path, text) && !text.empty())

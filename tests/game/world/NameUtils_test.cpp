@@ -3,6 +3,8 @@
 #include <set>
 
 #include "game/world/NameUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/TextRasterizer.h"
 #include "tests/game/support/WorldFixture.h"
 
 namespace {
@@ -88,5 +90,17 @@ TEST(NameUtils, RandomNamesAreNeverEmptyNorLongerThanNineUnits) {
         ASSERT_LE(NameUtils::utf16Length(name), 9u) << i;
         ASSERT_TRUE(validUtf8(name)) << i;
         ASSERT_EQ(name, NameUtils::shortenedName(NameUtils::nameAt(i)));
+    }
+}
+
+// Names are drawn through the text rasteriser's font chain; a character none of its fonts has
+// would show as a box above a computer snake.
+TEST(NameUtils, EveryShortenedNicknameHasEveryGlyphInTheFontChain) {
+    auto& text = platform::graphics::TextRasterizer::shared();
+    for (size_t i = 0; i < NameUtils::kNameCount; ++i) {
+        const std::string name = NameUtils::shortenedName(NameUtils::nameAt(i));
+        std::string missing;
+        for (uint32_t cp : text.missingGlyphs(name)) missing += platform::format(" U+%04X", unsigned(cp));
+        EXPECT_TRUE(missing.empty()) << "nickname " << i << " \"" << name << "\" lacks" << missing;
     }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
@@ -76,6 +77,46 @@ TEST(Preferences, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(keptCopy) << text.substr(0, 20);
         prefs.set("after", 1);
         EXPECT_TRUE(prefs.synchronize());
+    }
+}
+
+// The id of a process that has ended.
+pid_t endedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(Preferences, TemporaryFilesOfKilledWritesAreRemovedWhenTheirStoreOpens) {
+    const std::string dead = std::to_string(endedProcess()), alive = std::to_string(::getpid());
+    struct Store {
+        fs::path file;
+        std::function<void()> open;
+    } stores[] = {
+        {Preferences::standard().path(),
+         [] {
+             Preferences::standard().reloadForTesting();
+             Preferences::standard().get("x");
+         }},
+        {Directories::data() / "keychain.json", [] { Keychain::get("x"); }},
+    };
+    for (const auto& store : stores) {
+        const fs::path folder = store.file.parent_path();
+        const std::string name = store.file.filename().string();
+        Directories::ensure(folder);
+        const std::pair<std::string, bool> files[] = {
+            {name + ".tmp-" + dead + "-12345", true},      // left by a killed write
+            {name + ".tmp-" + alive + "-12345", false},    // a write still in progress
+            {"other.json.tmp-" + dead + "-12345", false},  // another store's
+            {name + ".tmp-notes", false},
+            {name + ".tmp-" + dead + "-", false},
+            {name, false},
+        };
+        for (const auto& [file, removed] : files) std::ofstream(folder / file) << "{}";
+        store.open();
+        for (const auto& [file, removed] : files) EXPECT_NE(fs::exists(folder / file), removed) << file;
+        for (const auto& [file, removed] : files) fs::remove(folder / file);
     }
 }
 

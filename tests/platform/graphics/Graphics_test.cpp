@@ -156,6 +156,37 @@ TEST(TextRasterizer, RendersCjkCachesAndWraps) {
     EXPECT_NE(text.render(std::string("ok\xe4\xb8", 4), 16, Color::black()), nullptr);
 }
 
+// Characters the first font lacks come from the next fonts of the chain: Latin symbols drawn in
+// the label's colour, emoji in their own colours scaled to the line.
+TEST(TextRasterizer, FallsBackPerCharacterToTheFontsThatHaveIt) {
+    auto& text = TextRasterizer::shared();
+    const std::string mixed = "蛇\u2605\u2661\U0001F40D\u2764\uFE0F";
+    EXPECT_TRUE(text.missingGlyphs(mixed).empty());
+    EXPECT_EQ(text.missingGlyphs("a\U0010FFFD"), std::vector<uint32_t>{0x10FFFD});
+
+    ImagePtr plain = text.render("蛇", 20, Color::rgb(0, 0, 255), 2.0);
+    ImagePtr image = text.render(mixed, 20, Color::rgb(0, 0, 255), 2.0);
+    ASSERT_TRUE(plain && image);
+    EXPECT_EQ(image->height, plain->height) << "emoji are scaled to the line";
+    EXPECT_GT(image->width, 4 * plain->width);
+    EXPECT_LT(image->width, 8 * plain->width);
+    int tinted = 0, coloured = 0;
+    for (size_t i = 0; i < image->rgba.size(); i += 4) {
+        if (image->rgba[i + 3] < 200) continue;
+        const bool blue = image->rgba[i] == 0 && image->rgba[i + 1] == 0 && image->rgba[i + 2] == 255;
+        (blue ? tinted : coloured)++;
+    }
+    EXPECT_GT(tinted, 2 * inkedPixels(*plain)) << "the star and heart are drawn in the label's colour";
+    EXPECT_GT(coloured, 200) << "the emoji keep their own colours";
+    EXPECT_EQ(text.render(mixed, 20, Color::rgb(0, 0, 255), 2.0), image) << "cached";
+
+    ImagePtr wrapped =
+        text.render("\U0001F40D\U0001F40D\U0001F40D\U0001F40D\U0001F40D\U0001F40D", 16, Color::black(), 1.0, 60);
+    ASSERT_TRUE(wrapped);
+    EXPECT_LE(wrapped->width, 60);
+    EXPECT_GE(wrapped->height, 2 * text.render("蛇", 16, Color::black())->height);
+}
+
 TEST(SdlGraphics, TexturesAreUploadedOnceAndDroppedWithTheirImages) {
     ASSERT_TRUE(ensureSdlVideo());
     OffscreenTarget target(64, 32);

@@ -1,6 +1,7 @@
 #include "services/cache/ImageDownloader.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -329,6 +330,60 @@ TEST_F(SkinImageCache, AFileKeptUnderTheBareLastComponentIsTakenOverByTheFirstUr
     EXPECT_EQ(b.image->rgba[2], 255);
     EXPECT_EQ(server.hits("/b/head.png"), 1);
     for (const char* bad : {"http://h/..", "http://h/skins/.", ""}) EXPECT_FALSE(cache->legacyPathForUrl(bad)) << bad;
+}
+
+TEST_F(SkinImageCache, AUrlEndingInAHashedNameNeverMovesAnotherUrlsFile) {
+    imagetest::Server server;
+    std::string blue = imagetest::pngBytes(1, 1, 0, 0, 255), red = imagetest::pngBytes(1, 1, 255, 0, 0);
+    server.routes().Get("/a/head.png",
+                        [&](const httplib::Request&, httplib::Response& r) { r.set_content(blue, "image/png"); });
+    server.routes().Get(R"(/x/(.+))",
+                        [&](const httplib::Request&, httplib::Response& r) { r.set_content(red, "image/png"); });
+    server.start();
+    auto cache = ImageDownloader::sharedDownloader();
+    Fetch a;
+    cache->downloadImageIfNeed(server.url("/a/head.png"), a.callback());
+    ASSERT_TRUE(settle({&a}));
+    ASSERT_TRUE(a.path);
+    const std::string hashed = fs::path(*a.path).filename().string();
+    const std::string digest = hashed.substr(0, 32);
+
+    for (const std::string& name : {hashed, digest}) {
+        std::error_code ec;
+        if (name == digest) fs::copy_file(*a.path, fs::path(cache->basePath()) / digest, ec);
+        ASSERT_FALSE(ec) << "the first URL's file is still in place";
+        Fetch x;
+        cache->downloadImageIfNeed(server.url("/x/" + name), x.callback());
+        ASSERT_TRUE(settle({&x}));
+        ASSERT_TRUE(x.image) << name;
+        EXPECT_EQ(x.image->rgba[0], 255) << name << ": downloaded its own picture";
+        EXPECT_TRUE(fs::exists(fs::path(cache->basePath()) / name)) << name << " stays where it was";
+    }
+    EXPECT_EQ(server.hits("/x/" + hashed) + server.hits("/x/" + digest), 2);
+
+    // Names the bare scheme made keep their take-over, even when they start with hex digits.
+    const std::string hex(32, 'a'), upper(32, 'A');
+    for (const std::string& last : {hex + "x.png", upper, hex.substr(1) + "-head.png", std::string("head.png")})
+        EXPECT_EQ(cache->legacyPathForUrl("http://h/" + last), (fs::path(cache->basePath()) / last).string()) << last;
+    for (const std::string& last : {hex, hex + "-head.png"})
+        EXPECT_FALSE(cache->legacyPathForUrl("http://h/" + last)) << last;
+}
+
+TEST_F(SkinImageCache, TemporaryFilesOfKilledWritesAreRemovedWhenTheCacheOpens) {
+    const fs::path folder = ImageDownloader::sharedDownloader()->basePath();
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path leftover = folder / ("head.png.tmp-" + std::to_string(child) + "-99");
+    const fs::path inFlight = folder / ("head.png.tmp-" + std::to_string(::getpid()) + "-99");
+    const fs::path image = folder / "head.png";
+    for (const auto& p : {leftover, inFlight, image}) std::ofstream(p) << "x";
+    ImageDownloader::resetForTesting();
+    ImageDownloader::sharedDownloader();
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(inFlight));
+    EXPECT_TRUE(fs::exists(image));
+    for (const auto& p : {inFlight, image}) fs::remove(p);
 }
 
 }  // namespace
