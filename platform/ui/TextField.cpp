@@ -9,7 +9,7 @@
 namespace platform::ui {
 
 namespace {
-constexpr double kInset = 4;
+constexpr double kInset = 10;  // clear of the rounded corners the app gives its fields
 }
 
 TextField::TextField(Rect frame) : Control(frame) {}
