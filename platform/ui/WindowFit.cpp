@@ -1,0 +1,23 @@
+#include "platform/ui/WindowFit.h"
+
+#include <algorithm>
+
+namespace platform::ui {
+
+WindowFit fitWindow(Size window) {
+    WindowFit fit;
+    double w = std::max(1.0, window.width), h = std::max(1.0, window.height);
+    // The part of the window the canvas covers: the whole window when its shape is in range.
+    double aw = w, ah = h;
+    if (w / h < kMinimumAspect)
+        ah = w / kMinimumAspect;
+    else if (w / h > kMaximumAspect)
+        aw = h * kMaximumAspect;
+    fit.area = Rect{{(w - aw) / 2, (h - ah) / 2}, {aw, ah}};
+    fit.uiScale = std::min(aw / kDesignSize.width, ah / kDesignSize.height);
+    // The side that sets the scale is exactly the design's; the other is at least as long.
+    fit.canvas = {std::max(kDesignSize.width, aw / fit.uiScale), std::max(kDesignSize.height, ah / fit.uiScale)};
+    return fit;
+}
+
+}  // namespace platform::ui
