@@ -29,7 +29,7 @@ trap cleanup EXIT
 
 # --- a display of our own
 exec 5>"$out/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
   [ -s "$out/display" ] && break
@@ -91,13 +91,14 @@ shot() {
   done
   fail "no screenshot $n ($name)"
 }
-# Takes screenshots until the top screen is $2 (within $3 seconds).
+# Takes screenshots until the top screen is $2, a name or a pattern (within $3 seconds).
 wait_for() {
   local name=$1 want=$2 seconds=${3:-10}
   local end=$((SECONDS + seconds))
   while :; do
     shot "$name"
-    [ "$top" = "$want" ] && return 0
+    # shellcheck disable=SC2053 # $want may be a pattern
+    [[ "$top" == $want ]] && return 0
     # The menu's panels (the latest activity shows itself at start) close with Escape.
     if [ "$want" = "StartViewController" ] && [[ "$top" == StartViewController+*View ]]; then
       xdotool key --window "$window" Escape
@@ -117,6 +118,41 @@ drag() {
   xdotool "${steps[@]}" mouseup 1
 }
 
+# The size of a saved screenshot, read from its PNG header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}'; }
+# Resizes the window (no window manager: the X server does it at once) and checks that the
+# next frame has that size and the same screen is on top. $1 name, $2 width, $3 height.
+resize_to() {
+  local name=$1 w=$2 h=$3 before=$top
+  xdotool windowsize "$window" "$w" "$h"
+  sleep 0.8
+  shot "$name"
+  [ "$(png_size "$out/$name.png")" = "${w}x$h" ] || fail "$name: the frame is $(png_size "$out/$name.png"), the window ${w}x$h"
+  [ "$top" = "$before" ] || ended_meanwhile "$before" || fail "$name: $top on top after the resize, was $before"
+}
+# The game may end by itself while nobody steers: its end panel then comes up over it.
+ended_meanwhile() { [[ "$1" == GameViewController* && "$1" != *GameEndView* && "$top" == "$1+GameEndView" ]]; }
+# F11 twice without a window manager: the frame covers the display, then the window's size
+# again. $1 name, $2 the window's size now.
+toggle_fullscreen() {
+  local name=$1 size=$2 before=$top
+  xdotool key --window "$window" F11
+  sleep 1
+  shot "$name-fullscreen"
+  [ "$(png_size "$out/$name-fullscreen.png")" = "$display_size" ] ||
+    fail "$name: full screen drew $(png_size "$out/$name-fullscreen.png"), the display is $display_size"
+  [ "$top" = "$before" ] || ended_meanwhile "$before" || fail "$name: $top on top in full screen, was $before"
+  xdotool key --window "$window" F11
+  sleep 1
+  shot "$name-windowed"
+  [ "$(png_size "$out/$name-windowed.png")" = "$size" ] ||
+    fail "$name: after full screen the frame is $(png_size "$out/$name-windowed.png"), not $size"
+}
+display_size=1920x1080
+# Window units for a point of the design's 1136 × 640 canvas when the window is $3 wide
+# (a 16:9 window: one scale, no bars).
+at() { echo $(($1 * $3 / 1136)) $(($2 * $3 / 1136)); }
+
 # --- first launch: splash, loading, menu
 launch
 shot 01-splash
@@ -126,7 +162,7 @@ grep -q "load: configuration, [0-9]* pictures" "$log" || fail "no loading line"
 first_load=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\1 pictures, \2 ms/p' "$log")
 echo "first launch loading: $first_load"
 sleep 0.5
-shot 03-menu
+wait_for 03-menu StartViewController 10
 
 # --- the first game opens the guide; the player drags through it
 click 408 350
@@ -139,31 +175,64 @@ for drag_count in 1 2 3 4 5 6; do
   [ "$top" = "HelpViewController" ] || break
 done
 shot 06-after-guide
-case "$top" in
-  GameViewController*)
-    # A game steered by the mouse on the steering ring (bottom left): a few turns first.
-    for i in $(seq 6); do
-      drag 110 540 $((110 + (i % 3 - 1) * 60)) $((540 + (i % 2) * 50 - 25))
-      sleep 0.3
-    done
-    shot 07-game
-    [[ "$top" == GameViewController* ]] || fail "the game closed early: $top"
-    # Then straight on until the snake meets the border or another snake.
-    xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 170 540
-    end=$((SECONDS + 60))
-    while [[ "$top" != *GameEndView* ]]; do
-      [ $SECONDS -ge $end ] && fail "the game did not end"
-      sleep 1
-      shot 07-game-running
-    done
-    xdotool mouseup 1
-    shot 07-game-end
-    # The end panel's back button, by the keyboard.
-    xdotool key --window "$window" Escape
-    ;;
-  StartViewController*) echo "no game screen in this build: the guide returned to the menu" ;;
-  *) fail "after the guide: $top" ;;
-esac
+[[ "$top" == GameViewController* ]] || fail "after the guide: $top, not the game"
+
+# --- a game steered for at least 10 s: the knob is dragged round the ring (bottom left), so
+# the snake circles. A computer snake may still cut it off: then the player tries again, up to
+# three games.
+steer_circle() {
+  local seconds=$1 cx=110 cy=540 r=45
+  local -a steps=(mousemove --window "$window" $cx $cy mousedown 1)
+  # One turn of the knob about every second and a half: the snake circles tightly.
+  while read -r x y; do
+    steps+=(mousemove --window "$window" "$x" "$y" sleep 0.05)
+  done < <(awk -v n=$((seconds * 20)) -v cx=$cx -v cy=$cy -v r=$r \
+    'BEGIN { for (i = 0; i < n; i++) { a = i * 12 * 3.14159265 / 180; printf "%d %d\n", cx + r * cos(a), cy + r * sin(a) } }')
+  xdotool "${steps[@]}" mouseup 1
+}
+in_game() { [[ "$top" == GameViewController* && "$top" != *GameEndView* ]]; }
+played=""
+for attempt in 1 2 3; do
+  if [ "$attempt" -gt 1 ]; then
+    click 408 350
+    wait_for "07-game-$attempt-start" 'GameViewController*' 10
+  fi
+  start=$SECONDS
+  steer_circle 11
+  shot "07-game-$attempt-steered"
+  if in_game && [ $((SECONDS - start)) -ge 10 ]; then
+    played=$attempt
+    break
+  fi
+  echo "game $attempt: $((SECONDS - start)) s of steering, then $top; again"
+  in_game || xdotool key --window "$window" Escape
+  wait_for "07-game-$attempt-menu" StartViewController 10
+done
+[ -n "$played" ] || fail "no game lasted 10 s of steering"
+echo "game $played: 10 s of steering"
+
+# --- the running game, resized to the minimum and to a wide window, and full screen
+resize_to 07-game-min 568 320
+resize_to 07-game-wide 1920 800
+toggle_fullscreen 07-game 1920x800
+resize_to 07-game-back 1136 640
+
+# Then straight on until the snake meets the border or another snake.
+xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 170 540
+end=$((SECONDS + 60))
+while [[ "$top" != *GameEndView* ]]; do
+  [ $SECONDS -ge $end ] && fail "the game did not end"
+  sleep 1
+  shot 07-game-running
+done
+xdotool mouseup 1
+shot 07-game-end
+# The end panel over the game, at the minimum and wide.
+resize_to 07-end-min 568 320
+resize_to 07-end-wide 1920 800
+resize_to 07-end-back 1136 640
+# The end panel's back button, by the keyboard.
+xdotool key --window "$window" Escape
 wait_for 08-menu-again StartViewController 10
 
 # --- every menu button opens its screen, and the screen closes again
@@ -199,6 +268,22 @@ check_button activity 568 546
 check_button share 684 546 808 132
 check_button settings 916 546
 check_button avatar 56 52
+
+# --- the menu at the minimum: everything is drawn at half size and a click lands where it is drawn
+wait_for 12-menu StartViewController 10
+resize_to 12-menu-min 568 320
+read -r mx my <<<"$(at 452 546 568)"
+click "$mx" "$my"
+sleep 0.8
+shot 12-mail-min
+[[ "$top" == MailViewController* ]] || fail "a click on the mailbox at the minimum size opened $top"
+xdotool key --window "$window" Escape
+wait_for 12-menu-min-again StartViewController 10
+resize_to 12-menu-wide 1920 800
+toggle_fullscreen 12-menu 1920x800
+# A window taller than wide keeps the canvas landscape, with bars above and below.
+resize_to 12-menu-tall 600 900
+resize_to 12-menu-back 1136 640
 
 # --- quitting (as the desktop asks a program to end) keeps the preferences
 kill -TERM "$app"
