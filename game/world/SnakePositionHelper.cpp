@@ -36,7 +36,7 @@ Point drawUntil(Rect frame, const char* rule, Accept accept) {
 Point SnakePositionHelper::randomHeadPos(bool isMySnake, bool addSnakeInGame, int64_t nodeCount, double diction,
                                          Point mySnakeHeadPos) {
     if (addSnakeInGame) return randomHeadPosOfAISnakeInGame(spawnFrame(), nodeCount, diction, mySnakeHeadPos);
-    if (isMySnake) return randomHeadPosOfMySnakeWithNodeFrame(spawnFrame());
+    if (isMySnake) return randomHeadPosOfMySnakeWithNodeFrame(spawnFrame(), diction);
     return randomHeadPosOfAISnakesWithNodeFrame(spawnFrame(), nodeCount, diction);
 }
 
@@ -48,8 +48,14 @@ Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int6
     });
 }
 
-Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame) {
-    return drawUntil(frame, "B", [](Point p) { return GameMapManager::sharedManager().safeForHeadPos(p); });
+Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame, double direction) {
+    // The player's first seconds of travel stay in the frame, as a replacement's do: no game
+    // starts with the head a moment away from the border.
+    const double ahead = kMySnakeClearAhead;
+    return drawUntil(frame, "B", [&](Point p) {
+        const Point e{p.x + ahead * std::cos(direction), p.y + ahead * std::sin(direction)};
+        return frame.containsPoint(e) && GameMapManager::sharedManager().safeForHeadPos(p);
+    });
 }
 
 Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t nodeCount, double direction,

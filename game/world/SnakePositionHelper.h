@@ -17,8 +17,12 @@ public:
     // Rule A: the straight body behind the head lies inside the frame.
     static platform::Point randomHeadPosOfAISnakesWithNodeFrame(platform::Rect frame, int64_t nodeCount,
                                                                 double direction);
-    // Rule B: no trail point registered near the head since the grid was last cleared.
-    static platform::Point randomHeadPosOfMySnakeWithNodeFrame(platform::Rect frame);
+    // How far ahead of the player's new head, on its heading, the frame must reach: 2 s of
+    // travel at 5 units a frame.
+    static constexpr double kMySnakeClearAhead = 600;
+    // Rule B: the point kMySnakeClearAhead ahead lies in the frame, and no trail point has been
+    // registered near the head since the grid was last cleared.
+    static platform::Point randomHeadPosOfMySnakeWithNodeFrame(platform::Rect frame, double direction);
     // Rule C: the next L units ahead stay in the frame and away from the player's head.
     static platform::Point randomHeadPosOfAISnakeInGame(platform::Rect frame, int64_t nodeCount, double direction,
                                                         platform::Point mySnakeHeadPos);

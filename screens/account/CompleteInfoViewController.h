@@ -26,6 +26,8 @@ public:
     bool pressBegan(platform::ui::Press press) override;
     bool textFieldShouldReturn(platform::ui::TextField& textField);
     std::shared_ptr<platform::ui::Button> buttonToTriggerAction() override;
+    // "完成" stays above the keyboard with the nickname field.
+    platform::ui::ViewPtr formActionView() const override { return completeBtn(); }
     void avatarUpdated(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void complete(platform::ui::View* sender);
     // Walks up the presenting screens to the first whose class is `className` and has it close
@@ -47,6 +49,7 @@ public:
         return outlet<platform::ui::TextField>("nickNameField");
     }
     std::shared_ptr<platform::ui::Label> tipLabel() const { return outlet<platform::ui::Label>("tipLabel"); }
+    std::shared_ptr<platform::ui::Button> completeBtn() const { return outlet<platform::ui::Button>("completeBtn"); }
 
 private:
     std::shared_ptr<OVUpdateAvatarHandler> m_avatarHandler;

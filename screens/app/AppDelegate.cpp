@@ -90,7 +90,7 @@ void AppDelegate::didBecomeActive() {
     // The rating prompt asks only over the menu, never over a game or a form.
     if (m_window) {
         auto top = m_window->topViewController();
-        if (std::dynamic_pointer_cast<StartViewController>(top)) RatingPrompt::showIfNeeded(top->view());
+        if (auto menu = std::dynamic_pointer_cast<StartViewController>(top)) menu->askForRatingWhenFree();
     }
 }
 

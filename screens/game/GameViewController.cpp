@@ -196,9 +196,13 @@ void GameViewController::updateRank(const Notification& n) {
     }
     if (auto best = RankTodayBestItem::bestItemToday()) {
         const bool limit = m_mode == GameModeLimit;
-        if (auto label = todayBestNameLabel()) label->setText(limit ? best->limitBestName() : best->infiniteBestName());
-        if (auto label = todayBestScoreLabel())
-            label->setText(std::to_string(limit ? best->limitBestScore() : best->infiniteBestScore()));
+        const std::string& name = limit ? best->limitBestName() : best->infiniteBestName();
+        const int64_t score = limit ? best->limitBestScore() : best->infiniteBestScore();
+        // The stored item holds both modes; a mode nobody has played today has neither a name
+        // nor a score, and shows the same empty state as before anything was stored.
+        const bool none = name.empty() && score == 0;
+        if (auto label = todayBestNameLabel()) label->setText(none ? kNoBestText : name);
+        if (auto label = todayBestScoreLabel()) label->setText(none ? kNoBestText : std::to_string(score));
     }
 }
 

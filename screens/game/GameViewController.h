@@ -116,6 +116,8 @@ public:
     // The ranking rows' colours.
     static constexpr platform::graphics::Color kMyRowColor = platform::graphics::Color::rgb(255, 0, 0);
     static constexpr platform::graphics::Color kRowColor = platform::graphics::Color::rgb(86, 96, 105);
+    // Today's best of a mode that has none yet, as the layout shows it before any is stored.
+    static constexpr const char* kNoBestText = "--";
 
 private:
     // Ends everything the screen runs; safe to call more than once.

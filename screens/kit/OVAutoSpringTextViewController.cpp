@@ -54,10 +54,19 @@ void OVAutoSpringTextViewController::enableEditTextScroll() {
 double OVAutoSpringTextViewController::shouldScrollWithKeyboardHeight(double keyboardHeight) {
     View* field = editedField();
     if (!field) return 0;
-    double bottom = field->convertPointToView(Point{0, 0}, nullptr).y + field->frame().size.height;
+    double top = field->convertPointToView(Point{0, 0}, nullptr).y;
+    double bottom = top + field->frame().size.height;
     Size screen = Screen::bounds();
     double free = std::min(screen.width, screen.height) - keyboardHeight;
-    return bottom > free ? bottom - free : 0;
+    double overlap = bottom > free ? bottom - free : 0;
+    ViewPtr action = formActionView();
+    if (action && !action->isHidden() && isViewLoaded() && action->isDescendantOf(view().get())) {
+        double actionBottom = action->convertPointToView(Point{0, 0}, nullptr).y + action->frame().size.height;
+        // Lifted with the field, but never so far that the field leaves the top of the screen.
+        double reach = std::min(actionBottom - free, top - kShiftMargin);
+        overlap = std::max(overlap, reach);
+    }
+    return overlap;
 }
 
 void OVAutoSpringTextViewController::ovKeyboardWillShow(const Notification& notification) {

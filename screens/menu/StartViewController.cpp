@@ -1,5 +1,7 @@
 #include "screens/menu/StartViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
@@ -7,6 +9,7 @@
 #include "platform/net/ImageDownloaderViews.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Window.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/app/RatingPrompt.h"
 #include "screens/game/GameViewController.h"
@@ -53,6 +56,7 @@ std::weak_ptr<StartViewController> StartViewController::weakSelf() {
 
 void StartViewController::viewDidLoad() {
     OVAutoSpringTextViewController::viewDidLoad();
+    for (const auto& v : view()->subviews()) m_layoutSubviews.push_back(v.get());
     if (auto label = versionLabel()) label->setText(format("V%s", services::appVersion().c_str()));
     if (auto head = userHeadBtn()) {
         head->setCornerRadius(head->frame().size.width / 2);
@@ -83,7 +87,40 @@ void StartViewController::viewDidLoad() {
 void StartViewController::viewDidAppear(bool animated) {
     OVAutoSpringTextViewController::viewDidAppear(animated);
     // The rating prompt asks over the menu, never over a game or a form.
-    RatingPrompt::showIfNeeded(view());
+    askForRatingWhenFree();
+}
+
+void StartViewController::askForRatingWhenFree() {
+    if (m_ratingWait || !isViewLoaded() || !RatingPrompt::shouldPrompt()) return;
+    if (!isShowingSomethingOver()) {
+        RatingPrompt::showIfNeeded(view());
+        return;
+    }
+    if (presentedViewController()) return;  // viewDidAppear asks again
+    m_ratingWait = true;
+    auto weak = weakSelf();
+    platform::RunLoop::main().schedule(kRatingRecheck, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_ratingWait = false;
+        self->askForRatingWhenFree();
+    });
+}
+
+bool StartViewController::isShowingSomethingOver() {
+    if (presentedViewController() || m_activityLoads > 0) return true;
+    const auto& own = m_layoutSubviews;
+    for (const auto& v : view()->subviews())
+        if (!v->isHidden() && std::find(own.begin(), own.end(), v.get()) == own.end()) return true;
+    // Popups laid on the window itself, above the menu (an alert without a host).
+    if (auto* window = view()->window()) {
+        bool above = false;
+        for (const auto& v : window->subviews()) {
+            if (above && !v->isHidden() && v.get() != window->keyboardView()) return true;
+            if (v == view()) above = true;
+        }
+    }
+    return false;
 }
 
 void StartViewController::setUserInfo() {
@@ -129,11 +166,13 @@ void StartViewController::loadLatestActivityWithProgress(bool asked) {
     std::shared_ptr<ProgressView> spinner;
     if (asked) spinner = ProgressView::showDelayedProgressInView(view());
     auto weak = weakSelf();
+    ++m_activityLoads;
     SnakeAPI::activityApiGetLatestActivitySuccess(
         [weak, spinner, asked](const nlohmann::json& data) {
             if (spinner) spinner->dismiss();
             auto self = weak.lock();
             if (!self) return;
+            --self->m_activityLoads;
             auto item = ActivityItem::itemFromDict(data);
             if (!asked && item->type() == 1 && item->coinReceived()) return;
             ActivityView::showInView(self->view(), item);
@@ -141,7 +180,9 @@ void StartViewController::loadLatestActivityWithProgress(bool asked) {
         [weak, spinner, asked](const platform::Error& error) {
             if (spinner) spinner->dismiss();
             auto self = weak.lock();
-            if (self && asked) ConfirmView::showInView(self->view(), error.description);
+            if (!self) return;
+            --self->m_activityLoads;
+            if (asked) ConfirmView::showInView(self->view(), error.description);
         });
 }
 

@@ -45,6 +45,11 @@ public:
     void showHelpFromStart(bool fromStart, int64_t mode);
     void gotoLogin();
     void reloadUserInfoAndAlertCoinChange(bool show);
+    // Shows the rating prompt once nothing else is over the menu: no screen presented from
+    // it, no popup on it and no activity on its way. While something is, it looks again every
+    // kRatingRecheck seconds; under a presented screen it waits for the menu to appear again.
+    void askForRatingWhenFree();
+    bool isShowingSomethingOver();
 
     // A new game screen for `mode`, cross-dissolving; nullptr while the app has none.
     static std::shared_ptr<platform::ui::ViewController> makeGameViewController(int64_t mode);
@@ -57,6 +62,7 @@ public:
     std::shared_ptr<platform::ui::Button> mailBtn() const { return outlet<platform::ui::Button>("mailBtn"); }
 
     static constexpr double kStartGuard = 1.0;
+    static constexpr double kRatingRecheck = 0.5;
     static constexpr const char* kCoinMessage = "合作帐号登录成功\n奖励50个金币";
     static constexpr const char* kAvatarPlaceholder = "profile_head1";
 
@@ -66,6 +72,12 @@ private:
     void presentScreen(const std::shared_ptr<platform::ui::ViewController>& controller);
 
     bool m_gameStarting = false;
+    // Activity requests not yet answered.
+    int m_activityLoads = 0;
+    // A look for a free menu is scheduled.
+    bool m_ratingWait = false;
+    // The menu's own subviews, from its layout; anything else on its view is a popup.
+    std::vector<const platform::ui::View*> m_layoutSubviews;
     std::shared_ptr<platform::ui::BadgeView> m_badge;
     std::vector<platform::ObserverToken> m_observers;
 };

@@ -7,6 +7,7 @@
 #include "game/world/MathUtils.h"
 #include "game/world/SnakePositionHelper.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Random.h"
 #include "tests/game/support/WorldFixture.h"
 
 using platform::Point;
@@ -66,6 +67,46 @@ TEST(SnakePositionHelper, ThePlayerAvoidsCellsThatTrailPointsHaveUsed) {
     const Point p = SnakePositionHelper::randomHeadPos(true, false, 5, 0, {});
     EXPECT_NEAR(p.x, 489.6, 1e-3);
     EXPECT_NEAR(p.y, 489.6, 1e-3);
+}
+
+TEST(SnakePositionHelper, ThePlayerIsDrawnAgainWhileItsNextTwoSecondsLeaveTheFrame) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> draws;  // x then y of each draw, in millionths of the frame
+        double heading;
+        Point expected;
+    } cases[] = {
+        // 150 units from the right edge heading right, then 3000 units from it.
+        {"toward the near edge", {987500, 500000, 200000, 500000}, 0, {879.2, 2048}},
+        // 600 ahead lands 0.016 past the far edge (open), then 0.024 inside it.
+        {"just past the far edge", {846000, 500000, 845990, 500000}, 0, {100 + 3896 * 0.84599, 2048}},
+        {"toward the top", {500000, 100000, 500000, 200000}, -std::numbers::pi / 2, {2048, 879.2}},
+    };
+    for (const auto& c : cases) {
+        GameMapManager::sharedManager().clear();
+        worldtest::scriptRandom(c.draws);
+        const Point p = SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(kFrame, c.heading);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-3) << c.name;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-3) << c.name;
+    }
+}
+
+TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeInItsFirstTwoSecondsWithoutInput) {
+    worldtest::installSkins(5);
+    worldtest::loginUser("spawn", "me", {1});
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        GameMapManager::sharedManager().clear();
+        platform::Random::seed(seed);
+        auto world = worldtest::makeGameWorld();
+        const auto& me = world.mySnake;
+        for (int frame = 1; frame <= 120; ++frame) {
+            me->move();
+            const auto& head = *me->bodyData().front();
+            ASSERT_TRUE(kFrame.containsPoint({head.x(), head.y()}))
+                << "seed " << seed << ": the head reaches the edge at frame " << frame << ", heading "
+                << me->direction();
+        }
+    }
 }
 
 TEST(SnakePositionHelper, ImpossiblePlacementsEndWithALoggedFallback) {

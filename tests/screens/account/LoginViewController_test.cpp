@@ -337,6 +337,43 @@ TEST_F(LoginTest, ScreensStayCentredInAResizedWindowAndTheFormClearsTheKeyboard)
     screenshot("complete-info-keyboard");
 }
 
+TEST_F(LoginTest, WhileTheKeyboardShowsTheFieldAndTheActionThatEndsTheFormStayAboveItAndWork) {
+    int n = 0;
+    for (Size canvas : {Size{1136, 640}, Size{1136, 852}}) {
+        SCOPED_TRACE(canvas.height);
+        if (n++ > 0) {
+            ASSERT_FALSE(loginVisitor().empty());
+        }
+        h.window->resize(canvas);
+        auto screen = bindNewQQAccount("qq-keyboard-" + std::to_string(n), true);
+        ASSERT_TRUE(screen);
+        press(screen->nickNameField());
+        ASSERT_TRUE(screen->nickNameField()->isEditing());
+        settle(0.6);
+        ASSERT_TRUE(screen->keyboardIsShowing());
+        h.window->layoutTree();
+        const Rect keyboard = h.window->keyboardView()->frame();
+        EXPECT_DOUBLE_EQ(keyboard.minY(), canvas.height - 162);
+        auto onScreen = [&](const std::shared_ptr<View>& v) { return v->convertRectToView(v->bounds(), nullptr); };
+        const Rect field = onScreen(screen->nickNameField());
+        const Rect done = onScreen(screen->completeBtn());
+        EXPECT_GE(field.minY(), 0);
+        EXPECT_LE(field.maxY(), keyboard.minY());
+        EXPECT_GE(done.minY(), 0);
+        EXPECT_LE(done.maxY(), keyboard.minY()) << "\"完成\" is not under the keyboard";
+        screenshot("complete-info-keyboard-" + std::to_string(int(canvas.height)));
+
+        // A click on "完成" while the keyboard shows ends the form.
+        h.window->textInput("键盘上的名字" + std::to_string(n));
+        press(screen->completeBtn());
+        EXPECT_TRUE(waitFor([&] { return top() == menu; }));
+        EXPECT_EQ(AccountManager::currentUser()->nickName(), "键盘上的名字" + std::to_string(n));
+        if (top() != menu) menu->dismissViewController(false);
+        settle(0.5);
+    }
+    h.window->resize({1136, 640});
+}
+
 TEST_F(LoginTest, EscapeClosesTheChooserThenTheScreenButNeverTheForm) {
     auto login = openLogin();
     login->headBtnPressed(nullptr);

@@ -261,6 +261,24 @@ TEST(GameViewController, TodaysBestOfTheModeAndTheEndlessModeHidesTheTime) {
     }
 }
 
+TEST(GameViewController, AModeWithNoBestTodayShowsTheEmptyStateOfTheLayout) {
+    // Only a time-limited best today: the endless game has none yet.
+    RankTodayBestItem::saveBestItemTodayWithDict({{"challenge_top_info", {{"nickname", "限时王"}, {"score", 4321}}}});
+    ASSERT_TRUE(RankTodayBestItem::bestItemToday());
+    struct Case {
+        int64_t mode;
+        const char* name;
+        const char* score;
+    } cases[] = {{GameModeLimit, "限时王", "4321"}, {GameModeInfinite, "--", "--"}};
+    for (auto& c : cases) {
+        GameScreen s(c.mode);
+        s.present();
+        postRank({{"a", false}});
+        EXPECT_EQ(s.game->todayBestNameLabel()->text(), c.name) << c.mode;
+        EXPECT_EQ(s.game->todayBestScoreLabel()->text(), c.score) << c.mode;
+    }
+}
+
 TEST(GameViewController, EndPanelAgainRestartsTheSameSceneAndBackClosesAndFreesIt) {
     GameScreen s(GameModeLimit, /*music=*/true);
     s.present();

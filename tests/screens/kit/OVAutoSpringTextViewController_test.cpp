@@ -19,6 +19,8 @@ class FormScreen : public OVAutoSpringTextViewController {
 public:
     std::shared_ptr<TextField> low, high, clear;
     std::shared_ptr<Button> plain;
+    ViewPtr action;  // the form's action, when the test names one
+    ViewPtr formActionView() const override { return action; }
     void loadView() override {
         setView(make<View>(makeRect(0, 0, 1136, 640)));
         low = make<TextField>(makeRect(100, kTop + 30 - 40, 300, 40));  // bottom 30 below the keyboard's top
@@ -58,6 +60,40 @@ TEST(OVAutoSpringTextViewController, OverlapFollowsTheFieldTheKeyboardAndItsKind
         // Measured on the unshifted screen (focus already moved it for the stand-in keyboard).
         View::performWithoutAnimation([&] { f.screen->view()->setBoundsOrigin({0, 0}); });
         EXPECT_DOUBLE_EQ(f.screen->shouldScrollWithKeyboardHeight(c.keyboard), c.overlap) << c.name;
+    }
+}
+
+TEST(OVAutoSpringTextViewController, TheFormsActionIsLiftedWithTheFieldButNotPastTheScreensTop) {
+    Fixture f;
+    auto button = [&](double top) {
+        auto b = make<Button>(makeRect(500, top, 200, 56));
+        f.screen->view()->addSubview(b);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<TextField> field;
+        double actionTop;  // < 0: no action
+        double overlap;
+    } cases[] = {
+        {"no action", f.screen->clear, -1, 0},
+        {"action above the keyboard", f.screen->clear, 200, 0},
+        {"action 46 below the keyboard's top", f.screen->clear, kTop + 46 - 56, 46},
+        {"the field's own overlap is larger", f.screen->low, kTop + 10 - 56, 30},
+        {"action far below: the field's top stays 10 below the screen's", f.screen->clear, 700, 100 - 10},
+    };
+    for (const auto& c : cases) {
+        auto b = c.actionTop < 0 ? nullptr : button(c.actionTop);
+        f.screen->action = b;
+        c.field->becomeFirstResponder();
+        View::performWithoutAnimation([&] { f.screen->view()->setBoundsOrigin({0, 0}); });
+        EXPECT_DOUBLE_EQ(f.screen->shouldScrollWithKeyboardHeight(kKeyboard), c.overlap) << c.name;
+        if (b) {
+            b->setHidden(true);
+            EXPECT_DOUBLE_EQ(f.screen->shouldScrollWithKeyboardHeight(kKeyboard), c.field == f.screen->low ? 30 : 0)
+                << c.name << ": a hidden action counts for nothing";
+            b->removeFromSuperview();
+        }
     }
 }
 

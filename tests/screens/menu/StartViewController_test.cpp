@@ -8,6 +8,7 @@
 #include "screens/game/GameViewController.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
+#include "screens/menu/ActivityView.h"
 #include "screens/menu/HelpViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
@@ -130,12 +131,33 @@ TEST_F(MenuTest, TheActivityButtonShowsAFailureButStartUpStaysSilent) {
     EXPECT_TRUE(ProgressView::shownSpinners().empty()) << "the spinner went with the answer";
 }
 
-TEST_F(MenuTest, AfterFiveUsesTheMenuAsksForARatingWhenItAppears) {
+TEST_F(MenuTest, AfterFiveUsesTheRatingPromptWaitsUntilNothingElseIsShownOverTheMenu) {
     EXPECT_TRUE(popupsOn<platform::ui::AlertView>(menu->view()).empty());
     for (int i = 0; i < 5; ++i) RatingPrompt::userDidUseApp();
+    // Both due at launch: the day's activity comes first, and the prompt waits for it.
     auto again = showAsRoot(std::make_shared<StartViewController>());
+    auto prompts = [&] { return popupsOn<platform::ui::AlertView>(again->view()); };
+    auto activities = [&] { return popupsOn<ActivityView>(again->view()); };
+    ASSERT_TRUE(pumpUntil([&] { return activities().size() + prompts().size() > 0; }));
+    pumpFor(1.5);
+    EXPECT_EQ(activities().size(), 1u);
+    EXPECT_EQ(prompts().size(), 0u) << "one popup at a time";
+    activities()[0]->back(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return prompts().size() == 1; }));
+    EXPECT_TRUE(activities().empty());
+
+    // "Remind me later", and a day on: the prompt waits for the screen over the menu to close.
+    prompts()[0]->pressButton(RatingPrompt::RemindLater);
+    ui.clock->advanceWallMillis(25 * 3600 * 1000);
+    again->performAction("rule:", nullptr);
     ui.advance(0.5);
-    EXPECT_EQ(popupsOn<platform::ui::AlertView>(again->view()).size(), 1u);
+    ASSERT_TRUE(again->presentedViewController());
+    AppDelegate::shared().setWindow(ui.window);
+    AppDelegate::shared().didBecomeActive();
+    pumpFor(1.0);
+    EXPECT_TRUE(prompts().empty());
+    again->dismissViewController(false);
+    EXPECT_TRUE(pumpUntil([&] { return prompts().size() == 1; }));
 }
 
 TEST_F(MenuTest, TheCoinRewardRefreshesTheAccountAndTellsThePlayer) {
