@@ -251,6 +251,7 @@ TEST_F(LoginTest, CompletionSendsOnlyWhatChangedAndClosesToTheMenu) {
         accounttest::NotificationLog log;
         int64_t before = server->requestCount();
         screen->nickNameField()->setText(c.text());
+        const int64_t sentAt = h.clock->wallMillis() / 1000;
         screen->complete(nullptr);
         ASSERT_TRUE(waitFor([&] { return top() == menu; }));
         if (!c.sends) {
@@ -271,7 +272,10 @@ TEST_F(LoginTest, CompletionSendsOnlyWhatChangedAndClosesToTheMenu) {
         auto stamp = PrefUtils::prefForKey(NEW_CHANGE_NAME_TIME_KEY, user->userId());
         EXPECT_EQ(stamp.has_value(), c.sendsNickname);
         if (stamp) {
-            EXPECT_EQ(stamp->get<int64_t>(), h.clock->wallMillis() / 1000);
+            // Written when the answer came, which a busy machine may take a second of the
+            // test clock to deliver.
+            EXPECT_GE(stamp->get<int64_t>(), sentAt);
+            EXPECT_LE(stamp->get<int64_t>(), h.clock->wallMillis() / 1000);
         }
         EXPECT_EQ(log.count("NOTIFICATION_UPDATE_USER_KEY"), 1);
         EXPECT_EQ(log.count("NOTIFICATION_RELOAD_USER_AND_ALERT_COIN_CHANGE_KEY"), 1);
