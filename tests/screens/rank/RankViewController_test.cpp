@@ -309,4 +309,18 @@ TEST_F(Rankings, EverySwitchOfListStartsAtTheTop) {
     }
 }
 
+TEST_F(Rankings, AWindowGrownPastTheListShowsItFromTheFirstRow) {
+    auto screen = openRankings();
+    auto table = screen->tableView();
+    wheelToTheEnd(*screen);
+    ASSERT_GT(table->contentOffset().y, 0);
+    h.window->resize({1600, 1200});  // room for every row
+    h.window->layoutTree();
+    ASSERT_LE(table->contentSize().height, table->frame().size.height);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    auto first = row(*screen, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->convertRectToView(first->bounds(), table.get()).minY(), 0);
+}
+
 }  // namespace
