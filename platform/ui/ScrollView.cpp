@@ -16,6 +16,10 @@ constexpr double kDecelerationDuration = 0.4;
 constexpr double kMomentum = 0.3;  // seconds of travel at release speed
 }  // namespace
 
+ScrollView::ScrollView(Rect frame) : View(frame) {
+    setClipsToBounds(true);
+}
+
 void ScrollView::setContentSize(Size size) {
     m_contentSize = size;
 }

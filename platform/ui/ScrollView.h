@@ -1,7 +1,8 @@
 #pragma once
 // A view whose bounds origin (the content offset) the player drags. A touch that starts on a
 // control inside still reaches the control; once it moves more than 10 points along a
-// scrollable axis the scroll view takes it over and the control's touch is cancelled.
+// scrollable axis the scroll view takes it over and the control's touch is cancelled. Content
+// that lies outside the view's frame is not drawn.
 #include <functional>
 
 #include "platform/ui/View.h"
@@ -10,7 +11,8 @@ namespace platform::ui {
 
 class ScrollView : public View {
 public:
-    using View::View;
+    // Clips to its bounds from the start: content scrolled past an edge is out of view.
+    explicit ScrollView(Rect frame = {});
     const char* className() const override { return "ScrollView"; }
 
     Size contentSize() const { return m_contentSize; }

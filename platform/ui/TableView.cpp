@@ -61,9 +61,21 @@ void TableView::computeRows() {
     }
     setContentSize({frame().size.width, y});
     // A list that got shorter than where it was scrolled to comes back to its end.
+    holdOffsetAtTheEnd();
+}
+
+void TableView::holdOffsetAtTheEnd() {
     Point offset = contentOffset();
     Point held = clampedOffset(offset);
     if (held.y < offset.y) View::performWithoutAnimation([&] { setBoundsOrigin({offset.x, held.y}); });
+}
+
+void TableView::sizeChanged() {
+    ScrollView::sizeChanged();
+    // A table made taller than where it was scrolled to (a larger window) would otherwise keep
+    // its first rows out of view with nothing left to scroll.
+    setContentSize({frame().size.width, m_rowOffsets.empty() ? 0.0 : m_rowOffsets.back()});
+    holdOffsetAtTheEnd();
 }
 
 void TableView::reloadData() {

@@ -88,12 +88,16 @@ public:
 
     void layoutSubviews() override;
     void drawContent(ViewPainter& painter) override;
+    // The rows take the new width, and an offset past the new end comes back to it.
+    void sizeChanged() override;
 
 protected:
     void tapEnded(const TouchPtr& touch) override;
 
 private:
     void computeRows();
+    // Brings an offset past the end of the content back to the end.
+    void holdOffsetAtTheEnd();
     void recycle(int64_t row);
 
     std::weak_ptr<TableViewDataSource> m_dataSource;

@@ -81,8 +81,8 @@ void MailViewController::loadMail() {
                 if (auto b = self->getAllBtn()) b->setEnabled(true);
                 if (auto b = self->deleteAllBtn()) b->setEnabled(true);
                 self->reloadTable();
-            } else if (auto label = self->emptyLabel()) {
-                label->setHidden(false);
+            } else {
+                self->showEmpty();
             }
             self->updateUnreadAndSendNotification();
         },
@@ -245,4 +245,12 @@ bool MailViewController::pressBegan(Press press) {
 
 void MailViewController::reloadTable() {
     if (auto table = tableView()) table->reloadData();
+    // Reading, claiming or deleting the last mail leaves the mailbox as an empty one opens.
+    if (m_mailList.empty()) showEmpty();
+}
+
+void MailViewController::showEmpty() {
+    if (auto label = emptyLabel()) label->setHidden(false);
+    if (auto b = getAllBtn()) b->setEnabled(false);
+    if (auto b = deleteAllBtn()) b->setEnabled(false);
 }

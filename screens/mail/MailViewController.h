@@ -58,7 +58,9 @@ private:
     std::shared_ptr<MailViewController> sharedSelf() {
         return std::static_pointer_cast<MailViewController>(sharedController());
     }
+    // Reloads the rows; an emptied list shows the empty text at once.
     void reloadTable();
+    void showEmpty();
 
     MailList m_mailList;
 };

@@ -50,8 +50,11 @@ void RankTableViewCell::setWithRankInfo(const nlohmann::json& info, int64_t inde
 void RankTableViewCell::avatarLoaded(graphics::ImagePtr image, const std::string& url) {
     auto head = rankHeadImage();
     if (!head || url != m_avatarUrl) return;
+    // An avatar from the memory cache arrives while the table is still filling a new row, before
+    // the row's first layout has given the avatar view its size.
+    layoutIfNeeded();
     double w = head->frame().size.width;
-    if (!image || image->pointWidth() <= 3 * w) {
+    if (!image || w <= 0 || image->pointWidth() <= 3 * w) {
         head->setImage(std::move(image));
         return;
     }

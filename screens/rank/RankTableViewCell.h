@@ -21,7 +21,8 @@ public:
 
     // Where a loaded avatar goes: an image more than three times wider than the avatar view is
     // scaled and cropped to twice the view's width in pixels off the main thread, then set,
-    // but only while the row still shows `url`; a smaller one is set at once; none empties it.
+    // but only while the row still shows `url`; a smaller one (or any, while the view has no
+    // width) is set at once; none empties it.
     void avatarLoaded(platform::graphics::ImagePtr image, const std::string& url);
     // The thumbnail URL the row shows now.
     const std::string& avatarUrl() const { return m_avatarUrl; }

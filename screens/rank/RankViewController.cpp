@@ -74,26 +74,32 @@ void RankViewController::reload() {
     if (auto table = tableView()) table->reloadData();
 }
 
+void RankViewController::showChosenList() {
+    // Another list starts at its first row, not where the previous one was scrolled to.
+    if (auto table = tableView()) table->setContentOffset({0, 0});
+    reload();
+}
+
 void RankViewController::segChanged(View*) {
     auto s = seg();
     bool length = !s || s->selectedSegmentIndex() == 0;
     if (auto label = rankName()) label->setText(length ? "长度" : "击杀");
     m_showLengthTopList = length;
-    reload();
+    showChosenList();
 }
 
 void RankViewController::limitModePressed(View*) {
     m_currentIsLimitMode = true;
     if (auto b = limitModeBtn()) b->setImage(Resources::image("rank_limitmode_selected"));
     if (auto b = infiniteModeBtn()) b->setImage(Resources::image("rank_infinitemode"));
-    reload();
+    showChosenList();
 }
 
 void RankViewController::infiniteModePressed(View*) {
     m_currentIsLimitMode = false;
     if (auto b = limitModeBtn()) b->setImage(Resources::image("rank_limitmode"));
     if (auto b = infiniteModeBtn()) b->setImage(Resources::image("rank_infinitemode_selected"));
-    reload();
+    showChosenList();
 }
 
 void RankViewController::back(View*) {

@@ -58,6 +58,7 @@ public:
 
 private:
     void reload();
+    void showChosenList();
 
     nlohmann::json m_limitLengthTopList;
     nlohmann::json m_limitKillTopList;

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
 using namespace platform;
@@ -133,4 +134,51 @@ TEST(ViewRenderer, ScrollIndicatorsShowOverTheContentWhileDragging) {
     for (double y = 0; y < 200; y += 2) dark = dark || at(*image, 196, y).r < 200;
     EXPECT_TRUE(dark) << "the vertical indicator, above the content";
     h.window->touchUp(1, {100, 60});
+}
+
+namespace {
+
+// Twenty red rows, 40 points each.
+class RedRows : public TableViewDataSource {
+public:
+    int64_t numberOfRows(TableView&) override { return 20; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, int64_t) override {
+        auto cell = table.dequeueReusableCell("Row");
+        cell->setBackgroundColor(Color::rgb(255, 0, 0));
+        return cell;
+    }
+};
+
+}  // namespace
+
+TEST(ViewRenderer, ScrolledContentStaysInsideItsScrollViewOrTable) {
+    uitest::Harness h;
+    auto rows = std::make_shared<RedRows>();
+    struct Case {
+        const char* name;
+        std::shared_ptr<ScrollView> scroller;
+    } cases[] = {{"scroll view", make<ScrollView>(makeRect(0, 100, 200, 100))},
+                 {"table", make<TableView>(makeRect(0, 100, 200, 100))}};
+    for (auto& c : cases) {
+        auto root = make<View>(makeRect(0, 0, 200, 300));
+        root->setBackgroundColor(Color::rgb(0, 0, 255));
+        root->addSubview(c.scroller);
+        if (auto table = std::dynamic_pointer_cast<TableView>(c.scroller)) {
+            table->setRowHeight(40);  // the third row is cut by the bottom edge
+            table->registerFactory("Row", [] { return make<TableViewCell>(); });
+            table->setDataSource(rows);
+            table->reloadData();
+        } else {
+            auto content = make<View>(makeRect(0, 0, 200, 800));
+            content->setBackgroundColor(Color::rgb(255, 0, 0));
+            c.scroller->addSubview(content);
+            c.scroller->setContentSize({200, 800});
+        }
+        c.scroller->setContentOffset({0, 70});  // part of a row lies above the top edge
+        ImagePtr image = graphics::renderViewToImage(*root, 1.0);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_TRUE(near(at(*image, 100, 150), 255, 0, 0)) << c.name << ": the content in view";
+        EXPECT_TRUE(near(at(*image, 100, 95), 0, 0, 255)) << c.name << ": above the top edge";
+        EXPECT_TRUE(near(at(*image, 100, 205), 0, 0, 255)) << c.name << ": under the bottom edge";
+    }
 }

@@ -217,3 +217,39 @@ TEST(TableView, CellsComeFromTheirLayoutFileAndAreReused) {
     unsetenv("COILTREK_RESOURCES_DIR");
     Settings::reload();
 }
+
+TEST(TableView, ATableThatChangesSizeKeepsItsRowsWithinReach) {
+    uitest::Harness h;
+    auto table = make<TableView>(makeRect(0, 0, 400, 300));
+    table->setRowHeight(70);
+    auto rows = std::make_shared<Rows>();  // 20 rows: 1400 points
+    table->registerFactory("Row", [] {
+        auto cell = make<TableViewCell>();
+        auto label = make<Label>(makeRect(10, 10, 300, 30));
+        label->setTag(1);
+        cell->addSubview(label);
+        return cell;
+    });
+    table->setDataSource(rows);
+    h.window->addSubview(table);
+    table->reloadData();
+    table->setContentOffset(table->maxContentOffset());
+    ASSERT_EQ(table->contentOffset().y, 1100);
+
+    // Taller (a window made larger): the list comes back to its new end, rows to the top.
+    table->setFrame(makeRect(0, 0, 400, 1000));
+    EXPECT_EQ(table->contentOffset().y, 400);
+    table->setFrame(makeRect(0, 0, 400, 1600));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    h.window->layoutTree();
+    ASSERT_NE(table->cellForRow(0), nullptr);
+    EXPECT_EQ(table->cellForRow(0)->frame().minY(), 0);
+
+    // Narrower: the rows narrow with it, and the table never scrolls sideways.
+    table->setFrame(makeRect(0, 0, 200, 300));
+    EXPECT_EQ(table->contentSize().width, 200);
+    EXPECT_EQ(table->maxContentOffset().x, 0);
+    EXPECT_FALSE(table->scrollWheel(120, 0));
+    h.window->layoutTree();
+    EXPECT_EQ(table->cellForRow(0)->frame().size.width, 200);
+}

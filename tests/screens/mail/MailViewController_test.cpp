@@ -258,13 +258,17 @@ TEST_F(MailboxTest, ClaimAllClaimsInParallelAndShowsTheResultsOneAfterAnother) {
     EXPECT_TRUE(spinnerGone());
     EXPECT_TRUE(popups<AttachmentResultView>().empty());
 
-    // Reading the last mail and deleting the read ones empties the table without the empty text.
+    // Reading the last mail and deleting the read ones empties the table: the empty text shows
+    // at once, and the buttons go as on an empty mailbox.
     tapRow(0);
     popups<MessageMailView>()[0]->back(nullptr);
+    EXPECT_TRUE(screen->emptyLabel()->isHidden()) << "a read public mail stays in the list";
     press(screen->deleteAllBtn());
     EXPECT_TRUE(screen->mailList().empty());
     EXPECT_EQ(screen->tableView()->numberOfRows(), 0);
-    EXPECT_TRUE(screen->emptyLabel()->isHidden());
+    EXPECT_FALSE(screen->emptyLabel()->isHidden());
+    EXPECT_FALSE(screen->getAllBtn()->isEnabled());
+    EXPECT_FALSE(screen->deleteAllBtn()->isEnabled());
     EXPECT_TRUE(MailHelper::localPublicMailList().empty());
     EXPECT_EQ(unreadCounts.back(), 0);
 
@@ -273,6 +277,55 @@ TEST_F(MailboxTest, ClaimAllClaimsInParallelAndShowsTheResultsOneAfterAnother) {
     openMailbox();
     EXPECT_TRUE(screen->mailList().empty());
     EXPECT_FALSE(screen->emptyLabel()->isHidden());
+}
+
+TEST_F(MailboxTest, EveryWayOfEmptyingTheListShowsTheEmptyTextAtOnce) {
+    struct Case {
+        const char* name;
+        json attachments;
+        std::function<void()> empty;
+    };
+    const Case cases[] = {
+        {"reading the last user message", json::array(),
+         [&] {
+             tapRow(0);
+             ASSERT_TRUE(waitFor([&] { return server->lastRequest("inbox_api/mark_read").has_value(); }));
+         }},
+        {"claiming the last mail", json::array({mailtest::coinJson(5)}),
+         [&] {
+             tapRow(0);
+             press(buttonTitled(popups<AttachmentMailView>().at(0), "领取"));
+         }},
+        {"claiming all", json::array({mailtest::coinJson(5)}), [&] { press(screen->getAllBtn()); }},
+        // Last: the server keeps a mail whose claim it refused.
+        {"a refused claim of the last mail", json::array({mailtest::coinJson(5)}),
+         [&] {
+             tapRow(0);
+             server->misbehaveNext(GameServer::Misbehave::Refused);
+             press(buttonTitled(popups<AttachmentMailView>().at(0), "领取"));
+         }},
+    };
+    // Every public mail already received and the welcome mail claimed: one mail of each case's
+    // kind is the whole list.
+    MailHelper::setLocalPublicMailListTime(static_cast<uint64_t>(server->nowMillis()));
+    nettest::Outcome welcome;
+    SnakeAPI::inboxApiGetRewardWithMailType(2, 1, welcome.success(), welcome.failure());
+    ASSERT_TRUE(welcome.wait());
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->addUserMail(uid, "通知", "内容", c.attachments, server->nowMillis() + 1000 * ++i);
+        openMailbox();
+        ASSERT_EQ(screen->mailList().size(), 1u);
+        EXPECT_TRUE(screen->emptyLabel()->isHidden());
+        c.empty();
+        ASSERT_TRUE(waitFor([&] { return spinnerGone(); }));
+        EXPECT_TRUE(screen->mailList().empty());
+        EXPECT_FALSE(screen->emptyLabel()->isHidden());
+        EXPECT_FALSE(screen->getAllBtn()->isEnabled());
+        EXPECT_FALSE(screen->deleteAllBtn()->isEnabled());
+        closeMailbox();
+    }
 }
 
 TEST_F(MailboxTest, ClaimAllWithEveryReplyLostKeepsTheList) {

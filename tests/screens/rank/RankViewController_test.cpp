@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/Resources.h"
 #include "screens/rank/RankTableViewCell.h"
 #include "tests/platform/net/ImageDownloaderServer.h"
+#include "tests/platform/ui/PixelProbe.h"
 #include "tests/screens/skin/ShopScreenFixture.h"
 
 using namespace platform;
@@ -27,6 +29,23 @@ protected:
     std::shared_ptr<RankTableViewCell> row(RankViewController& screen, int64_t i) {
         h.window->layoutTree();
         return std::dynamic_pointer_cast<RankTableViewCell>(screen.tableView()->cellForRow(i));
+    }
+    // Every row in view shows its avatar.
+    static bool avatarsShown(RankViewController& screen) {
+        auto cells = screen.tableView()->visibleCells();
+        for (auto& c : cells) {
+            auto cell = std::dynamic_pointer_cast<RankTableViewCell>(c);
+            if (!cell || !cell->rankHeadImage()->image()) return false;
+        }
+        return !cells.empty();
+    }
+    // Turns the mouse wheel over the table far enough to reach the end of the list.
+    void wheelToTheEnd(RankViewController& screen) {
+        auto table = screen.tableView();
+        Rect r = table->convertRectToView(table->bounds(), nullptr);
+        h.window->scrollWheel({r.midX(), r.midY()}, 0, 5000);
+        h.advance(0.5);
+        h.window->layoutTree();
     }
 };
 
@@ -205,6 +224,103 @@ TEST_F(Rankings, DrawsTheListWithMedalsAndAvatars) {
     shoot("rankings-endless-kills.png");
     h.window->resize({800, 600});
     shoot("rankings-narrow.png");
+}
+
+TEST_F(Rankings, RowsScrolledToTheEndStayInsideTheTable) {
+    auto screen = openRankings();
+    ASSERT_TRUE(waitFor([&] { return avatarsShown(*screen); }));
+    auto table = screen->tableView();
+    auto panel = table->superview();
+    // The band of the panel above the table, in window points: the segments and the column heads.
+    Rect heads = panel->convertRectToView(Rect{{0, 0}, {panel->bounds().size.width, table->frame().minY()}}, nullptr);
+    Rect tableRect = table->convertRectToView(table->bounds(), nullptr);
+    auto atTop = shoot("rankings-top.png");
+    ASSERT_TRUE(atTop);
+    // The last row in view is cut by the table's bottom edge: nothing of it shows in the
+    // panel's margin under the table (its rounded corners left out).
+    Rect panelRect = panel->convertRectToView(panel->bounds(), nullptr);
+    Color fill = panel->backgroundColor();
+    int drawnBelow = 0;
+    for (double y = tableRect.maxY(); y < panelRect.maxY() - 1; y += 1)
+        for (double x = panelRect.minX() + panel->cornerRadius(); x < panelRect.maxX() - panel->cornerRadius();
+             x += 1) {
+            auto p = uitest::at(*atTop, x, y);
+            drawnBelow += std::abs(p.r - int(fill.r * 255)) > 2 || std::abs(p.g - int(fill.g * 255)) > 2 ||
+                          std::abs(p.b - int(fill.b * 255)) > 2;
+        }
+    EXPECT_EQ(drawnBelow, 0) << "a row draws under the table";
+
+    wheelToTheEnd(*screen);
+    ASSERT_GT(table->contentOffset().y, 0);
+    ASSERT_EQ(table->contentOffset().y, table->maxContentOffset().y);
+    ASSERT_TRUE(waitFor([&] { return avatarsShown(*screen); }));
+    auto atEnd = shoot("rankings-end.png");
+    ASSERT_TRUE(atEnd);
+    int changed = 0;
+    for (double y = heads.minY(); y < heads.maxY(); y += 1)
+        for (double x = heads.minX(); x < heads.maxX(); x += 1) {
+            auto a = uitest::at(*atTop, x, y), b = uitest::at(*atEnd, x, y);
+            changed += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(changed, 0) << "rows scrolled past the top draw over the column heads";
+}
+
+TEST_F(Rankings, ASecondVisitShowsEveryAvatarFromTheCache) {
+    int scaleLines = 0;
+    Log::setSink([&](LogLevel, const std::string& line) {
+        if (line.find("could not scale image") != std::string::npos) ++scaleLines;
+    });
+    for (int visit = 1; visit <= 3; ++visit) {
+        auto screen = openRankings();
+        EXPECT_TRUE(waitFor([&] { return avatarsShown(*screen); }, 2.0)) << "visit " << visit;
+        for (auto& c : screen->tableView()->visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<RankTableViewCell>(c);
+            EXPECT_EQ(cell->rankHeadImage()->frame().size.width, 52);
+        }
+        screen->back(nullptr);
+        h.advance(0.4);
+        EXPECT_FALSE(root->presentedViewController());
+    }
+    Log::setSink({});
+    EXPECT_EQ(scaleLines, 0);
+}
+
+TEST_F(Rankings, EverySwitchOfListStartsAtTheTop) {
+    auto screen = openRankings();
+    auto table = screen->tableView();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"to kills", [&] { screen->seg()->setSelectedSegmentIndex(1), screen->seg()->sendActions(ValueChanged); }},
+        {"to the endless mode", [&] { press(screen->infiniteModeBtn()); }},
+        {"to length", [&] { screen->seg()->setSelectedSegmentIndex(0), screen->seg()->sendActions(ValueChanged); }},
+        {"to the time-limited mode", [&] { press(screen->limitModeBtn()); }},
+    };
+    for (auto& step : steps) {
+        wheelToTheEnd(*screen);
+        ASSERT_GT(table->contentOffset().y, 0) << step.name;
+        step.act();
+        h.advance(0.5);
+        EXPECT_EQ(table->contentOffset().y, 0) << step.name;
+        auto first = row(*screen, 0);
+        ASSERT_TRUE(first) << step.name;
+        EXPECT_EQ(first->rankName()->text(), screen->dataArr()[0]["nickname"].get<std::string>()) << step.name;
+    }
+}
+
+TEST_F(Rankings, AWindowGrownPastTheListShowsItFromTheFirstRow) {
+    auto screen = openRankings();
+    auto table = screen->tableView();
+    wheelToTheEnd(*screen);
+    ASSERT_GT(table->contentOffset().y, 0);
+    h.window->resize({1600, 1200});  // room for every row
+    h.window->layoutTree();
+    ASSERT_LE(table->contentSize().height, table->frame().size.height);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    auto first = row(*screen, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->convertRectToView(first->bounds(), table.get()).minY(), 0);
 }
 
 }  // namespace
