@@ -288,7 +288,7 @@ void ViewRenderer::applyClip(const Context& ctx) {
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 
-void ViewRenderer::render(ui::View& root, double scale, bool clear) {
+void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offsetPx) {
     ++m_frame;
     m_scale = scale > 0 ? scale : 1;
     m_painter.m_scale = m_scale;
@@ -296,18 +296,33 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear) {
     root.layoutIfNeeded();
     SDL_SetRenderTarget(m_renderer, nullptr);
     SDL_RenderSetClipRect(m_renderer, nullptr);
+    const bool inset = offsetPx.x != 0 || offsetPx.y != 0;
+    Rect f = root.presentationFrame();
+    Context ctx;
+    if (inset) {
+        ctx.hasClip = true;
+        ctx.clipX = float(offsetPx.x);
+        ctx.clipY = float(offsetPx.y);
+        ctx.clipW = float(f.size.width * m_scale);
+        ctx.clipH = float(f.size.height * m_scale);
+    }
     if (clear) {
-        Color bg = root.backgroundColor();
+        Color bg = inset ? Color{0, 0, 0, 1} : root.backgroundColor();
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, Uint8(bg.r * 255), Uint8(bg.g * 255), Uint8(bg.b * 255), 255);
         SDL_RenderClear(m_renderer);
+        if (inset) {
+            Color rootBg = root.backgroundColor();
+            applyClip(ctx);
+            SDL_SetRenderDrawColor(m_renderer, Uint8(rootBg.r * 255), Uint8(rootBg.g * 255), Uint8(rootBg.b * 255),
+                                   255);
+            SDL_RenderFillRect(m_renderer, nullptr);
+        }
     }
-    Context ctx;
     m_skipBackground = clear ? &root : nullptr;  // the clear already painted it
-    // The root sits at the target's top-left whatever its own origin.
-    Rect f = root.presentationFrame();
-    ctx.originX = -f.origin.x * m_scale;
-    ctx.originY = -f.origin.y * m_scale;
+    // The root sits at the target's top-left (or the offset) whatever its own origin.
+    ctx.originX = offsetPx.x - f.origin.x * m_scale;
+    ctx.originY = offsetPx.y - f.origin.y * m_scale;
     drawView(root, ctx);
     SDL_RenderSetClipRect(m_renderer, nullptr);
 }

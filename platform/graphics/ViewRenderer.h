@@ -57,8 +57,10 @@ public:
     ViewRenderer& operator=(const ViewRenderer&) = delete;
 
     // Lays out and draws `root` at the target's top-left, `scale` pixels per point. With
-    // `clear` the target is first filled with the root's background (black if clear).
-    void render(ui::View& root, double scale, bool clear = true);
+    // `clear` the target is first filled with the root's background (black if clear). With an
+    // offset the root is drawn that many pixels in, clipped to its own frame, and the rest of
+    // a cleared target is black (the bars around a canvas of another shape than the window).
+    void render(ui::View& root, double scale, bool clear = true, Point offsetPx = {});
     SdlTextureCache& textures() { return m_textures; }
 
     // An image clipped to a rounded rectangle (cached; used for avatars and rounded buttons).

@@ -11,6 +11,7 @@
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/X11Window.h"
 
 namespace platform::ui {
 
@@ -19,6 +20,7 @@ double monotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
 }  // namespace
 
 SdlAppHost::SdlAppHost(Options options) : m_options(std::move(options)) {}
@@ -34,16 +36,15 @@ SdlAppHost::~SdlAppHost() {
 bool SdlAppHost::open() {
     if (!graphics::ensureSdlVideo()) return false;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m_sdlWindow = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    int(m_options.size.width), int(m_options.size.height), flags);
     if (!m_sdlWindow) {
         Log::error(format("ui: cannot open a window: %s", SDL_GetError()));
         return false;
     }
-    // A landscape game: never narrower than it is tall.
-    SDL_SetWindowMinimumSize(m_sdlWindow, 480, 320);
-    m_fullscreen = m_options.fullscreen;
+    // No smaller than a small phone held sideways; any shape (WindowFit keeps the UI whole).
+    SDL_SetWindowMinimumSize(m_sdlWindow, int(kMinimumWindowSize.width), int(kMinimumWindowSize.height));
+    m_fullscreen = false;
     // Without a display (the offscreen driver) there is nothing to accelerate.
     const char* driver = SDL_GetCurrentVideoDriver();
     bool headless = driver && std::string(driver) == "offscreen";
@@ -63,16 +64,31 @@ bool SdlAppHost::open() {
     syncSize();
     SDL_StopTextInput();
     Application::shared().onBadgeChanged = [this](int64_t) { updateTitle(); };
+    if (m_options.fullscreen) setFullscreen(true);
     return true;
 }
 
-void SdlAppHost::syncSize() {
-    int w = 0, h = 0, pw = 0, ph = 0;
+Size SdlAppHost::actualWindowSize() const {
+    int w = 0, h = 0;
     SDL_GetWindowSize(m_sdlWindow, &w, &h);
+    // SDL's own record can be off by the display's size after a full-screen request nobody
+    // carried out; the X server knows what is on the display.
+    x11WindowSize(m_sdlWindow, &w, &h);
+    return {double(w), double(h)};
+}
+
+void SdlAppHost::syncSize() {
+    Size size = actualWindowSize();
+    int sw = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(m_sdlWindow, &sw, nullptr);
     SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
-    if (w <= 0 || h <= 0) return;
-    m_window->setScale(pw > 0 ? double(pw) / w : 1.0);
-    if (m_window->size() != Size{double(w), double(h)}) m_window->resize({double(w), double(h)});
+    if (size.width <= 0 || size.height <= 0) return;
+    // Drawable pixels per window unit (a high-density display gives more than one).
+    m_pixelRatio = sw > 0 && pw > 0 ? double(pw) / sw : 1.0;
+    m_windowSize = size;
+    m_fit = fitWindow(size);
+    m_window->setScale(m_fit.uiScale * m_pixelRatio);
+    if (m_window->size() != m_fit.canvas) m_window->resize(m_fit.canvas);
 }
 
 void SdlAppHost::updateTitle() {
@@ -83,19 +99,51 @@ void SdlAppHost::updateTitle() {
     SDL_SetWindowTitle(m_sdlWindow, title.c_str());
 }
 
-Point SdlAppHost::toPoints(int x, int y) const {
-    return {double(x), double(y)};
+Point SdlAppHost::toPoints(double x, double y) const {
+    return m_fit.toPoints({x, y});
 }
 
 void SdlAppHost::toggleFullscreen() {
-    if (!m_sdlWindow) return;
-    m_fullscreen = !m_fullscreen;
-    SDL_SetWindowFullscreen(m_sdlWindow, m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    setFullscreen(!m_fullscreen);
+}
+
+void SdlAppHost::setFullscreen(bool on) {
+    if (!m_sdlWindow || on == m_fullscreen) return;
+    if (on) {
+        SDL_GetWindowPosition(m_sdlWindow, &m_windowed.x, &m_windowed.y);
+        SDL_GetWindowSize(m_sdlWindow, &m_windowed.w, &m_windowed.h);
+        m_ownFullscreen = !x11WindowManagerRuns(m_sdlWindow);
+        if (m_ownFullscreen) {
+            // Nobody else will do it: cover the display the window is on, without a border.
+            SDL_Rect display{0, 0, 0, 0};
+            int index = SDL_GetWindowDisplayIndex(m_sdlWindow);
+            if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0 || display.w <= 0) {
+                Log::error(format("ui: cannot find the display's size: %s", SDL_GetError()));
+                return;
+            }
+            SDL_SetWindowBordered(m_sdlWindow, SDL_FALSE);
+            SDL_SetWindowPosition(m_sdlWindow, display.x, display.y);
+            SDL_SetWindowSize(m_sdlWindow, display.w, display.h);
+            SDL_RaiseWindow(m_sdlWindow);
+        } else if (SDL_SetWindowFullscreen(m_sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Log::error(format("ui: cannot go full screen: %s", SDL_GetError()));
+            return;
+        }
+    } else if (m_ownFullscreen) {
+        SDL_SetWindowSize(m_sdlWindow, m_windowed.w, m_windowed.h);
+        SDL_SetWindowPosition(m_sdlWindow, m_windowed.x, m_windowed.y);
+        SDL_SetWindowBordered(m_sdlWindow, SDL_TRUE);
+    } else {
+        SDL_SetWindowFullscreen(m_sdlWindow, 0);
+    }
+    m_fullscreen = on;
     syncSize();
 }
 
 void SdlAppHost::startTextInput(Rect area) {
-    SDL_Rect r{int(area.origin.x), int(area.origin.y), int(area.size.width), int(area.size.height)};
+    Point origin = m_fit.toWindow(area.origin);
+    SDL_Rect r{int(origin.x), int(origin.y), int(area.size.width * m_fit.uiScale),
+               int(area.size.height * m_fit.uiScale)};
     SDL_SetTextInputRect(&r);
     SDL_StartTextInput();
 }
@@ -300,22 +348,23 @@ void SdlAppHost::handleInput(const HostEvent& e) {
         case K::MouseDown:
             if (e.fromTouch) break;
             m_mouseDown = true;
-            w.touchDown(kMouseTouchId, {e.x, e.y});
+            w.touchDown(kMouseTouchId, toPoints(e.x, e.y));
             break;
         case K::MouseMove:
             if (e.fromTouch || !m_mouseDown) break;
-            w.touchMove(kMouseTouchId, {e.x, e.y});
+            w.touchMove(kMouseTouchId, toPoints(e.x, e.y));
             break;
         case K::MouseUp:
             if (e.fromTouch || !m_mouseDown) break;
             m_mouseDown = false;
-            w.touchUp(kMouseTouchId, {e.x, e.y});
+            w.touchUp(kMouseTouchId, toPoints(e.x, e.y));
             break;
         case K::FingerDown:
         case K::FingerMove:
         case K::FingerUp: {
             if (e.fromTouch) break;
-            Point p{e.x * w.size().width, e.y * w.size().height};
+            Size real = m_windowSize;
+            Point p = toPoints(e.x * real.width, e.y * real.height);
             // Keep finger ids apart from the mouse's.
             int64_t id = e.finger >= 0 ? e.finger + 1 : e.finger - 1;
             if (id == kMouseTouchId) id = INT64_MIN;
@@ -330,7 +379,7 @@ void SdlAppHost::handleInput(const HostEvent& e) {
         case K::Wheel: {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            w.scrollWheel({double(mx), double(my)}, -e.x * 40, -e.y * 40);
+            w.scrollWheel(toPoints(mx, my), -e.x * 40, -e.y * 40);
             break;
         }
         case K::Text:
@@ -366,7 +415,8 @@ void SdlAppHost::handleInput(const HostEvent& e) {
 
 void SdlAppHost::draw() {
     ++m_draws;
-    m_viewRenderer->render(*m_window, m_window->scale());
+    m_viewRenderer->render(*m_window, m_window->scale(), true,
+                           {m_fit.area.origin.x * m_pixelRatio, m_fit.area.origin.y * m_pixelRatio});
     if (!m_screenshot.empty()) {
         if (!graphics::saveScreenshot(m_renderer, m_screenshot))
             Log::error(format("ui: cannot save a screenshot to %s", m_screenshot.c_str()));

@@ -1,6 +1,6 @@
 #pragma once
-// The app's desktop window and event loop over SDL: one resizable landscape window with a
-// full-screen toggle (F11 or Alt+Enter), touches from the mouse (as one finger) and from
+// The app's desktop window and event loop over SDL: one resizable window whose UI is fitted
+// to it by one uniform scale (WindowFit), with a full-screen toggle (F11 or Alt+Enter), touches from the mouse (as one finger) and from
 // touch screens (each finger, never also as a mouse), text input with the input method,
 // life-cycle changes from window focus and visibility, the run loop's tasks and timers, the
 // frame callbacks at a fixed 60 Hz, and drawing of the view tree.
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -98,7 +99,12 @@ public:
     uint64_t drawCount() const { return m_draws; }
 
     void toggleFullscreen();
+    // Full screen with a window manager is the desktop-sized full screen it grants; without
+    // one the host makes the window borderless and display-sized itself, and puts it back.
+    void setFullscreen(bool on);
     bool isFullscreen() const { return m_fullscreen; }
+    // How the UI canvas lies in the window now.
+    const WindowFit& fit() const { return m_fit; }
     // Saves the next drawn frame as PNG.
     void requestScreenshot(std::filesystem::path path) { m_screenshot = std::move(path); }
 
@@ -110,7 +116,10 @@ public:
     static constexpr double kIdleRedrawInterval = 0.5;
 
 private:
-    Point toPoints(int x, int y) const;
+    Point toPoints(double x, double y) const;
+    // The window's real size in window units (what is on the display, even where SDL's idea
+    // of it is off, as in full screen without a window manager).
+    Size actualWindowSize() const;
     void syncSize();
     void updateTitle();
 
@@ -120,6 +129,13 @@ private:
     std::shared_ptr<Window> m_window;
     std::unique_ptr<graphics::ViewRenderer> m_viewRenderer;
     bool m_fullscreen = false;
+    WindowFit m_fit;
+    Size m_windowSize;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } m_windowed;               // where the window was before full screen
+    bool m_ownFullscreen = false;  // full screen made by the host (no window manager)
+    double m_pixelRatio = 1;  // drawable pixels per window unit
     bool m_mouseDown = false;
     double m_lastTick = 0;
     double m_accumulator = 0;

@@ -1,5 +1,6 @@
 // The game program: opens the window, hands it to the application's delegate, and runs the
 // app until the player quits.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,10 @@ int main(int argc, char** argv) {
     platform::RunLoop::main().bindToCurrentThread();
     platform::ui::SdlAppHost::Options options;
     options.size = {platform::Settings::number("window_width", 1136), platform::Settings::number("window_height", 640)};
-    if (options.size.width < 480 || options.size.height < 320) options.size = {1136, 640};
+    // A window below the smallest the UI is made for is opened at that size.
+    if (!(options.size.width > 0 && options.size.height > 0)) options.size = {1136, 640};
+    options.size = {std::max(options.size.width, platform::ui::kMinimumWindowSize.width),
+                    std::max(options.size.height, platform::ui::kMinimumWindowSize.height)};
     options.fullscreen = platform::Settings::boolean("fullscreen", false);
     platform::ui::SdlAppHost host(options);
     if (!host.open()) return 1;

@@ -76,11 +76,15 @@ void HelpViewController::viewDidLoad() {
 void HelpViewController::layoutPages() {
     auto scroll = scrollView();
     if (!scroll) return;
-    platform::Size screen = platform::ui::Screen::landscapeSize();
+    // A page is the screen's size, which the scroll view fills; measuring pages by the scroll
+    // view's own frame keeps them in step with the last-page check, which divides by it.
+    platform::Size screen = scroll->frame().size;
+    if (screen.width <= 0 || screen.height <= 0) screen = platform::ui::Screen::landscapeSize();
     double pageWidth = screen.width;
-    // Keep the page the player is on.
-    double width = scroll->frame().size.width;
-    int page = width > 0 ? static_cast<int>(scroll->contentOffset().x / width + 0.5) : 0;
+    // Keep the page the player is on (the offset is still in the old page width here).
+    double oldWidth = m_pageWidth > 0 ? m_pageWidth : pageWidth;
+    int page = static_cast<int>(scroll->contentOffset().x / oldWidth + 0.5);
+    m_pageWidth = pageWidth;
     scroll->setContentSize({kPageCount * pageWidth, screen.height});
     for (int i = 0; i < kPageCount; ++i) {
         if (auto p = scroll->viewWithTag(kFirstPageTag + i))

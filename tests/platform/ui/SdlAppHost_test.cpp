@@ -1,6 +1,7 @@
 // The desktop window and loop on SDL's offscreen driver.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -63,7 +64,7 @@ TEST(SdlAppHost, MouseActsAsOneTouchAndFingersAreNeverDeliveredTwice) {
 }
 
 TEST(SdlAppHost, TicksFramesAtSixtyHertzDrawsAndSavesScreenshots) {
-    SdlAppHost host(SdlAppHost::Options{"coiltrek", {480, 320}, false, true});
+    SdlAppHost host(SdlAppHost::Options{"coiltrek", {568, 320}, false, true});
     ASSERT_TRUE(host.open());
     auto screen = std::make_shared<ViewController>();
     host.window().setRootViewController(screen);
@@ -84,7 +85,7 @@ TEST(SdlAppHost, TicksFramesAtSixtyHertzDrawsAndSavesScreenshots) {
     host.draw();
     auto image = graphics::loadImageFile(path);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 480);
+    EXPECT_EQ(image->width, 568);
     EXPECT_EQ(image->rgba[0], 200);
 
     // Text goes to the focused field; quitting ends the loop with its status.
@@ -109,7 +110,7 @@ static void stepFor(SdlAppHost& host, double seconds) {
 }
 
 TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
-    SdlAppHost host(SdlAppHost::Options{"coiltrek", {480, 320}, false, true});
+    SdlAppHost host(SdlAppHost::Options{"coiltrek", {568, 320}, false, true});
     ASSERT_TRUE(host.open());
     auto screen = std::make_shared<ViewController>();
     host.window().setRootViewController(screen);
@@ -138,4 +139,60 @@ TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
         stepFor(host, 0.2);
     }
     EXPECT_GE(host.drawCount() - before, 3u) << "a frame callback (a game) draws every frame";
+}
+
+// The UI keeps its canvas of at least 1136 × 640 points in a window of any size and shape:
+// input lands on the point drawn under it, and the bars around a canvas of another shape are
+// black and take no input.
+TEST(SdlAppHost, TheCanvasIsScaledToTheWindowAndInputFollowsIt) {
+    struct Case {
+        Size window;
+        Size canvas;
+    };
+    const Case cases[] = {{{568, 320}, {1136, 640}}, {{800, 600}, {1136, 852}}, {{600, 900}, {1136, 908.8}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
+        SdlAppHost host(SdlAppHost::Options{"coiltrek", c.window, false, true});
+        ASSERT_TRUE(host.open());
+        Window& w = host.window();
+        EXPECT_NEAR(w.size().width, c.canvas.width, 0.01);
+        EXPECT_NEAR(w.size().height, c.canvas.height, 0.01);
+        auto screen = std::make_shared<ViewController>();
+        w.setRootViewController(screen);
+        screen->view()->setBackgroundColor(Color::rgb(30, 200, 30));
+        // A button in the canvas's bottom-right corner, where the window's own corner is.
+        auto button = make<Button>(makeRect(w.size().width - 100, w.size().height - 100, 100, 100));
+        button->setBackgroundColor(Color::rgb(200, 30, 30));
+        int ups = 0;
+        button->addAction(TouchUpInside, [&](Control*) { ++ups; });
+        screen->view()->addSubview(button);
+        const WindowFit& fit = host.fit();
+        Point corner = fit.toWindow({w.size().width - 10, w.size().height - 10});
+        host.handleInput(event(K::MouseDown, corner.x, corner.y));
+        host.handleInput(event(K::MouseUp, corner.x, corner.y));
+        EXPECT_EQ(ups, 1);
+
+        auto path = testenv::tempDir() / "fitted.png";
+        host.requestScreenshot(path);
+        host.draw();
+        auto image = graphics::loadImageFile(path);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width, int(c.window.width));
+        ASSERT_EQ(image->height, int(c.window.height));
+        auto pixel = [&](double x, double y) {
+            size_t i = (size_t(y) * image->width + size_t(x)) * 4;
+            return std::array<int, 3>{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+        };
+        EXPECT_EQ(pixel(corner.x, corner.y), (std::array<int, 3>{200, 30, 30})) << "the button is drawn under the click";
+        Point inside = fit.toWindow({10, 10});
+        EXPECT_EQ(pixel(inside.x, inside.y), (std::array<int, 3>{30, 200, 30}));
+        if (fit.area.origin.y > 1) {
+            EXPECT_EQ(pixel(5, 1), (std::array<int, 3>{0, 0, 0})) << "a bar above the canvas";
+            EXPECT_EQ(pixel(5, c.window.height - 2), (std::array<int, 3>{0, 0, 0})) << "a bar below";
+            // A click on a bar reaches nothing on the canvas's edge.
+            host.handleInput(event(K::MouseDown, c.window.width - 5, c.window.height - 2));
+            host.handleInput(event(K::MouseUp, c.window.width - 5, c.window.height - 2));
+            EXPECT_EQ(ups, 1);
+        }
+    }
 }

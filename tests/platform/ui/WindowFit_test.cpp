@@ -19,14 +19,14 @@ TEST(WindowFit, EveryWindowGetsACanvasAtLeastTheDesignSizeFilledUniformly) {
     const FitCase cases[] = {
         {{1136, 640}, {1136, 640}, 1.0, {{0, 0}, {1136, 640}}},           // the design itself
         {{568, 320}, {1136, 640}, 0.5, {{0, 0}, {568, 320}}},             // the minimum
-        {{3840, 2160}, {1136, 640}, 3840.0 / 1136, {{0, 0}, {3840, 2160}}},
+        {{3840, 2160}, {1137.78, 640}, 2160.0 / 640, {{0, 0}, {3840, 2160}}},  // 16:9 is a hair wider
         {{800, 600}, {1136, 852}, 800.0 / 1136, {{0, 0}, {800, 600}}},    // 4:3 grows taller
         {{1280, 1024}, {1136, 908.8}, 1280.0 / 1136, {{0, 0}, {1280, 1024}}},  // 5:4, the tallest
-        {{2560, 1080}, {1536, 640}, 1080.0 / 640, {{0, 0}, {2560, 1080}}},     // 21:9 grows wider
+        {{2560, 1080}, {1517.04, 640}, 1080.0 / 640, {{0, 0}, {2560, 1080}}},  // 21:9 grows wider
         // Taller than wide: a 5:4 canvas across the width, centred, bars above and below.
         {{600, 900}, {1136, 908.8}, 600.0 / 1136, {{0, 210}, {600, 480}}},
         // Wider than 12:5: centred, bars left and right.
-        {{3000, 500}, {1536, 640}, 500.0 / 640, {{900, 0}, {1200, 500}}},
+        {{3000, 500}, {1536, 640}, 500.0 / 640, {{900, 0}, {1200, 500}}},  // the widest canvas
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);

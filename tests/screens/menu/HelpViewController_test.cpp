@@ -90,6 +90,30 @@ TEST_F(GuideTest, OpenedFromAGameButtonPushingPastTheLastPageClosesItForTheGame)
     ui.advance(0.5);
 }
 
+// The player resizes the window while on a page: the guide stays on that page, and pushing
+// past the last page still starts the game at the new size.
+TEST_F(GuideTest, AResizeKeepsThePageAndTheLastPageCheck) {
+    auto help = open(true, 2);
+    auto scroll = help->scrollView();
+    ui.window->resize({1536, 640});
+    ui.window->layoutTree();
+    for (int i = 0; i < 2; ++i) {
+        swipeLeft(700);
+        ui.advance(1.0);
+    }
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 2 * 1536);
+    ui.window->resize({1136, 852});
+    ui.window->layoutTree();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 2 * 1136) << "still the third page";
+    EXPECT_EQ(scroll->contentSize(), (platform::Size{3 * 1136, 852}));
+    swipeLeft(400);
+    ui.advance(1.0);
+    auto game = std::dynamic_pointer_cast<GameViewController>(host->presentedViewController());
+    ASSERT_TRUE(game) << "the game follows the guide";
+    host->dismissViewController(false);
+    ui.advance(0.5);
+}
+
 TEST_F(GuideTest, EscapeWorksAsTheBackButtonOnlyWhereThereIsOne) {
     auto fromStart = open(true, 2);
     EXPECT_FALSE(fromStart->pressBegan(platform::ui::Press::Escape));
