@@ -10,6 +10,7 @@ namespace platform::ui {
 
 namespace {
 constexpr double kImageTitleGap = 6;
+constexpr double kImageAboveTitleGap = 3;
 constexpr double kPadding = 8;
 }  // namespace
 
@@ -63,8 +64,13 @@ Size Button::intrinsicContentSize() const {
         style.bold = m_bold;
         style.scale = 2.0;
         Size t = graphics::TextRasterizer::shared().measure(title, style);
-        content.width += t.width + (content.width > 0 ? kImageTitleGap : 0);
-        content.height = std::max(content.height, t.height);
+        if (m_imageAboveTitle) {
+            content.height += t.height + (content.height > 0 ? kImageAboveTitleGap : 0);
+            content.width = std::max(content.width, t.width);
+        } else {
+            content.width += t.width + (content.width > 0 ? kImageTitleGap : 0);
+            content.height = std::max(content.height, t.height);
+        }
     }
     if (!title.empty()) content = {content.width + 2 * kPadding, content.height + kPadding};
     if (ImagePtr bg = currentBackgroundImage())
@@ -112,20 +118,34 @@ void Button::drawContent(ViewPainter& painter) {
         imageSize = {imageSize.width * fit, imageSize.height * fit};
     }
     Size titleSize = titleImage ? Size{titleImage->pointWidth(), titleImage->pointHeight()} : Size{};
-    double total = imageSize.width + titleSize.width + (image && titleImage ? kImageTitleGap : 0);
-    double x = (b.size.width - total) / 2;
-    double s2 = painter.scale();
+    const double s2 = painter.scale();
+    Point imageAt, titleAt;
+    if (m_imageAboveTitle && image && titleImage) {
+        // The image shrinks further if the two would not fit one above the other.
+        const double room = b.size.height - titleSize.height - kImageAboveTitleGap;
+        if (imageSize.height > room && imageSize.height > 0) {
+            const double fit = std::max(0.0, room) / imageSize.height;
+            imageSize = {imageSize.width * fit, imageSize.height * fit};
+        }
+        const double top = (b.size.height - imageSize.height - kImageAboveTitleGap - titleSize.height) / 2;
+        imageAt = {(b.size.width - imageSize.width) / 2, top};
+        titleAt = {(b.size.width - titleSize.width) / 2, top + imageSize.height + kImageAboveTitleGap};
+    } else {
+        const double total = imageSize.width + titleSize.width + (image && titleImage ? kImageTitleGap : 0);
+        const double x = (b.size.width - total) / 2;
+        imageAt = {x, (b.size.height - imageSize.height) / 2};
+        titleAt = {x + (image ? imageSize.width + kImageTitleGap : 0), (b.size.height - titleSize.height) / 2};
+    }
     if (image) {
-        Rect dst{{x, (b.size.height - imageSize.height) / 2}, imageSize};
+        Rect dst{imageAt, imageSize};
         if (clipsToBounds() && cornerRadius() > 0) {
             options.clip = b;
             options.clipRadius = std::min(cornerRadius(), std::min(b.size.width, b.size.height) / 2);
         }
         painter.drawImage(image, dst, options);
-        x += imageSize.width + kImageTitleGap;
     }
     if (titleImage) {
-        Rect dst{{std::round(x * s2) / s2, std::round((b.size.height - titleSize.height) / 2 * s2) / s2}, titleSize};
+        Rect dst{{std::round(titleAt.x * s2) / s2, std::round(titleAt.y * s2) / s2}, titleSize};
         painter.drawImage(titleImage, dst);
     }
 }

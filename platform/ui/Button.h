@@ -1,7 +1,8 @@
 #pragma once
 // A push button: a title, an image and a background image for each state, falling back to
-// the normal state's. Without a highlighted look of its own it darkens while pressed; without
-// a disabled look it fades when disabled.
+// the normal state's. The image and the title sit side by side, centred, or the title under the
+// image when asked. Without a highlighted look of its own it darkens while pressed; without a
+// disabled look it fades when disabled.
 #include <array>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ public:
     void setFontSize(double size) { m_fontSize = size > 0 ? size : 1; }
     bool isBold() const { return m_bold; }
     void setBold(bool bold) { m_bold = bold; }
+    // The title under the image, the pair centred both ways (the image beside the title if not).
+    bool imageAboveTitle() const { return m_imageAboveTitle; }
+    void setImageAboveTitle(bool above) { m_imageAboveTitle = above; }
     ContentMode backgroundContentMode() const { return m_backgroundMode; }
     void setBackgroundContentMode(ContentMode mode) { m_backgroundMode = mode; }
 
@@ -51,6 +55,7 @@ private:
     std::array<ImagePtr, 4> m_backgrounds;
     double m_fontSize = 17;
     bool m_bold = false;
+    bool m_imageAboveTitle = false;
     ContentMode m_backgroundMode = ContentMode::ScaleToFill;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
 #include "screens/kit/PopupSupport.h"
+#include "screens/share/ShareTipView.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -64,6 +65,13 @@ std::shared_ptr<Button> SharePlatformView::platformBtnWithPlatform(const std::st
     button->setTag(static_cast<int64_t>(index));
     const std::string imageName = imageNameWithPlatform(platform);
     if (!imageName.empty()) button->setImage(Resources::image(imageName));
+    // The platform's name under its icon.
+    if (auto name = ShareTipView::nameWithPlatform(platform)) {
+        button->setTitle(*name);
+        button->setTitleColor(Color{0.33f, 0.33f, 0.33f, 1});
+        button->setFontSize(kNameFontSize);
+        button->setImageAboveTitle(true);
+    }
     std::weak_ptr<View> weakSheet = shareView.sharedFromThis();
     button->addAction(TouchUpInside, [weakSheet](Control* sender) {
         if (auto sheet = std::static_pointer_cast<SharePlatformView>(weakSheet.lock())) sheet->platformClicked(sender);

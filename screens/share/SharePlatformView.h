@@ -1,7 +1,7 @@
 #pragma once
-// The platform sheet: a dimmed overlay with a white strip of platform buttons sliding up from
-// the bottom edge. A button tells the callback its platform and closes the sheet; a touch
-// anywhere else closes it without a choice.
+// The platform sheet: a dimmed overlay with a white strip of platform buttons, each an icon
+// with the platform's name under it, sliding up from the bottom edge. A button tells the
+// callback its platform and closes the sheet; a touch anywhere else closes it without a choice.
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +34,7 @@ public:
 
     static constexpr double kPanelHeight = 80;
     static constexpr double kSlideDuration = 0.1;
+    static constexpr double kNameFontSize = 20;
 
 private:
     void build();

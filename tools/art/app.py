@@ -1,5 +1,9 @@
 """Pictures of the app shell (those shown at a fixed point size are drawn at 2x, name@2x.png): the logo, the menu's background and buttons, the guide pages,
-the avatar placeholder and the program's icon. Run: python3 tools/art/app.py"""
+the avatar placeholder and the program's icon. Run: python3 tools/art/app.py [job ...]
+
+The guide's three pages teach a first game in words and pictures: steering with the ring,
+boosting (the lightning button, Space or the right mouse button), what a boost costs, and that
+swiping on past the last page starts the game."""
 import math
 import os
 import sys
@@ -170,71 +174,229 @@ def avatar_placeholder():
     c.save(image_path("profile_head1@2x"))
 
 
-def guide_page(n):
-    w, h = 1136, 640
+# The guide's pages fill the window by aspect fill: from a 5:4 to a 12:5 window they lose up to
+# 168 px on the left and right or 84 px at the top and bottom, so what they say and show keeps
+# inside GUIDE_SAFE (left, top, right, bottom).
+GUIDE_W, GUIDE_H = 1136, 640
+GUIDE_SAFE = (170, 86, 966, 554)
+TITLE_SIZE, LINE_SIZE, LABEL_SIZE = 46, 32, 28
+PALE_YELLOW = rgb("#ffe7a3")
+KNOB_ORANGE = rgb("#f08a1c")
+FOOD = [rgb("#ff7a59"), rgb("#ffd166"), rgb("#6fd6ff"), rgb("#b892ff")]
+
+
+def guide_background():
+    w, h = GUIDE_W, GUIDE_H
     c = Canvas(w, h, rgb("#17343f"))
     c.shape(lambda x, y: -1, linear(0, 0, rgb("#1f5058"), 0, h, rgb("#10252f")), bounds=(0, 0, w, h))
-    for i in range(60):
+    for i in range(44):
         x = (i * 397 + 31) % w
         y = (i * 173 + 77) % h
-        hue = [rgb("#ff7a59"), rgb("#ffd166"), rgb("#6fd6ff"), rgb("#b892ff")][i % 4]
-        c.circle(x, y, 6, (hue[0], hue[1], hue[2], 0.55))
+        hue = FOOD[i % 4]
+        c.circle(x, y, 5, (hue[0], hue[1], hue[2], 0.35))
+    return c
 
-    def snake(points, colour, width=22):
-        for i, (x, y) in enumerate(points):
-            c.circle(x, y, width, mix(colour, rgb("#000000"), 0.15 * (i % 2)))
-        hx, hy = points[-1]
-        px, py = points[-2]
-        dx, dy = hx - px, hy - py
-        d = math.hypot(dx, dy) or 1
-        dx, dy = dx / d, dy / d
-        c.circle(hx, hy, width * 1.2, colour)
-        for side in (-1, 1):
-            ex, ey = hx + dx * 8 - dy * side * 11, hy + dy * 8 + dx * side * 11
-            c.circle(ex, ey, 8, WHITE)
-            c.circle(ex + dx * 3, ey + dy * 3, 4, rgb("#1b1b1b"))
 
-    if n == 1:  # steer: the snake follows the pointer
-        pts = [(220 + k * 22, 420 - 90 * math.sin(k * 0.18)) for k in range(22)]
-        snake(pts, GREEN)
-        hx, hy = pts[-1]
-        # a dashed path to the pointer
-        tx, ty = 820, 250
-        for k in range(8):
-            t0, t1 = k / 8, (k + 0.5) / 8
-            c.line(hx + (tx - hx) * t0, hy + (ty - hy) * t0, hx + (tx - hx) * t1, hy + (ty - hy) * t1, 6, (1, 1, 1, 0.7))
-        # pointer arrow
-        c.polygon([(tx, ty), (tx + 10, ty + 52), (tx + 22, ty + 38), (tx + 40, ty + 64), (tx + 50, ty + 58),
-                   (tx + 32, ty + 32), (tx + 50, ty + 28)], WHITE)
-        c.ring(tx, ty, 30, 4, (1, 1, 1, 0.5))
-        c.ring(tx, ty, 52, 3, (1, 1, 1, 0.25))
-    elif n == 2:  # boost: hold the button to race, at the cost of length
-        pts = [(160 + k * 26, 330) for k in range(22)]
-        snake(pts, ORANGE)
-        for k in range(5):
-            c.line(80, 290 + k * 20, 200 + (k % 2) * 40, 290 + k * 20, 5, (1, 1, 1, 0.45))
-        for k in range(6):
-            c.circle(150 - k * 22, 380 + (k % 2) * 10, 7, rgb("#ffd166"))
-        bx, by = 900, 460
-        c.circle(bx, by + 5, 78, (0, 0, 0, 0.3))
-        c.circle(bx, by, 78, linear(bx, by - 78, rgb("#ffd166"), bx, by + 78, rgb("#ff8a3d")))
-        c.polygon([(bx + 12, by - 46), (bx - 28, by + 8), (bx - 2, by + 8), (bx - 12, by + 46), (bx + 28, by - 8),
-                   (bx + 2, by - 8)], WHITE)
-    else:  # eat and survive: grow by eating, keep your head off other bodies
-        pts = [(180 + k * 20, 450 - 40 * math.sin(k * 0.25)) for k in range(16)]
-        snake(pts, GREEN)
-        for k in range(5):
-            c.circle(540 + k * 40, 440 - 10 * k, 10, [rgb("#ff7a59"), rgb("#ffd166"), rgb("#6fd6ff")][k % 3])
-        other = [(980 - k * 22, 140 + 6 * k) for k in range(20)]
-        snake(other, rgb("#c86bd8"))
-        # a head running into a body: crossed out
-        hx, hy = 720, 230
-        c.circle(hx, hy, 60, (1, 0.3, 0.3, 0.25))
-        c.line(hx - 34, hy - 34, hx + 34, hy + 34, 12, rgb("#ff5a5a"))
-        c.line(hx + 34, hy - 34, hx - 34, hy + 34, 12, rgb("#ff5a5a"))
-    # page dots
+def guide_text(c, x, y, text, size, colour, bold=False, outline=2):
+    """Words on a guide page, centred on (x, y); they must lie where every window shows them."""
+    left, top, w, h = c.text(x, y, text, size, colour, bold=bold, outline=outline, outline_fill=(0, 0, 0, 0.5))
+    safe_left, safe_top, safe_right, safe_bottom = GUIDE_SAFE
+    if left < safe_left or top < safe_top or left + w > safe_right or top + h > safe_bottom:
+        raise SystemExit("guide words outside the part every window shows: %r" % text)
+
+
+def guide_caption(c, title, line):
+    """The page's lesson at the top: a big title and one line under it, on a soft dark band."""
+    c.rounded_rect(GUIDE_W / 2 - 400, 92, 800, 132, 28, (0.02, 0.08, 0.1, 0.55))
+    guide_text(c, GUIDE_W / 2, 134, title, TITLE_SIZE, WHITE, bold=True)
+    guide_text(c, GUIDE_W / 2, 190, line, LINE_SIZE, PALE_YELLOW)
+
+
+def guide_label(c, x, y, text, colour=WHITE):
+    guide_text(c, x, y, text, LABEL_SIZE, colour)
+
+
+def guide_dots(c, n):
     for k in range(3):
-        c.circle(w / 2 + (k - 1) * 30, h - 30, 7, (1, 1, 1, 0.95 if k == n - 1 else 0.35))
+        c.circle(GUIDE_W / 2 + (k - 1) * 30, 540, 7, (1, 1, 1, 0.95 if k == n - 1 else 0.35))
+
+
+def arrow(c, x0, y0, x1, y1, width, colour, head=None):
+    """A straight arrow from (x0, y0) to a pointed head at (x1, y1)."""
+    head = head or width * 2.6
+    d = math.hypot(x1 - x0, y1 - y0) or 1
+    ux, uy = (x1 - x0) / d, (y1 - y0) / d
+    bx, by = x1 - ux * head, y1 - uy * head
+    c.line(x0, y0, bx + ux * 2, by + uy * 2, width, colour)
+    c.polygon([(x1, y1), (bx - uy * head * 0.6, by + ux * head * 0.6), (bx + uy * head * 0.6, by - ux * head * 0.6)],
+              colour)
+
+
+def guide_snake(c, points, colour, width=20):
+    """A snake along `points` (tail first), its head on the last one looking along the path."""
+    for i, (x, y) in enumerate(points[:-1]):
+        c.circle(x, y, width * (0.7 + 0.3 * min(1.0, i / 5)), mix(colour, rgb("#000000"), 0.16 * (i % 2)))
+    hx, hy = points[-1]
+    px, py = points[-2]
+    dx, dy = hx - px, hy - py
+    d = math.hypot(dx, dy) or 1
+    dx, dy = dx / d, dy / d
+    c.circle(hx, hy, width * 1.2, colour)
+    for side in (-1, 1):
+        ex, ey = hx + dx * 8 - dy * side * 10, hy + dy * 8 + dx * side * 10
+        c.circle(ex, ey, 7.5, WHITE)
+        c.circle(ex + dx * 3, ey + dy * 3, 3.8, rgb("#1b1b1b"))
+    return dx, dy
+
+
+def path(x0, y0, heading, turn, count, step=20):
+    """Points of a trail that starts at (x0, y0) heading `heading` and turns by `turn` a step."""
+    pts, a, x, y = [], heading, x0, y0
+    for _ in range(count):
+        pts.append((x, y))
+        x += step * math.cos(a)
+        y += step * math.sin(a)
+        a += turn
+    return pts
+
+
+def pointer(c, x, y, scale=1.0):
+    """The mouse pointer, its tip at (x, y)."""
+    shape = [(0, 0), (0, 52), (13, 40), (23, 62), (33, 57), (23, 36), (40, 36)]
+    pts = [(x + px * scale, y + py * scale) for px, py in shape]
+    c.polygon([(px + 3, py + 4) for px, py in pts], (0, 0, 0, 0.35))
+    outline = [(x + (px * 1.18 - 2.5) * scale, y + (py * 1.12 - 4.5) * scale) for px, py in shape]
+    c.polygon(outline, rgb("#1b1b1b"))
+    c.polygon(pts, WHITE)
+
+
+def steering_ring(c, cx, cy, r, knob_angle, knob_reach):
+    """The game's steering ring with its knob pushed toward knob_angle."""
+    c.circle(cx, cy, r, radial(cx, cy, r, (1, 1, 1, 0.12), (1, 1, 1, 0.3)))
+    c.ring(cx, cy, r - 3, 5, (1, 1, 1, 0.8))
+    c.ring(cx, cy, r - 22, 2, (1, 1, 1, 0.25))
+    for k in range(4):
+        a = k * math.pi / 2
+        tip, base = r - 13, r - 27
+        c.polygon([(cx + tip * math.cos(a), cy + tip * math.sin(a)),
+                   (cx + base * math.cos(a + 0.1), cy + base * math.sin(a + 0.1)),
+                   (cx + base * math.cos(a - 0.1), cy + base * math.sin(a - 0.1))], (1, 1, 1, 0.8))
+    kx, ky = cx + knob_reach * math.cos(knob_angle), cy + knob_reach * math.sin(knob_angle)
+    kr = r * 0.42
+    c.circle(kx, ky + 3, kr, (0, 0, 0, 0.25))
+    c.circle(kx, ky, kr, radial(kx - kr * 0.3, ky - kr * 0.3, kr * 1.2, rgb("#ffd27a"), KNOB_ORANGE))
+    c.ring(kx, ky, kr - 1.5, 3, (1, 1, 1, 0.85))
+    return kx, ky
+
+
+def boost_button(c, cx, cy, r):
+    """The game's boost button: a red-orange disc with a lightning bolt."""
+    c.circle(cx, cy + 4, r, (0, 0, 0, 0.3))
+    c.circle(cx, cy, r, linear(cx, cy - r, rgb("#ff9a3c"), cx, cy + r, rgb("#e2452b")))
+    c.ring(cx, cy, r - 2, 4, (1, 1, 1, 0.9))
+    k = r / 38
+    bolt = [(4, -26), (-14, 4), (-1, 4), (-6, 28), (14, -6), (1, -6)]
+    c.polygon([(cx + x * k + 2, cy + y * k + 3) for x, y in bolt], (0, 0, 0, 0.25))
+    c.polygon([(cx + x * k, cy + y * k) for x, y in bolt], rgb("#fffbe8"))
+
+
+def space_key(c, cx, cy, w, h, pressed=True):
+    """The space bar, held down."""
+    c.rounded_rect(cx - w / 2, cy - h / 2 + 6, w, h, 14, (0, 0, 0, 0.35))
+    top = rgb("#ffd27a") if pressed else rgb("#f4f6f8")
+    c.rounded_rect(cx - w / 2, cy - h / 2 + (4 if pressed else 0), w, h - 4, 14,
+                   linear(0, cy - h / 2, top, 0, cy + h / 2, mix(top, rgb("#000000"), 0.18)))
+    c.text(cx, cy + 2, "空格", LABEL_SIZE, rgb("#3a2a10"), bold=True)
+
+
+def rounded_rect_sdf(x, y, w, h, radius):
+    cx, cy, hx, hy = x + w / 2, y + h / 2, w / 2, h / 2
+    radius = min(radius, hx, hy)
+
+    def sdf(px, py):
+        qx = abs(px - cx) - (hx - radius)
+        qy = abs(py - cy) - (hy - radius)
+        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
+
+    return sdf
+
+
+def mouse(c, cx, cy, w, h):
+    """A mouse seen from above, its right button held down."""
+    left, top, split = cx - w / 2, cy - h / 2, cy - h * 0.08
+    c.rounded_rect(left + 3, top + 5, w, h, w / 2, (0, 0, 0, 0.35))
+    c.rounded_rect(left, top, w, h, w / 2, rgb("#f4f6f8"))
+    body = rounded_rect_sdf(left, top, w, h, w / 2)
+    # the right button, lit: the body's top right quarter
+    c.shape(lambda x, y: max(body(x, y), cx + 1.5 - x, y - split), rgb("#ffb23e"), bounds=(cx, top, cx + w / 2, split))
+    c.rounded_rect_outline(left, top, w, h, w / 2, 3, rgb("#9aa3ae"))
+    c.line(cx, top + 2, cx, split, 3, rgb("#9aa3ae"))
+    c.line(left + 3, split, left + w - 3, split, 3, rgb("#9aa3ae"))
+    c.rounded_rect(cx - 4, top + 14, 8, 20, 4, rgb("#9aa3ae"))
+
+
+def speed_lines(c, x, y, dx, dy, n=4):
+    """Streaks behind a fast thing at (x, y) moving along (dx, dy)."""
+    for k in range(n):
+        off = (k - (n - 1) / 2) * 18
+        length = 50 + 22 * (k % 2)
+        sx, sy = x - dy * off, y + dx * off
+        c.line(sx, sy, sx - dx * length, sy - dy * length, 5, (1, 1, 1, 0.5))
+
+
+def guide_page(n):
+    c = guide_background()
+    if n == 1:  # steer with the ring
+        guide_caption(c, "拖动圆盘来转向", "按住圆盘往哪边拖，蛇头就转向哪边")
+        angle = math.radians(-40)
+        ux, uy = math.cos(angle), math.sin(angle)
+        rx, ry = 300, 420
+        # where the knob rests, and the way it was dragged
+        c.circle(rx, ry, 30, (1, 1, 1, 0.18))
+        kx, ky = steering_ring(c, rx, ry, 86, angle, 48)
+        pointer(c, kx + 2, ky + 4)
+        # the snake, coming from the left, has turned to the knob's heading, which an arrow in
+        # the knob's colour shows
+        trail = path(500, 480, math.radians(8), -math.radians(48) / 18, 20)
+        guide_snake(c, trail, GREEN)
+        hx, hy = trail[-1]
+        arrow(c, hx + ux * 40, hy + uy * 40, hx + ux * 130, hy + uy * 130, 10, KNOB_ORANGE, head=30)
+        for k in range(4):
+            c.circle(hx + ux * (170 + 36 * k), hy + uy * (170 + 36 * k), 8, FOOD[k % 4])
+    elif n == 2:  # boost: the button, Space or the right mouse button
+        guide_caption(c, "按住闪电按钮加速", "也可以按住空格键或鼠标右键")
+        trail = path(250, 282, 0, 0, 22, step=21)
+        guide_snake(c, trail, ORANGE)
+        speed_lines(c, 225, 282, 1, 0)
+        y, label_y = 402, 488
+        space_key(c, 330, y, 200, 70)
+        guide_label(c, 330, label_y, "空格键")
+        guide_text(c, 470, y, "或", LINE_SIZE, PALE_YELLOW)
+        mouse(c, 580, y - 4, 72, 108)
+        guide_label(c, 580, label_y, "鼠标右键")
+        guide_text(c, 690, y, "或", LINE_SIZE, PALE_YELLOW)
+        bx, by = 850, y - 4
+        c.ring(bx, by, 68, 4, (1, 1, 1, 0.35))
+        boost_button(c, bx, by, 54)
+        pointer(c, bx + 10, by + 6, 0.9)
+        guide_label(c, bx, label_y, "右下角闪电按钮")
+    else:  # boosting costs length; swipe on to start
+        guide_caption(c, "加速会消耗长度", "加速时身后掉落食物，蛇身随之变短")
+        # before: a long snake; after boosting: a shorter one, with the food it dropped behind it
+        y = 300
+        long_trail = path(196, y, 0, 0, 16, step=20)
+        guide_snake(c, long_trail, GREEN, width=17)
+        arrow(c, 530, y, 604, y, 9, rgb("#ffffff", 0.9))
+        boost_button(c, 565, y - 52, 22)
+        for k in range(6):
+            c.circle(636 + k * 20, y + (6 if k % 2 else -6), 7, FOOD[k % 4])
+        short_trail = path(768, y, 0, 0, 9, step=20)
+        guide_snake(c, short_trail, GREEN, width=17)
+        # swipe on: the words in a pill, with an arrow the way the page moves
+        c.rounded_rect(GUIDE_W / 2 - 330, 380, 660, 110, 55, (1, 1, 1, 0.96))
+        guide_text(c, GUIDE_W / 2 + 48, 435, "继续向左滑动，开始游戏", 38, rgb("#17343f"), bold=True, outline=0)
+        arrow(c, GUIDE_W / 2 - 196, 435, GUIDE_W / 2 - 300, 435, 11, KNOB_ORANGE, head=32)
+    guide_dots(c, n)
     c.save(image_path("guide_%d" % n))
 
 

@@ -4,16 +4,23 @@ Shapes are filled by their signed distance (negative inside, in pixels), which g
 edges without supersampling. A fill is a colour (r, g, b[, a]) with components 0..1, or a
 function of (x, y) returning one, for gradients. Pictures are written as PNG.
 
+Text is drawn with the game's own font (WenQuanYi Micro Hei, Debian's fonts-wqy-microhei)
+through SDL2_ttf, the library the game draws its text with, reached by ctypes; only the
+pictures with words need them.
+
     from canvas import Canvas, rgb, mix
     c = Canvas(96, 96)
     c.circle(48, 48, 40, rgb("#ffcc33"))
     c.ring(48, 48, 40, 4, rgb("#8a5a00"))
     c.save("resources/images/example.png")
 """
+import ctypes
 import math
 import os
 import struct
 import zlib
+
+FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
 
 def rgb(hex_text, alpha=1.0):
@@ -157,6 +164,38 @@ class Canvas:
             pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
         self.polygon(pts, fill)
 
+    # ------------------------------------------------------------------ text
+    def text_size(self, text, size, bold=False):
+        """The (width, height) in pixels of one line of text at `size` pixels."""
+        return _Font.get(size, bold).size(text)
+
+    def text(self, x, y, text, size, fill, anchor="center", bold=False, outline=0, outline_fill=(0, 0, 0, 0.6)):
+        """One line of text at `size` pixels. (x, y) is the anchor point of its box: "center", or
+        "left"/"right" (vertically centred). An outline `outline` pixels wide is drawn beneath it,
+        which keeps light text readable over a busy picture."""
+        font = _Font.get(size, bold)
+        w, h = font.size(text)
+        left = x - w / 2 if anchor == "center" else x if anchor == "left" else x - w
+        top = y - h / 2
+        if outline > 0:
+            mask, mw, mh = _Font.get(size, bold, outline).coverage(text)
+            self._paint_mask(mask, mw, mh, int(round(left)) - outline, int(round(top)) - outline, outline_fill)
+        mask, mw, mh = font.coverage(text)
+        self._paint_mask(mask, mw, mh, int(round(left)), int(round(top)), fill)
+        return left, top, w, h
+
+    def _paint_mask(self, mask, mw, mh, ox, oy, fill):
+        solid = not callable(fill)
+        for my in range(mh):
+            y = oy + my
+            if y < 0 or y >= self.height:
+                continue
+            for mx in range(mw):
+                cov = mask[my * mw + mx]
+                x = ox + mx
+                if cov and 0 <= x < self.width:
+                    self._blend(x, y, fill if solid else fill(x + 0.5, y + 0.5), cov / 255)
+
     # ------------------------------------------------------------------ output
     def png(self):
         def chunk(kind, data):
@@ -186,3 +225,91 @@ IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "r
 def image_path(name):
     """Where the app finds the picture named `name` (without extension)."""
     return os.path.join(IMAGES, name + ".png")
+
+
+class _SdlSurface(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_uint32), ("format", ctypes.c_void_p), ("w", ctypes.c_int), ("h", ctypes.c_int),
+                ("pitch", ctypes.c_int), ("pixels", ctypes.c_void_p)]
+
+
+class _SdlPixelFormat(ctypes.Structure):
+    _fields_ = [("format", ctypes.c_uint32), ("palette", ctypes.c_void_p), ("bits", ctypes.c_uint8),
+                ("bytes", ctypes.c_uint8), ("padding", ctypes.c_uint8 * 2), ("rmask", ctypes.c_uint32),
+                ("gmask", ctypes.c_uint32), ("bmask", ctypes.c_uint32), ("amask", ctypes.c_uint32)]
+
+
+class _SdlColor(ctypes.Structure):
+    _fields_ = [("r", ctypes.c_uint8), ("g", ctypes.c_uint8), ("b", ctypes.c_uint8), ("a", ctypes.c_uint8)]
+
+
+class _Font:
+    """One opened face of the font at one pixel size, style and outline."""
+    _lib = None
+    _sdl = None
+    _open = {}
+
+    @classmethod
+    def _load(cls):
+        if cls._lib:
+            return
+        if not os.path.exists(FONT):
+            raise SystemExit("the font %s is missing: apt-get install fonts-wqy-microhei" % FONT)
+        try:
+            lib = ctypes.CDLL("libSDL2_ttf-2.0.so.0")
+            sdl = ctypes.CDLL("libSDL2-2.0.so.0")
+        except OSError:
+            raise SystemExit("SDL2_ttf is missing: apt-get install libsdl2-ttf-2.0-0")
+        lib.TTF_Init.restype = ctypes.c_int
+        lib.TTF_OpenFontIndex.restype = ctypes.c_void_p
+        lib.TTF_OpenFontIndex.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_long]
+        lib.TTF_SetFontStyle.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.TTF_SetFontOutline.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.TTF_SizeUTF8.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+        lib.TTF_RenderUTF8_Blended.restype = ctypes.POINTER(_SdlSurface)
+        lib.TTF_RenderUTF8_Blended.argtypes = [ctypes.c_void_p, ctypes.c_char_p, _SdlColor]
+        sdl.SDL_FreeSurface.argtypes = [ctypes.POINTER(_SdlSurface)]
+        if lib.TTF_Init() != 0:
+            raise SystemExit("SDL2_ttf could not start")
+        cls._lib, cls._sdl = lib, sdl
+
+    @classmethod
+    def get(cls, size, bold=False, outline=0):
+        key = (int(round(size)), bool(bold), int(outline))
+        if key not in cls._open:
+            cls._load()
+            handle = cls._lib.TTF_OpenFontIndex(FONT.encode(), key[0], 0)
+            if not handle:
+                raise SystemExit("cannot open the font " + FONT)
+            if bold:
+                cls._lib.TTF_SetFontStyle(handle, 1)  # TTF_STYLE_BOLD
+            if outline:
+                cls._lib.TTF_SetFontOutline(handle, key[2])
+            font = cls()
+            font.handle = handle
+            cls._open[key] = font
+        return cls._open[key]
+
+    def size(self, text):
+        w, h = ctypes.c_int(), ctypes.c_int()
+        self._lib.TTF_SizeUTF8(self.handle, text.encode("utf-8"), ctypes.byref(w), ctypes.byref(h))
+        return w.value, h.value
+
+    def coverage(self, text):
+        """The text's coverage, 0..255 a pixel, row by row, with its width and height."""
+        surface = self._lib.TTF_RenderUTF8_Blended(self.handle, text.encode("utf-8"), _SdlColor(255, 255, 255, 255))
+        if not surface:
+            raise SystemExit("cannot draw the text %r" % text)
+        try:
+            s = surface.contents
+            fmt = ctypes.cast(s.format, ctypes.POINTER(_SdlPixelFormat)).contents
+            shift = (fmt.amask & -fmt.amask).bit_length() - 1
+            rows = ctypes.string_at(s.pixels, s.pitch * s.h)
+            mask = bytearray(s.w * s.h)
+            for y in range(s.h):
+                row = struct.unpack_from("<%dI" % s.w, rows, y * s.pitch)
+                for x, v in enumerate(row):
+                    mask[y * s.w + x] = (v & fmt.amask) >> shift
+            return mask, s.w, s.h
+        finally:
+            self._sdl.SDL_FreeSurface(surface)

@@ -114,45 +114,51 @@ def card_bg():
     save(c, "share_card_bg")
 
 
+# The platform sheet's buttons show their icon with the platform's name under it, in a strip
+# 80 points high: the icon is ICON points across.
+ICON = 42
+
+
 def platform_icon(name, colours, glyph):
     """A round platform button of our own: a coloured disc with a simple white glyph."""
-    size = 52 * S
+    size = ICON * S
     c = Canvas(size, size)
     m = size / 2
-    c.circle(m, m, m - 1 * S, linear(0, 0, colours[0], 0, size, colours[1]))
-    glyph(c, m)
+    u = S * ICON / 52  # pixels per unit of the glyphs, drawn on a 52-unit disc
+    c.circle(m, m, m - 1 * u, linear(0, 0, colours[0], 0, size, colours[1]))
+    glyph(c, m, u)
     save(c, name)
 
 
-def bubbles(c, m):
-    c.circle(m - 5 * S, m - 3 * S, 11 * S, (1, 1, 1, 1))
-    c.polygon([(m - 12 * S, m + 5 * S), (m - 15 * S, m + 12 * S), (m - 6 * S, m + 7 * S)], (1, 1, 1, 1))
-    c.circle(m + 7 * S, m + 5 * S, 8.5 * S, (1, 1, 1, 0.85))
+def bubbles(c, m, u):
+    c.circle(m - 5 * u, m - 3 * u, 11 * u, (1, 1, 1, 1))
+    c.polygon([(m - 12 * u, m + 5 * u), (m - 15 * u, m + 12 * u), (m - 6 * u, m + 7 * u)], (1, 1, 1, 1))
+    c.circle(m + 7 * u, m + 5 * u, 8.5 * u, (1, 1, 1, 0.85))
 
 
-def aperture(c, m):
-    c.ring(m, m, 12 * S, 3 * S, (1, 1, 1, 1))
+def aperture(c, m, u):
+    c.ring(m, m, 12 * u, 3 * u, (1, 1, 1, 1))
     for k in range(6):
         a = k * math.pi / 3
-        c.line(m + 4 * S * math.cos(a), m + 4 * S * math.sin(a), m + 12 * S * math.cos(a + 0.9),
-               m + 12 * S * math.sin(a + 0.9), 2 * S, (1, 1, 1, 1))
+        c.line(m + 4 * u * math.cos(a), m + 4 * u * math.sin(a), m + 12 * u * math.cos(a + 0.9),
+               m + 12 * u * math.sin(a + 0.9), 2 * u, (1, 1, 1, 1))
 
 
-def penguin(c, m):
-    c.circle(m, m - 6 * S, 8 * S, (1, 1, 1, 1))
-    c.rounded_rect(m - 9 * S, m - 3 * S, 18 * S, 17 * S, 8 * S, (1, 1, 1, 1))
-    c.circle(m - 3 * S, m - 7 * S, 1.6 * S, (0.1, 0.2, 0.3, 1))
-    c.circle(m + 3 * S, m - 7 * S, 1.6 * S, (0.1, 0.2, 0.3, 1))
+def penguin(c, m, u):
+    c.circle(m, m - 6 * u, 8 * u, (1, 1, 1, 1))
+    c.rounded_rect(m - 9 * u, m - 3 * u, 18 * u, 17 * u, 8 * u, (1, 1, 1, 1))
+    c.circle(m - 3 * u, m - 7 * u, 1.6 * u, (0.1, 0.2, 0.3, 1))
+    c.circle(m + 3 * u, m - 7 * u, 1.6 * u, (0.1, 0.2, 0.3, 1))
 
 
-def star(c, m):
-    c.star(m, m + 1 * S, 13 * S, 5.5 * S, 5, (1, 1, 1, 1))
+def star(c, m, u):
+    c.star(m, m + 1 * u, 13 * u, 5.5 * u, 5, (1, 1, 1, 1))
 
 
-def eye(c, m):
-    c.polygon([(m - 14 * S, m), (m, m - 9 * S), (m + 14 * S, m), (m, m + 9 * S)], (1, 1, 1, 1))
-    c.circle(m, m, 4.5 * S, rgb("#e6162d"))
-    c.circle(m + 1 * S, m - 1 * S, 1.6 * S, (1, 1, 1, 1))
+def eye(c, m, u):
+    c.polygon([(m - 14 * u, m), (m, m - 9 * u), (m + 14 * u, m), (m, m + 9 * u)], (1, 1, 1, 1))
+    c.circle(m, m, 4.5 * u, rgb("#e6162d"))
+    c.circle(m + 1 * u, m - 1 * u, 1.6 * u, (1, 1, 1, 1))
 
 
 def share_icon():

@@ -1,6 +1,8 @@
 // Drawing the view tree with the software renderer, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
@@ -181,4 +183,47 @@ TEST(ViewRenderer, ScrolledContentStaysInsideItsScrollViewOrTable) {
         EXPECT_TRUE(near(at(*image, 100, 95), 0, 0, 255)) << c.name << ": above the top edge";
         EXPECT_TRUE(near(at(*image, 100, 205), 0, 0, 255)) << c.name << ": under the bottom edge";
     }
+}
+
+TEST(ViewRenderer, AButtonStacksItsImageAboveItsTitleWhenAsked) {
+    uitest::Harness h;
+    // Where the red image and the black title land in a white 200 × 80 button, as row and
+    // column spans of their pixels.
+    struct Spans {
+        double imageTop = 1e9, imageBottom = -1, titleTop = 1e9, titleBottom = -1, titleLeft = 1e9, titleRight = -1;
+    };
+    auto draw = [&](bool stacked) {
+        auto button = make<Button>(makeRect(0, 0, 200, 80));
+        button->setBackgroundColor(Color::white());
+        button->setImage(solid(40, 40, 255, 0, 0));
+        button->setTitle("微信");
+        button->setTitleColor(Color::black());
+        button->setFontSize(18);
+        button->setImageAboveTitle(stacked);
+        ImagePtr image = graphics::renderViewToImage(*button, 1.0);
+        Spans s;
+        for (double y = 0; y < 80; ++y)
+            for (double x = 0; x < 200; ++x) {
+                Pixel p = at(*image, x, y);
+                if (near(p, 255, 0, 0, 40)) {
+                    s.imageTop = std::min(s.imageTop, y);
+                    s.imageBottom = std::max(s.imageBottom, y);
+                } else if (p.r < 100 && p.g < 100 && p.b < 100) {
+                    s.titleTop = std::min(s.titleTop, y);
+                    s.titleBottom = std::max(s.titleBottom, y);
+                    s.titleLeft = std::min(s.titleLeft, x);
+                    s.titleRight = std::max(s.titleRight, x);
+                }
+            }
+        return s;
+    };
+    const Spans beside = draw(false);
+    EXPECT_LT(beside.titleTop, beside.imageBottom) << "side by side by default";
+
+    const Spans stacked = draw(true);
+    EXPECT_GT(stacked.titleTop, stacked.imageBottom) << "the title under the image";
+    EXPECT_GE(stacked.imageTop, 1);
+    EXPECT_LE(stacked.titleBottom, 78) << "both inside the button";
+    EXPECT_NEAR((stacked.titleLeft + stacked.titleRight) / 2, 100, 3) << "the title centred";
+    EXPECT_NEAR(stacked.imageTop, 79 - stacked.titleBottom, 3) << "the pair centred top to bottom";
 }

@@ -2,6 +2,7 @@
 // popup, and the share-and-invite popup against the local game server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "screens/share/ShareTipView.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
+#include "tests/platform/ui/PixelProbe.h"
 #include "tests/platform/ui/UiTestHarness.h"
 #include "tests/screens/share/ShareTestSupport.h"
 #include "tests/services/net/GameServerFixture.h"
@@ -109,6 +111,59 @@ TEST(SharePlatforms, NamesUrlsAndButtonPictures) {
     auto sheet = SharePlatformView::showInView(s.host, {"facebook"}, nullptr);
     auto button = std::dynamic_pointer_cast<Button>(sheet->panel()->subviews()[0]);
     EXPECT_FALSE(button->currentImage()) << "an unknown platform's button has no picture";
+    EXPECT_EQ(button->currentTitle(), "") << "nor a name";
+}
+
+TEST(SharePlatformView, EachButtonShowsItsPlatformsNameUnderItsIcon) {
+    HostScreen s;
+    const std::vector<std::string> all{"wxtimeline", "wxsession", "qzone", "qq", "sina"};
+    auto sheet = SharePlatformView::showInView(s.host, all, nullptr);
+    s.h.advance(0.15);
+    std::vector<std::shared_ptr<Button>> buttons;
+    for (auto& v : sheet->panel()->subviews())
+        if (auto b = std::dynamic_pointer_cast<Button>(v)) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(buttons[i]->currentTitle(), ShareTipView::nameWithPlatform(all[i]).value_or("?")) << all[i];
+        EXPECT_TRUE(buttons[i]->imageAboveTitle()) << all[i];
+    }
+
+    // Drawn at the design size and at half of it (the smallest window): in every button the
+    // name's grey pixels lie under the icon's coloured ones, whole inside the button and the strip.
+    // (Grey: dark and without colour, which tells the name from the icons' dark eyes.)
+    for (double scale : {1.0, 0.5}) {
+        s.h.window->layoutTree();
+        ImagePtr image = graphics::renderViewToImage(*s.h.window, scale);
+        ASSERT_TRUE(image);
+        graphics::savePng(
+            *image, testenv::binaryDir() / "ui-shots" / (scale == 1.0 ? "share-sheet.png" : "share-sheet-half.png"));
+        const double step = 1 / scale, W = 1136, top = 560;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const double left = i * W / 5, right = left + W / 5;
+            double iconBottom = -1, textTop = 1e9, textBottom = -1, textLeft = 1e9, textRight = -1;
+            int text = 0;
+            for (double y = top; y < 640; y += step)
+                for (double x = left + 2; x < right - 1; x += step) {
+                    const auto p = uitest::at(*image, x, y);
+                    const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+                    if (high < 150 && high - low < 24) {
+                        ++text;
+                        textTop = std::min(textTop, y);
+                        textBottom = std::max(textBottom, y);
+                        textLeft = std::min(textLeft, x);
+                        textRight = std::max(textRight, x);
+                    } else if (high - low > 80) {
+                        iconBottom = std::max(iconBottom, y);
+                    }
+                }
+            EXPECT_GT(text, 12) << all[i] << " at " << scale << ": the name is drawn";
+            EXPECT_GT(iconBottom, top) << all[i] << " at " << scale << ": the icon is drawn";
+            EXPECT_GT(textTop, iconBottom) << all[i] << " at " << scale << ": the name under the icon";
+            EXPECT_LT(textBottom, 640 - 2 * step) << all[i] << " at " << scale << ": not cut at the bottom";
+            EXPECT_GT(textLeft, left + 2 * step) << all[i] << " at " << scale;
+            EXPECT_LT(textRight, right - 2 * step) << all[i] << " at " << scale;
+        }
+    }
 }
 
 TEST(SharePasteTipView, ConfirmAndDenyCloseFirstThenAnswer) {
