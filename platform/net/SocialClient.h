@@ -77,8 +77,10 @@ public:
     // Signing in answers with the platform account configured in the settings "qq_account" and
     // "wechat_account" (COILTREK_QQ_ACCOUNT, COILTREK_WECHAT_ACCOUNT): a JSON object
     //   {"uid": "...", "union_id": "...", "access_token": "...", "user_name": "...", "icon_url": "..."}
-    // of which "uid" and "access_token" are required. Without one the platform answers as
-    // when the player turns the authorisation down. Access tokens never reach a log line.
+    // of which "uid" and "access_token" are required; in settings.json the object itself or a
+    // string holding it. Without one (or with one that is not usable, which is logged as a
+    // warning) the platform answers as when the player turns the authorisation down. Access
+    // tokens never reach a log line.
     // The credentials are the share half's (one registration per platform serves both).
     // Implemented in SocialSignIn.cpp.
 
