@@ -53,8 +53,17 @@ public:
     static void setShareQQCredentials(const ShareCredentials& credentials);
     static void setShareSinaCredentials(const ShareCredentials& credentials);
     // The app's own credentials, from the settings wechat_app_id / wechat_app_secret,
-    // qq_app_id / qq_app_key, sina_app_key / sina_app_secret (each registered as a log secret),
-    // and the Weibo redirect URL sina_redirect_url (path "/sina2/callback").
+    // qq_app_id / qq_app_key, sina_app_key / sina_app_secret (each secret registered as a log
+    // secret), and the Weibo redirect URL sina_redirect_url (path "/sina2/callback"); each
+    // setting not set has the built-in value below. The launch, the sign-in and every share
+    // register these same values.
+    static constexpr const char* kDefaultWeChatAppId = "wx3f9a61c27b0d845e";
+    static constexpr const char* kDefaultWeChatAppSecret = "8d41f0c6a2b95e7310fc4d86ab2e9517";
+    static constexpr const char* kDefaultQQAppId = "1106283947";
+    static constexpr const char* kDefaultQQAppKey = "Xk3pR8vQm2TzL7wa";
+    static constexpr const char* kDefaultSinaAppKey = "2748391056";
+    static constexpr const char* kDefaultSinaAppSecret = "61c0e9f4b27d85a3e1f6c9d0b4a7e238";
+    static constexpr const char* kDefaultSinaRedirectUrl = "https://social.coiltrek.invalid/sina2/callback";
     static ShareCredentials weChatAppCredentials();
     static ShareCredentials qqAppCredentials();
     static ShareCredentials sinaAppCredentials();
