@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include "platform/audio/SoundEffects.h"
 #include "platform/foundation/Log.h"
@@ -11,6 +12,33 @@ namespace platform::audio {
 namespace {
 // Enough voices for several kill sounds over each other and the end sound.
 constexpr int kEffectChannels = 16;
+
+// While SDL opens the device through ALSA, ALSA's own error lines are kept off stderr: without
+// a sound card it prints a screenful of configuration errors before SDL gives up, and SDL's
+// one-line reason, in our warning, says it all. The library is the one SDL loaded (nothing is
+// loaded here); ALSA's default printer is back once the device is open or given up.
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        m_library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (m_library) m_setHandler = reinterpret_cast<SetHandler>(dlsym(m_library, "snd_lib_error_set_handler"));
+        if (m_setHandler) m_setHandler(&ignore);
+    }
+    ~QuietAlsa() {
+        if (m_setHandler) m_setHandler(nullptr);
+        if (m_library) dlclose(m_library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char* file, int line, const char* function, int error, const char* fmt, ...);
+    using SetHandler = int (*)(Handler);
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
+    void* m_library = nullptr;
+    SetHandler m_setHandler = nullptr;
+};
+
 }  // namespace
 
 AudioDevice& AudioDevice::shared() {
@@ -27,7 +55,12 @@ bool AudioDevice::open() {
         return false;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    int opened = 0;
+    {
+        QuietAlsa quiet;
+        opened = Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024);
+    }
+    if (opened != 0) {
         m_failure = Mix_GetError();
         Log::warning(format("audio: no sound device (%s); the game runs silently", m_failure.c_str()));
         Mix_Quit();

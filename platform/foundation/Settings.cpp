@@ -71,6 +71,12 @@ double Settings::number(const std::string& name, double defaultValue) {
     return v ? jsonutil::doubleValue(*v) : defaultValue;
 }
 
+std::string Settings::jsonText(const std::string& name) {
+    auto v = lookup(name);
+    if (!v) return {};
+    return v->is_string() ? v->get<std::string>() : v->dump();
+}
+
 void Settings::reload() {
     auto& s = state();
     std::lock_guard lock(s.mutex);

@@ -10,6 +10,10 @@ public:
     static std::string string(const std::string& name, const std::string& defaultValue);
     static bool boolean(const std::string& name, bool defaultValue);
     static double number(const std::string& name, double defaultValue);
+    // A setting whose value is JSON (an object, say), as JSON text: the file's value as written,
+    // or a string (the file's, or the environment variable) as the JSON text it holds; "" when
+    // the setting is not set.
+    static std::string jsonText(const std::string& name);
     // Re-reads the settings file at the next access (tests change files and variables).
     static void reload();
 };

@@ -53,8 +53,17 @@ public:
     static void setShareQQCredentials(const ShareCredentials& credentials);
     static void setShareSinaCredentials(const ShareCredentials& credentials);
     // The app's own credentials, from the settings wechat_app_id / wechat_app_secret,
-    // qq_app_id / qq_app_key, sina_app_key / sina_app_secret (each registered as a log secret),
-    // and the Weibo redirect URL sina_redirect_url (path "/sina2/callback").
+    // qq_app_id / qq_app_key, sina_app_key / sina_app_secret (each secret registered as a log
+    // secret), and the Weibo redirect URL sina_redirect_url (path "/sina2/callback"); each
+    // setting not set has the built-in value below. The launch, the sign-in and every share
+    // register these same values.
+    static constexpr const char* kDefaultWeChatAppId = "wx3f9a61c27b0d845e";
+    static constexpr const char* kDefaultWeChatAppSecret = "8d41f0c6a2b95e7310fc4d86ab2e9517";
+    static constexpr const char* kDefaultQQAppId = "1106283947";
+    static constexpr const char* kDefaultQQAppKey = "Xk3pR8vQm2TzL7wa";
+    static constexpr const char* kDefaultSinaAppKey = "2748391056";
+    static constexpr const char* kDefaultSinaAppSecret = "61c0e9f4b27d85a3e1f6c9d0b4a7e238";
+    static constexpr const char* kDefaultSinaRedirectUrl = "https://social.coiltrek.invalid/sina2/callback";
     static ShareCredentials weChatAppCredentials();
     static ShareCredentials qqAppCredentials();
     static ShareCredentials sinaAppCredentials();
@@ -77,8 +86,10 @@ public:
     // Signing in answers with the platform account configured in the settings "qq_account" and
     // "wechat_account" (COILTREK_QQ_ACCOUNT, COILTREK_WECHAT_ACCOUNT): a JSON object
     //   {"uid": "...", "union_id": "...", "access_token": "...", "user_name": "...", "icon_url": "..."}
-    // of which "uid" and "access_token" are required. Without one the platform answers as
-    // when the player turns the authorisation down. Access tokens never reach a log line.
+    // of which "uid" and "access_token" are required; in settings.json the object itself or a
+    // string holding it. Without one (or with one that is not usable, which is logged as a
+    // warning) the platform answers as when the player turns the authorisation down. Access
+    // tokens never reach a log line.
     // The credentials are the share half's (one registration per platform serves both).
     // Implemented in SocialSignIn.cpp.
 

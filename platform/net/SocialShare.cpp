@@ -29,8 +29,10 @@ bool knownPlatform(const std::string& platform) {
            platform == "sina";
 }
 
-SocialClient::ShareCredentials credentials(const char* idName, const char* secretName, std::string url) {
-    SocialClient::ShareCredentials c{Settings::string(idName, ""), Settings::string(secretName, ""), std::move(url)};
+SocialClient::ShareCredentials credentials(const char* idName, const char* defaultId, const char* secretName,
+                                           const char* defaultSecret, std::string url) {
+    SocialClient::ShareCredentials c{Settings::string(idName, defaultId), Settings::string(secretName, defaultSecret),
+                                     std::move(url)};
     if (!c.appSecret.empty()) Log::addSecret(c.appSecret);
     return c;
 }
@@ -54,14 +56,14 @@ void SocialClient::setShareSinaCredentials(const ShareCredentials& c) {
 }
 
 SocialClient::ShareCredentials SocialClient::weChatAppCredentials() {
-    return credentials("wechat_app_id", "wechat_app_secret", "");
+    return credentials("wechat_app_id", kDefaultWeChatAppId, "wechat_app_secret", kDefaultWeChatAppSecret, "");
 }
 SocialClient::ShareCredentials SocialClient::qqAppCredentials() {
-    return credentials("qq_app_id", "qq_app_key", "");
+    return credentials("qq_app_id", kDefaultQQAppId, "qq_app_key", kDefaultQQAppKey, "");
 }
 SocialClient::ShareCredentials SocialClient::sinaAppCredentials() {
-    return credentials("sina_app_key", "sina_app_secret",
-                       Settings::string("sina_redirect_url", "https://social.coiltrek.invalid/sina2/callback"));
+    return credentials("sina_app_key", kDefaultSinaAppKey, "sina_app_secret", kDefaultSinaAppSecret,
+                       Settings::string("sina_redirect_url", kDefaultSinaRedirectUrl));
 }
 
 void SocialClient::setShareTitle(const std::string& title) {

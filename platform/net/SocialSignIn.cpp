@@ -30,16 +30,18 @@ const char* settingFor(const std::string& platformName) {
 }
 
 // The configured account, or why there is none (the reason never quotes the setting, which
-// holds a token).
-std::optional<SocialClient::PlatformAccount> configuredAccount(const char* setting, std::string& reason) {
-    std::string text = Settings::string(setting, "");
+// holds a token). `broken` tells a setting that is there but unusable from one that is not set.
+std::optional<SocialClient::PlatformAccount> configuredAccount(const char* setting, std::string& reason, bool& broken) {
+    const std::string text = Settings::jsonText(setting);
+    broken = false;
     if (text.empty()) {
-        reason = "no account configured";
+        reason = format("no account configured (setting %s)", setting);
         return std::nullopt;
     }
+    broken = true;
     auto parsed = jsonutil::parse(text).value_or(nlohmann::json());
     if (!parsed.is_object()) {
-        reason = "the setting is not a JSON object";
+        reason = format("the setting %s is not a JSON object (with \"uid\" and \"access_token\")", setting);
         return std::nullopt;
     }
     SocialClient::PlatformAccount account;
@@ -49,9 +51,10 @@ std::optional<SocialClient::PlatformAccount> configuredAccount(const char* setti
     account.userName = jsonutil::stringValue(parsed.value("user_name", nlohmann::json()));
     account.iconUrl = jsonutil::stringValue(parsed.value("icon_url", nlohmann::json()));
     if (account.userId.empty() || account.accessToken.empty()) {
-        reason = "the account lacks \"uid\" or \"access_token\"";
+        reason = format("the setting %s lacks \"uid\" or \"access_token\"", setting);
         return std::nullopt;
     }
+    broken = false;
     return account;
 }
 
@@ -67,7 +70,8 @@ void SocialClient::authorize(const std::string& platformName, SignInCompletion c
         Log::warning(format("social: sign-in with an unknown platform \"%s\"", platformName.c_str()));
     } else {
         std::string reason;
-        if (auto account = configuredAccount(setting, reason)) {
+        bool broken = false;
+        if (auto account = configuredAccount(setting, reason, broken)) {
             state().accounts[platformName] = *account;
             response.responseCode = kResponseSuccess;
             response.message = "ok";
@@ -81,7 +85,8 @@ void SocialClient::authorize(const std::string& platformName, SignInCompletion c
         } else {
             response.responseCode = kResponseCancelled;
             response.message = "cancelled";
-            Log::info(format("social: sign-in with %s not completed: %s", platformName.c_str(), reason.c_str()));
+            Log::write(broken ? LogLevel::Warning : LogLevel::Info,
+                       format("social: sign-in with %s not completed: %s", platformName.c_str(), reason.c_str()));
         }
     }
     if (!completion) return;

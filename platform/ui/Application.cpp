@@ -1,10 +1,13 @@
 #include "platform/ui/Application.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -33,20 +36,29 @@ bool plausibleURL(const std::string& url) {
     return true;
 }
 
-bool openWithDesktop(const std::string& url) {
+bool openWithDesktop(const std::string& url, Application::OpenURLCompletion done) {
     std::string opener = Settings::string("url_opener", "xdg-open");
     std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(url.c_str()), nullptr};
+    // The opener's chatter goes nowhere: what matters of it is its exit status, logged below.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, opener.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     if (rc != 0) {
-        Log::error(format("ui: cannot open %s: %s could not be started (%d)", url.c_str(), opener.c_str(), rc));
+        Log::error(
+            format("ui: cannot open %s: %s could not be started (%s)", url.c_str(), opener.c_str(), std::strerror(rc)));
         return false;
     }
-    // The opener's answer comes later; a refusal is logged when it does.
-    WorkerPool::shared().submit([pid, url] {
+    WorkerPool::shared().submit([pid, url, opener, done = std::move(done)] {
         int status = 0;
-        if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            Log::error(format("ui: the desktop could not open %s", url.c_str()));
+        bool opened = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!opened)
+            Log::error(format("ui: the desktop could not open %s (%s exited with %d)", url.c_str(), opener.c_str(),
+                              WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+        if (done) RunLoop::main().post([done, opened] { done(opened); });
     });
     return true;
 }
@@ -147,14 +159,21 @@ void Application::runFrameCallbacks() {
     }
 }
 
-bool Application::openURL(const std::string& url) {
+bool Application::openURL(const std::string& url, OpenURLCompletion done) {
     if (!plausibleURL(url)) {
         Log::error(format("ui: cannot open \"%s\": not a link", url.c_str()));
+        if (done) done(false);
         return false;
     }
     m_lastURL = url;
-    if (m_urlOpener) return m_urlOpener(url);
-    return openWithDesktop(url);
+    if (m_urlOpener) {
+        const bool opened = m_urlOpener(url);
+        if (done) done(opened);
+        return opened;
+    }
+    if (openWithDesktop(url, done)) return true;
+    if (done) done(false);
+    return false;
 }
 
 void Application::setIconBadgeNumber(int64_t number) {

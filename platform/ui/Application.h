@@ -79,10 +79,14 @@ public:
     bool hasFrameCallbacks() const { return !m_frameCallbacks.empty(); }
 
     // --- system services ---
-    // Opens a link through the desktop (xdg-open, run without a shell). False, and a log
-    // line, when the link is empty, has no scheme, or the desktop cannot be asked.
-    bool openURL(const std::string& url);
-    // Replaces how links are opened (tests record them).
+    // Opens a link through the desktop (the url_opener setting, xdg-open by default, run
+    // without a shell). False, and a log line, when the link is empty, has no scheme, or the
+    // opener cannot be started. The opener's own answer comes later: `done`, when given, is told
+    // on the main thread whether the link was opened, at once when that is known at once, else
+    // when the opener has finished (a refusal is its exit status other than 0).
+    using OpenURLCompletion = std::function<void(bool opened)>;
+    bool openURL(const std::string& url, OpenURLCompletion done = nullptr);
+    // Replaces how links are opened (tests record them); its answer is the final one.
     void setURLOpener(std::function<bool(const std::string&)> opener) { m_urlOpener = std::move(opener); }
     const std::string& lastOpenedURL() const { return m_lastURL; }
 

@@ -47,10 +47,8 @@ bool AppDelegate::didFinishLaunching() {
         platform::Settings::string(OutsideServices::kAnalyticsAppKeySetting, OutsideServices::kDefaultAnalyticsAppKey);
     OutsideServices::startAnalytics(analyticsKey, "", 1);
     OutsideServices::setSocialAppKey(analyticsKey);
-    OutsideServices::setWeChatAppId(
-        platform::Settings::string(OutsideServices::kWeChatAppIdSetting, OutsideServices::kDefaultWeChatAppId),
-        platform::Settings::string(OutsideServices::kWeChatAppSecretSetting, OutsideServices::kDefaultWeChatAppSecret),
-        "");
+    const auto weChat = platform::net::SocialClient::weChatAppCredentials();
+    OutsideServices::setWeChatAppId(weChat.appId, weChat.appSecret, "");
     // 7. The rating prompt: this launch is one use.
     RatingPrompt::configure(RatingPrompt::Config{true, 0, 5, 1});
     RatingPrompt::userDidUseApp();

@@ -6,13 +6,10 @@
 
 class OutsideServices {
 public:
-    // Setting names (environment COILTREK_<NAME>) and their defaults.
+    // The analytics key's setting (environment COILTREK_<NAME>) and its default; the social
+    // client's credentials are platform::net::SocialClient's.
     static constexpr const char* kAnalyticsAppKeySetting = "analytics_app_key";
-    static constexpr const char* kWeChatAppIdSetting = "wechat_app_id";
-    static constexpr const char* kWeChatAppSecretSetting = "wechat_app_secret";
     static constexpr const char* kDefaultAnalyticsAppKey = "5c0117e4a9d3b28f6e4d7a10";
-    static constexpr const char* kDefaultWeChatAppId = "wx3f9a61c27b0d845e";
-    static constexpr const char* kDefaultWeChatAppSecret = "8d41f0c6a2b95e7310fc4d86ab2e9517";
 
     struct Recorded {
         std::string analyticsAppKey;

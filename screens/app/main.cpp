@@ -14,31 +14,13 @@
 #include "platform/ui/SdlAppHost.h"
 #include "screens/app/AppDelegate.h"
 #include "screens/app/AppDiagnostics.h"
+#include "screens/app/ProgramUsage.h"
 #include "services/net/ServerSettings.h"
-
-namespace {
-void printUsage() {
-    std::printf(
-        "usage: coiltrek [--help] [--version]\n"
-        "\n"
-        "The coiltrek snake game. It talks to the game server at the setting base_url\n"
-        "(default %s); scripts/run starts a local one and points the game at it.\n"
-        "\n"
-        "Settings come from environment variables COILTREK_<NAME> or from\n"
-        "$XDG_CONFIG_HOME/coiltrek/settings.json:\n"
-        "  base_url           the game server (ends with \"/\")\n"
-        "  window_width       window width in points (default 1136)\n"
-        "  window_height      window height in points (default 640)\n"
-        "  fullscreen         1 to start in full screen (F11 or Alt+Enter toggles it)\n"
-        "  software_renderer  1 to draw without the graphics card\n",
-        services::kDefaultBaseUrl);
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            printUsage();
+            std::fputs(ProgramUsage::text().c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -149,9 +149,19 @@ void ShareTipView::copyTextAndOfferPlatform(const ViewPtr& host, const std::stri
     const auto name = nameWithPlatform(platform);
     const std::string confirmTitle = name ? "去" + *name + "分享" : "好的";
     const auto url = URLWithPlatform(platform);
-    SharePasteTipView::showInView(host, text, confirmTitle, [url](bool confirmed) {
-        if (confirmed && url) Application::shared().openURL(*url);
+    std::weak_ptr<View> weakHost = host;
+    SharePasteTipView::showInView(host, text, confirmTitle, [url, name, weakHost](bool confirmed) {
+        if (!confirmed || !url) return;
+        // The player confirmed and is waiting for the other app: a failure must be seen.
+        Application::shared().openURL(*url, [name, weakHost](bool opened) {
+            if (opened) return;
+            if (auto host = weakHost.lock()) TipView::showInView(host, openFailedText(name.value_or("")));
+        });
     });
+}
+
+std::string ShareTipView::openFailedText(const std::string& name) {
+    return "无法打开" + name;
 }
 
 void ShareTipView::showShareTipWithPlatformName(const std::string& platform) {

@@ -37,9 +37,12 @@ public:
     static std::optional<std::string> URLWithPlatform(const std::string& platform);
 
     // Copy and open: puts `text` on the pasteboard, then offers to open the platform's app in the
-    // paste popup over `host`. A refused copy says so in a toast and offers nothing.
+    // paste popup over `host`. A refused copy says so in a toast and offers nothing; so does an
+    // app that could not be opened (openFailedText).
     static void copyTextAndOfferPlatform(const platform::ui::ViewPtr& host, const std::string& platform,
                                          const std::string& text);
+    // The toast of an app that could not be opened: "无法打开" and its display name.
+    static std::string openFailedText(const std::string& name);
 
     const std::optional<std::string>& shareUrl() const { return m_shareUrl; }
     std::shared_ptr<platform::ui::ViewController> showViewController() const { return m_showViewController.lock(); }

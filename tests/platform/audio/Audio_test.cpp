@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +111,34 @@ TEST_F(AudioTest, WithoutASoundDeviceEverythingIsSilentAndSaidOnce) {
     EXPECT_FALSE(MusicPlayer::create(testenv::tempDir() / "missing.mp3", &error)) << "a missing file is still an error";
 
     EXPECT_EQ(linesContaining("no sound device"), 1);
+}
+
+// Runs `work` with the process's stderr going to a file, and returns what was written there.
+std::string stderrOf(const std::function<void()>& work) {
+    const auto path = testenv::tempDir() / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    work();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(AudioTest, TheSoundSystemsOwnComplaintsStayOffStderr) {
+    // Through ALSA, as SDL picks it on a desktop without a sound server. Without a card ALSA
+    // has a screenful to say; the log line is the one report. With a card the device opens.
+    useDriver("alsa");
+    bool opened = false;
+    const std::string written = stderrOf([&] { opened = AudioDevice::shared().open(); });
+    EXPECT_EQ(written, "");
+    if (!opened) {
+        EXPECT_EQ(linesContaining("no sound device"), 1);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -19,8 +22,12 @@ const bool kReset = testenv::registerReset([] { SocialClient::resetSignInForTest
 
 struct Fixture {
     std::vector<std::string> logLines;
+    std::vector<LogLevel> levels;
     Fixture() {
-        Log::setSink([this](LogLevel, const std::string& line) { logLines.push_back(line); });
+        Log::setSink([this](LogLevel level, const std::string& line) {
+            logLines.push_back(line);
+            levels.push_back(level);
+        });
     }
     ~Fixture() {
         Log::setSink({});
@@ -31,6 +38,18 @@ struct Fixture {
     void set(const char* name, const std::string& value) {
         ::setenv(name, value.c_str(), 1);
         Settings::reload();
+    }
+    // Writes settings.json with the given text.
+    void setFile(const std::string& text) {
+        std::filesystem::create_directories(Directories::config());
+        std::ofstream(Directories::config() / "settings.json") << text;
+        Settings::reload();
+    }
+    size_t linesWith(LogLevel level, const std::string& text) const {
+        size_t n = 0;
+        for (size_t i = 0; i < logLines.size(); ++i)
+            n += levels[i] == level && logLines[i].find(text) != std::string::npos;
+        return n;
     }
     // Signs in and waits for the answer, which must not come synchronously.
     SocialClient::SignInResponse signIn(const std::string& platformName) {
@@ -94,4 +113,47 @@ TEST(SocialSignIn, TheTokenNeverReachesTheLog) {
     ASSERT_EQ(f.signIn("qq").responseCode, 200);
     ASSERT_FALSE(f.logLines.empty());
     for (auto& line : f.logLines) EXPECT_EQ(line.find("very-secret-token"), std::string::npos) << line;
+}
+
+TEST(SocialSignIn, TheSettingsFileTakesTheObjectOrTextHoldingIt) {
+    struct Case {
+        const char* what;
+        const char* file;  // settings.json
+        bool signsIn;
+    } cases[] = {
+        {"an object", R"({"qq_account": {"uid": "qq-9", "access_token": "tok-obj"}})", true},
+        {"a text holding the object", R"({"qq_account": "{\"uid\": \"qq-9\", \"access_token\": \"tok-text\"}"})", true},
+        {"an array", R"({"qq_account": ["tok-array"]})", false},
+        {"a number", R"({"qq_account": 7})", false},
+        {"a text that is not JSON", R"({"qq_account": "{uid: qq-9, access_token: tok-bad"})", false},
+        {"an object without a token", R"({"qq_account": {"uid": "qq-9"}})", false},
+    };
+    for (auto& c : cases) {
+        Fixture f;
+        f.setFile(c.file);
+        auto r = f.signIn(SocialClient::kPlatformQQ);
+        if (c.signsIn) {
+            EXPECT_EQ(r.responseCode, SocialClient::kResponseSuccess) << c.what;
+            auto account = SocialClient::accountForPlatform("qq");
+            ASSERT_TRUE(account) << c.what;
+            EXPECT_EQ(account->userId, "qq-9") << c.what;
+        } else {
+            EXPECT_EQ(r.responseCode, SocialClient::kResponseCancelled) << c.what;
+            EXPECT_FALSE(SocialClient::accountForPlatform("qq")) << c.what;
+            EXPECT_EQ(f.linesWith(LogLevel::Warning, "qq_account"), 1u)
+                << c.what << ": one clear line names the setting";
+        }
+        for (auto& line : f.logLines) EXPECT_EQ(line.find("tok-"), std::string::npos) << c.what << ": " << line;
+        SocialClient::resetSignInForTesting();
+    }
+
+    // Not set at all is no fault: no warning.
+    Fixture f;
+    f.setFile(R"({"qq_installed": true})");
+    EXPECT_EQ(f.signIn(SocialClient::kPlatformQQ).responseCode, SocialClient::kResponseCancelled);
+    EXPECT_EQ(f.linesWith(LogLevel::Warning, "qq_account"), 0u);
+    // The environment variable still wins over the file.
+    f.set("COILTREK_QQ_ACCOUNT", R"({"uid": "qq-env", "access_token": "tok-env"})");
+    EXPECT_EQ(f.signIn(SocialClient::kPlatformQQ).responseCode, SocialClient::kResponseSuccess);
+    EXPECT_EQ(SocialClient::accountForPlatform("qq")->userId, "qq-env");
 }

@@ -1,8 +1,13 @@
 // Application services: life cycle, frame callbacks, links, pasteboard, badges, screen size.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/graphics/DrawingView.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/AlertView.h"
@@ -63,6 +68,40 @@ TEST(Application, LinksAreCheckedAndFailuresReported) {
     }
     EXPECT_EQ(opened, (std::vector<std::string>{"weixin://", "mqq://"}));
     EXPECT_FALSE(lines.empty());
+
+    // The completion hears the same answers.
+    std::vector<bool> answers;
+    for (const char* url : {"weixin://", "mqq://", "no scheme"})
+        app.openURL(url, [&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
+    Log::setSink(nullptr);
+}
+
+TEST(Application, TheDesktopOpenersAnswerComesBackOnTheMainThread) {
+    auto& app = Application::shared();
+    app.setURLOpener(nullptr);
+    std::vector<std::string> lines;
+    Log::setSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
+    struct Case {
+        const char* opener;
+        bool started, opened;
+    } cases[] = {{"true", true, true}, {"false", true, false}, {"coiltrek-no-such-opener", false, false}};
+    struct RestoreOpener {
+        ~RestoreOpener() {
+            ::unsetenv("COILTREK_URL_OPENER");
+            Settings::reload();
+        }
+    } restore;
+    for (auto& c : cases) {
+        ::setenv("COILTREK_URL_OPENER", c.opener, 1);
+        Settings::reload();
+        lines.clear();
+        std::optional<bool> answer;
+        EXPECT_EQ(app.openURL("sinaweibo://", [&](bool ok) { answer = ok; }), c.started) << c.opener;
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return answer.has_value(); }, 5)) << c.opener;
+        EXPECT_EQ(answer, c.opened) << c.opener;
+        EXPECT_EQ(lines.empty(), c.opened) << c.opener << ": a failure is logged";
+    }
     Log::setSink(nullptr);
 }
 

@@ -5,8 +5,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
-#include "services/api/SnakeAPI.h"
 #include "platform/net/PushClient.h"
+#include "platform/net/SocialClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
 #include "screens/app/AnimateViewController.h"
@@ -15,6 +15,7 @@
 #include "screens/app/OutsideServices.h"
 #include "screens/app/RatingPrompt.h"
 #include "services/account/AccountManager.h"
+#include "services/api/SnakeAPI.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "services/push/OVPushService.h"
@@ -60,6 +61,15 @@ TEST_F(LaunchTest, LaunchOpensTheSplashInAWhiteLandscapeWindowAndStartsTheOutsid
     EXPECT_EQ(outside.weChatAppId.size(), 18u);
     EXPECT_EQ(outside.weChatAppSecret.size(), 32u);
     for (const auto& line : lines) EXPECT_EQ(line.find(outside.weChatAppSecret), std::string::npos) << line;
+    // Sign-in and shares register the same WeChat credentials, and QQ and Weibo ones of their own.
+    const auto weChat = platform::net::SocialClient::weChatAppCredentials();
+    EXPECT_EQ(weChat.appId, outside.weChatAppId);
+    EXPECT_EQ(weChat.appSecret, outside.weChatAppSecret);
+    for (const auto& other :
+         {platform::net::SocialClient::qqAppCredentials(), platform::net::SocialClient::sinaAppCredentials()}) {
+        EXPECT_FALSE(other.appId.empty());
+        EXPECT_FALSE(other.appSecret.empty());
+    }
 
     EXPECT_EQ(RatingPrompt::uses(), 1);
     EXPECT_FALSE(delegate.deviceId().empty());

@@ -76,6 +76,19 @@ TEST_F(GameResultShareTest, CopyAndOpenWhereTheServerAsksForItThenShareAgain) {
     paste->confirm(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"sinaweibo://"});
     EXPECT_TRUE(SocialClient::sharePosts().empty()) << "the card is not used on this path";
+    EXPECT_EQ(sharetest::lastToast(root()), "") << "opened: nothing to say";
+
+    // An app that cannot be opened is a toast.
+    Application::shared().setURLOpener([](const std::string&) { return false; });
+    s.h.advance(1.0);
+    share();
+    sheet = find<SharePlatformView>(root());
+    ASSERT_TRUE(sheet);
+    sheet->platformClicked(sheet->panel()->subviews()[0].get());
+    paste = find<SharePasteTipView>(root());
+    ASSERT_TRUE(paste);
+    paste->confirm(nullptr);
+    EXPECT_EQ(sharetest::lastToast(root()), "无法打开微博");
 
     // Each press asks again; the image comes from the cache.
     const int64_t before = server->requestCount();

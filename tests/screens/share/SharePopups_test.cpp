@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/foundation/Settings.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/net/SocialClient.h"
@@ -318,4 +320,48 @@ TEST_F(ShareTipViewTest, SharingCopiesAndOpensOrPostsDirectly) {
     EXPECT_EQ(posts[0].imageHash, SocialClient::imageHash(*icon));
     EXPECT_EQ(posts[1].text, "蛇行记" + *popup->shareUrl()) << "the Weibo text has no space";
     EXPECT_NE(posts[1].url.find("/sina2/callback"), std::string::npos);
+}
+
+TEST_F(ShareTipViewTest, AnAppThatCannotBeOpenedIsAToast) {
+    auto popup = open();
+    ASSERT_TRUE(loaded(popup));
+    // The opener hook refuses; the desktop's opener cannot be started, exits with a failure,
+    // or opens the app.
+    struct Case {
+        const char* what;
+        const char* opener;  // the url_opener setting; nullptr: the hook answers false
+        bool opens;
+    } cases[] = {{"the hook refuses", nullptr, false},
+                 {"no such opener", "coiltrek-no-such-opener", false},
+                 {"the opener fails", "false", false},
+                 {"the opener opens it", "true", true}};
+    struct RestoreOpener {
+        ~RestoreOpener() {
+            ::unsetenv("COILTREK_URL_OPENER");
+            Settings::reload();
+        }
+    } restore;
+    for (auto& c : cases) {
+        if (c.opener) {
+            Application::shared().setURLOpener(nullptr);
+            ::setenv("COILTREK_URL_OPENER", c.opener, 1);
+        } else {
+            Application::shared().setURLOpener([](const std::string&) { return false; });
+        }
+        Settings::reload();
+        s.h.advance(1.0);  // earlier toasts go
+        ASSERT_EQ(sharetest::lastToast(controller->view()), "") << c.what;
+
+        popup->showShareTipWithPlatformName("sina");
+        auto paste = find<SharePasteTipView>(controller->view());
+        ASSERT_TRUE(paste) << c.what;
+        paste->confirm(nullptr);
+        const bool toasted =
+            sharetest::waitFor([&] { return !sharetest::lastToast(controller->view()).empty(); }, c.opens ? 0.5 : 5.0);
+        if (c.opens) {
+            EXPECT_FALSE(toasted) << c.what << ": " << sharetest::lastToast(controller->view());
+        } else {
+            EXPECT_EQ(sharetest::lastToast(controller->view()), "无法打开微博") << c.what;
+        }
+    }
 }
