@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from canvas import Canvas, image_path, linear, mix, radial, rgb  # noqa: E402
+from canvas import Canvas, image_path, linear, mix, radial, rgb, rounded_rect_sdf  # noqa: E402
 
 GREEN = rgb("#5fd068")
 DARK_GREEN = rgb("#2f8f46")
@@ -307,18 +307,6 @@ def space_key(c, cx, cy, w, h, pressed=True):
     c.rounded_rect(cx - w / 2, cy - h / 2 + (4 if pressed else 0), w, h - 4, 14,
                    linear(0, cy - h / 2, top, 0, cy + h / 2, mix(top, rgb("#000000"), 0.18)))
     c.text(cx, cy + 2, "空格", LABEL_SIZE, rgb("#3a2a10"), bold=True)
-
-
-def rounded_rect_sdf(x, y, w, h, radius):
-    cx, cy, hx, hy = x + w / 2, y + h / 2, w / 2, h / 2
-    radius = min(radius, hx, hy)
-
-    def sdf(px, py):
-        qx = abs(px - cx) - (hx - radius)
-        qy = abs(py - cy) - (hy - radius)
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
-
-    return sdf
 
 
 def mouse(c, cx, cy, w, h):

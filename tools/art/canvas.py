@@ -55,6 +55,19 @@ def radial(cx, cy, radius, c0, c1):
     return fill
 
 
+def rounded_rect_sdf(x, y, w, h, radius):
+    """Signed distance to a rounded rectangle: negative inside, in pixels."""
+    cx, cy, hx, hy = x + w / 2, y + h / 2, w / 2, h / 2
+    radius = min(radius, hx, hy)
+
+    def sdf(px, py):
+        qx = abs(px - cx) - (hx - radius)
+        qy = abs(py - cy) - (hy - radius)
+        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
+
+    return sdf
+
+
 class Canvas:
     def __init__(self, width, height, background=(0, 0, 0, 0)):
         self.width, self.height = width, height
@@ -100,15 +113,7 @@ class Canvas:
                    (cx - r - half, cy - r - half, cx + r + half, cy + r + half))
 
     def rounded_rect(self, x, y, w, h, radius, fill):
-        cx, cy, hx, hy = x + w / 2, y + h / 2, w / 2, h / 2
-        radius = min(radius, hx, hy)
-
-        def sdf(px, py):
-            qx = abs(px - cx) - (hx - radius)
-            qy = abs(py - cy) - (hy - radius)
-            return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
-
-        self.shape(sdf, fill, (x, y, x + w, y + h))
+        self.shape(rounded_rect_sdf(x, y, w, h, radius), fill, (x, y, x + w, y + h))
 
     def rounded_rect_outline(self, x, y, w, h, radius, width, fill):
         cx, cy, hx, hy = x + w / 2, y + h / 2, w / 2, h / 2
