@@ -1,9 +1,9 @@
 #pragma once
 // The app's desktop window and event loop over SDL: one resizable window whose UI is fitted
-// to it by one uniform scale (WindowFit), with a full-screen toggle (F11 or Alt+Enter), touches from the mouse (as one finger) and from
-// touch screens (each finger, never also as a mouse), text input with the input method,
-// life-cycle changes from window focus and visibility, the run loop's tasks and timers, the
-// frame callbacks at a fixed 60 Hz, and drawing of the view tree.
+// to it by one uniform scale (WindowFit), with a full-screen toggle (F11 or Alt+Enter), touches from the mouse (as one
+// finger) and from touch screens (each finger, never also as a mouse), text input with the input method, life-cycle
+// changes from window focus and visibility, the run loop's tasks and timers, the frame callbacks at a fixed 60 Hz, and
+// drawing of the view tree.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -133,9 +133,9 @@ private:
     Size m_windowSize;
     struct {
         int x = 0, y = 0, w = 0, h = 0;
-    } m_windowed;               // where the window was before full screen
+    } m_windowed;                  // where the window was before full screen
     bool m_ownFullscreen = false;  // full screen made by the host (no window manager)
-    double m_pixelRatio = 1;  // drawable pixels per window unit
+    double m_pixelRatio = 1;       // drawable pixels per window unit
     bool m_mouseDown = false;
     double m_lastTick = 0;
     double m_accumulator = 0;

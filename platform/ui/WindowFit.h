@@ -11,9 +11,9 @@
 namespace platform::ui {
 
 struct WindowFit {
-    Size canvas;        // the UI's size in points
-    double uiScale = 1; // window units per point
-    Rect area;          // where the canvas lies in the window, in window units
+    Size canvas;         // the UI's size in points
+    double uiScale = 1;  // window units per point
+    Rect area;           // where the canvas lies in the window, in window units
 
     // Window units to canvas points, and back.
     Point toPoints(Point window) const {

@@ -47,8 +47,12 @@ bool x11WindowSize(SDL_Window* window, int* w, int* h) {
     return true;
 }
 #else
-bool x11WindowManagerRuns(SDL_Window*) { return true; }
-bool x11WindowSize(SDL_Window*, int*, int*) { return false; }
+bool x11WindowManagerRuns(SDL_Window*) {
+    return true;
+}
+bool x11WindowSize(SDL_Window*, int*, int*) {
+    return false;
+}
 #endif
 
 }  // namespace platform::ui

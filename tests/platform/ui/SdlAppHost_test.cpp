@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/graphics/ImageCodec.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -183,7 +183,8 @@ TEST(SdlAppHost, TheCanvasIsScaledToTheWindowAndInputFollowsIt) {
             size_t i = (size_t(y) * image->width + size_t(x)) * 4;
             return std::array<int, 3>{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
         };
-        EXPECT_EQ(pixel(corner.x, corner.y), (std::array<int, 3>{200, 30, 30})) << "the button is drawn under the click";
+        EXPECT_EQ(pixel(corner.x, corner.y), (std::array<int, 3>{200, 30, 30}))
+            << "the button is drawn under the click";
         Point inside = fit.toWindow({10, 10});
         EXPECT_EQ(pixel(inside.x, inside.y), (std::array<int, 3>{30, 200, 30}));
         if (fit.area.origin.y > 1) {

@@ -17,10 +17,10 @@ struct FitCase {
 
 TEST(WindowFit, EveryWindowGetsACanvasAtLeastTheDesignSizeFilledUniformly) {
     const FitCase cases[] = {
-        {{1136, 640}, {1136, 640}, 1.0, {{0, 0}, {1136, 640}}},           // the design itself
-        {{568, 320}, {1136, 640}, 0.5, {{0, 0}, {568, 320}}},             // the minimum
+        {{1136, 640}, {1136, 640}, 1.0, {{0, 0}, {1136, 640}}},                // the design itself
+        {{568, 320}, {1136, 640}, 0.5, {{0, 0}, {568, 320}}},                  // the minimum
         {{3840, 2160}, {1137.78, 640}, 2160.0 / 640, {{0, 0}, {3840, 2160}}},  // 16:9 is a hair wider
-        {{800, 600}, {1136, 852}, 800.0 / 1136, {{0, 0}, {800, 600}}},    // 4:3 grows taller
+        {{800, 600}, {1136, 852}, 800.0 / 1136, {{0, 0}, {800, 600}}},         // 4:3 grows taller
         {{1280, 1024}, {1136, 908.8}, 1280.0 / 1136, {{0, 0}, {1280, 1024}}},  // 5:4, the tallest
         {{2560, 1080}, {1517.04, 640}, 1080.0 / 640, {{0, 0}, {2560, 1080}}},  // 21:9 grows wider
         // Taller than wide: a 5:4 canvas across the width, centred, bars above and below.
