@@ -47,9 +47,17 @@ bool saveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& path) {
     return image && graphics::savePng(*image, path);
 }
 
-OffscreenTarget::OffscreenTarget(int width, int height) : m_width(width), m_height(height) {
+OffscreenTarget::OffscreenTarget(int width, int height, std::shared_ptr<Image> pixels)
+    : m_width(width), m_height(height), m_pixels(std::move(pixels)) {
     if (width <= 0 || height <= 0) return;
-    m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    // The surface draws straight into an image's memory: a large target is not copied to be read.
+    if (!m_pixels) m_pixels = std::make_shared<Image>();
+    m_pixels->width = width;
+    m_pixels->height = height;
+    m_pixels->scale = 1;
+    m_pixels->rgba.assign(size_t(width) * height * 4, 0);
+    m_surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(m_pixels->rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!m_surface) return;
     m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     if (m_renderer) SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
@@ -62,6 +70,17 @@ OffscreenTarget::~OffscreenTarget() {
 
 ImagePtr OffscreenTarget::readPixels() {
     return readRendererPixels(m_renderer);
+}
+
+ImagePtr OffscreenTarget::takePixels(double scale) {
+    if (!m_renderer || !m_pixels) return nullptr;
+    SDL_RenderFlush(m_renderer);
+    SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+    SDL_FreeSurface(m_surface);
+    m_surface = nullptr;
+    m_pixels->scale = scale;
+    return std::move(m_pixels);
 }
 
 bool OffscreenTarget::savePng(const std::filesystem::path& path) {

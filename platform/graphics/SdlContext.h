@@ -1,6 +1,7 @@
 #pragma once
 // Starting SDL for drawing, and render targets that need no window (tests, screenshots).
 #include <filesystem>
+#include <memory>
 
 #include "platform/graphics/Image.h"
 
@@ -22,7 +23,9 @@ bool saveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& path);
 // A software renderer drawing into memory, the size given in pixels.
 class OffscreenTarget {
 public:
-    OffscreenTarget(int width, int height);
+    // Draws into `pixels`' memory when given (a caller that draws often keeps one image, and
+    // a large target's memory is not fetched anew each time), else into a new image.
+    OffscreenTarget(int width, int height, std::shared_ptr<Image> pixels = nullptr);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
@@ -33,10 +36,14 @@ public:
     int height() const { return m_height; }
     ImagePtr readPixels();
     bool savePng(const std::filesystem::path& path);
+    // Hands over what was drawn, at `scale` pixels per point, without a copy; the target is
+    // spent (not valid()) afterwards.
+    ImagePtr takePixels(double scale);
 
 private:
     int m_width;
     int m_height;
+    std::shared_ptr<Image> m_pixels;  // what the surface draws into
     SDL_Surface* m_surface = nullptr;
     SDL_Renderer* m_renderer = nullptr;
 };

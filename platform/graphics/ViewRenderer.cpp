@@ -450,23 +450,19 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
     }
 }
 
-ImagePtr renderViewToImage(ui::View& view, double scale) {
+ImagePtr renderViewToImage(ui::View& view, double scale, std::shared_ptr<Image> into) {
     if (!ensureSdlVideo()) return nullptr;
     view.layoutIfNeeded();
     Size size = view.frame().size;
     int w = int(std::ceil(size.width * scale)), h = int(std::ceil(size.height * scale));
-    OffscreenTarget target(w, h);
+    OffscreenTarget target(w, h, std::move(into));
     if (!target.valid()) return nullptr;
-    SDL_SetRenderDrawBlendMode(target.renderer(), SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(target.renderer(), 0, 0, 0, 0);
-    SDL_RenderClear(target.renderer());
-    ViewRenderer renderer(target.renderer());
-    renderer.render(view, scale, false);
-    auto image = target.readPixels();
-    if (!image) return nullptr;
-    auto copy = std::make_shared<Image>(*image);
-    copy->scale = scale;
-    return copy;
+    {
+        // The target starts transparent. The renderer and its textures go before the target.
+        ViewRenderer renderer(target.renderer());
+        renderer.render(view, scale, false);
+    }
+    return target.takePixels(scale);
 }
 
 }  // namespace platform::graphics

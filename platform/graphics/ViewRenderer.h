@@ -101,7 +101,8 @@ private:
     const ui::View* m_skipBackground = nullptr;
 };
 
-// Draws a view tree into a new image of `scale` pixels per point (the view's own frame size).
-ImagePtr renderViewToImage(ui::View& view, double scale);
+// Draws a view tree into an image of `scale` pixels per point (the view's own frame size):
+// into `into` when given (its memory is reused; the result is that image), else a new one.
+ImagePtr renderViewToImage(ui::View& view, double scale, std::shared_ptr<Image> into = nullptr);
 
 }  // namespace platform::graphics

@@ -83,16 +83,23 @@ void BadgeView::updatePlacement() {
 void BadgeView::drawContent(ViewPainter& painter) {
     Size size = frame().size;
     painter.fillRoundedRect(Rect{{0, 0}, size}, size.height / 2, m_color);
-    graphics::TextStyle style;
-    style.pointSize = m_fontSize;
-    style.color = m_textColor;
-    style.scale = painter.scale();
-    ImagePtr text = graphics::TextRasterizer::shared().render(textForValue(m_value), style);
-    if (!text) return;
-    double s = painter.scale();
-    double w = text->pointWidth(), h = text->pointHeight();
-    painter.drawImage(
-        text, Rect{{std::round((size.width - w) / 2 * s) / s, std::round((size.height - h) / 2 * s) / s}, {w, h}});
+    DrawnText text = drawnText(painter.scale());
+    if (text.image) painter.drawImage(text.image, text.rect);
+}
+
+DrawnText BadgeView::drawnText(double s) const {
+    DrawnText drawn;
+    Size size = frame().size;
+    drawn.text = textForValue(m_value);
+    drawn.room = Rect{{0, 0}, size};
+    drawn.style.pointSize = m_fontSize;
+    drawn.style.color = m_textColor;
+    drawn.style.scale = s;
+    drawn.image = graphics::TextRasterizer::shared().render(drawn.text, drawn.style);
+    if (!drawn.image) return drawn;
+    double w = drawn.image->pointWidth(), h = drawn.image->pointHeight();
+    drawn.rect = Rect{{std::round((size.width - w) / 2 * s) / s, std::round((size.height - h) / 2 * s) / s}, {w, h}};
+    return drawn;
 }
 
 }  // namespace platform::ui

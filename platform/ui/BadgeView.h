@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/DrawnText.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {
@@ -38,6 +39,8 @@ public:
     // The capsule around the text.
     Size intrinsicContentSize() const override;
     void drawContent(ViewPainter& painter) override;
+    // The number as drawn, centred in the capsule.
+    DrawnText drawnText(double scale) const;
 
 private:
     std::shared_ptr<LayoutConstraint> m_centerX;

@@ -78,6 +78,64 @@ Size Button::intrinsicContentSize() const {
     return {std::ceil(content.width), std::ceil(content.height)};
 }
 
+Button::ContentPlacement Button::placeContent(double scale) const {
+    ContentPlacement placed;
+    ControlState s = state();
+    Rect b{{0, 0}, frame().size};
+    placed.image = currentImage();
+    DrawnText& title = placed.title;
+    title.text = currentTitle();
+    title.room = Rect{{2, 0}, {std::max(0.0, b.size.width - 4), b.size.height}};
+    if (!title.text.empty()) {
+        graphics::TextStyle& style = title.style;
+        style.pointSize = m_fontSize;
+        style.bold = m_bold;
+        Color c = currentTitleColor();
+        if (s == ControlState::Highlighted && !m_titleColors[size_t(s)]) c.a *= 0.7f;
+        if (s == ControlState::Disabled && !m_titleColors[size_t(s)]) c.a *= 0.45f;
+        style.color = c;
+        style.alignment = graphics::TextAlignment::Center;
+        style.scale = scale;
+        style.maxLines = 1;
+        style.wrapWidthPx = int(title.room.size.width * scale);
+        title.image = graphics::TextRasterizer::shared().render(title.text, style);
+    }
+    const ImagePtr& image = placed.image;
+    Size imageSize = image ? Size{image->pointWidth(), image->pointHeight()} : Size{};
+    if (image) {
+        // An image larger than the button shrinks to fit, keeping its shape.
+        double fit = std::min(
+            {1.0, b.size.width / std::max(1.0, imageSize.width), b.size.height / std::max(1.0, imageSize.height)});
+        imageSize = {imageSize.width * fit, imageSize.height * fit};
+    }
+    Size titleSize = title.image ? Size{title.image->pointWidth(), title.image->pointHeight()} : Size{};
+    Point imageAt, titleAt;
+    if (m_imageAboveTitle && image && title.image) {
+        // The image shrinks further if the two would not fit one above the other.
+        const double room = b.size.height - titleSize.height - kImageAboveTitleGap;
+        if (imageSize.height > room && imageSize.height > 0) {
+            const double fit = std::max(0.0, room) / imageSize.height;
+            imageSize = {imageSize.width * fit, imageSize.height * fit};
+        }
+        const double top = (b.size.height - imageSize.height - kImageAboveTitleGap - titleSize.height) / 2;
+        imageAt = {(b.size.width - imageSize.width) / 2, top};
+        titleAt = {(b.size.width - titleSize.width) / 2, top + imageSize.height + kImageAboveTitleGap};
+    } else {
+        const double total = imageSize.width + titleSize.width + (image && title.image ? kImageTitleGap : 0);
+        const double x = (b.size.width - total) / 2;
+        imageAt = {x, (b.size.height - imageSize.height) / 2};
+        titleAt = {x + (image ? imageSize.width + kImageTitleGap : 0), (b.size.height - titleSize.height) / 2};
+    }
+    if (image) placed.imageRect = Rect{imageAt, imageSize};
+    if (title.image)
+        title.rect = Rect{{std::round(titleAt.x * scale) / scale, std::round(titleAt.y * scale) / scale}, titleSize};
+    return placed;
+}
+
+DrawnText Button::drawnTitle(double scale) const {
+    return placeContent(scale).title;
+}
+
 void Button::drawContent(ViewPainter& painter) {
     ControlState s = state();
     bool ownLook = m_backgrounds[size_t(s)] || m_images[size_t(s)];
@@ -93,61 +151,15 @@ void Button::drawContent(ViewPainter& painter) {
         if (s == ControlState::Disabled) painter.fillRoundedRect(b, cornerRadius(), Color{1, 1, 1, 0.35f});
     }
 
-    ImagePtr image = currentImage();
-    std::string title = currentTitle();
-    ImagePtr titleImage;
-    if (!title.empty()) {
-        graphics::TextStyle style;
-        style.pointSize = m_fontSize;
-        style.bold = m_bold;
-        Color c = currentTitleColor();
-        if (s == ControlState::Highlighted && !m_titleColors[size_t(s)]) c.a *= 0.7f;
-        if (s == ControlState::Disabled && !m_titleColors[size_t(s)]) c.a *= 0.45f;
-        style.color = c;
-        style.alignment = graphics::TextAlignment::Center;
-        style.scale = painter.scale();
-        style.maxLines = 1;
-        style.wrapWidthPx = int(std::max(0.0, b.size.width - 4) * painter.scale());
-        titleImage = graphics::TextRasterizer::shared().render(title, style);
-    }
-    Size imageSize = image ? Size{image->pointWidth(), image->pointHeight()} : Size{};
-    if (image) {
-        // An image larger than the button shrinks to fit, keeping its shape.
-        double fit = std::min(
-            {1.0, b.size.width / std::max(1.0, imageSize.width), b.size.height / std::max(1.0, imageSize.height)});
-        imageSize = {imageSize.width * fit, imageSize.height * fit};
-    }
-    Size titleSize = titleImage ? Size{titleImage->pointWidth(), titleImage->pointHeight()} : Size{};
-    const double s2 = painter.scale();
-    Point imageAt, titleAt;
-    if (m_imageAboveTitle && image && titleImage) {
-        // The image shrinks further if the two would not fit one above the other.
-        const double room = b.size.height - titleSize.height - kImageAboveTitleGap;
-        if (imageSize.height > room && imageSize.height > 0) {
-            const double fit = std::max(0.0, room) / imageSize.height;
-            imageSize = {imageSize.width * fit, imageSize.height * fit};
-        }
-        const double top = (b.size.height - imageSize.height - kImageAboveTitleGap - titleSize.height) / 2;
-        imageAt = {(b.size.width - imageSize.width) / 2, top};
-        titleAt = {(b.size.width - titleSize.width) / 2, top + imageSize.height + kImageAboveTitleGap};
-    } else {
-        const double total = imageSize.width + titleSize.width + (image && titleImage ? kImageTitleGap : 0);
-        const double x = (b.size.width - total) / 2;
-        imageAt = {x, (b.size.height - imageSize.height) / 2};
-        titleAt = {x + (image ? imageSize.width + kImageTitleGap : 0), (b.size.height - titleSize.height) / 2};
-    }
-    if (image) {
-        Rect dst{imageAt, imageSize};
+    ContentPlacement placed = placeContent(painter.scale());
+    if (placed.image) {
         if (clipsToBounds() && cornerRadius() > 0) {
             options.clip = b;
             options.clipRadius = std::min(cornerRadius(), std::min(b.size.width, b.size.height) / 2);
         }
-        painter.drawImage(image, dst, options);
+        painter.drawImage(placed.image, placed.imageRect, options);
     }
-    if (titleImage) {
-        Rect dst{{std::round(titleAt.x * s2) / s2, std::round(titleAt.y * s2) / s2}, titleSize};
-        painter.drawImage(titleImage, dst);
-    }
+    if (placed.title.image) painter.drawImage(placed.title.image, placed.title.rect);
 }
 
 }  // namespace platform::ui

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/DrawnText.h"
 #include "platform/ui/ViewPainter.h"
 
 namespace platform::ui {
@@ -44,8 +45,18 @@ public:
 
     Size intrinsicContentSize() const override;
     void drawContent(ViewPainter& painter) override;
+    // The title as drawn for a target of `scale` pixels per point (no image when it has none):
+    // one line, centred beside the image. Its room is the bounds less 2 points on each side.
+    DrawnText drawnTitle(double scale) const;
 
 private:
+    // Where the image and the title go, side by side in the middle of the button.
+    struct ContentPlacement {
+        ImagePtr image;
+        Rect imageRect;
+        DrawnText title;
+    };
+    ContentPlacement placeContent(double scale) const;
     template <typename T>
     T current(const std::array<T, 4>& values) const;
 

@@ -49,22 +49,30 @@ Size Label::intrinsicContentSize() const {
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
-void Label::drawContent(ViewPainter& painter) {
-    if (m_text.empty()) return;
-    graphics::TextStyle style = styleForScale(painter.scale());
-    ImagePtr image = graphics::TextRasterizer::shared().render(m_text, style);
-    if (!image) return;
-    Rect b{{0, 0}, frame().size};
-    double w = image->pointWidth(), h = image->pointHeight();
+DrawnText Label::drawnText(double scale) const {
+    DrawnText drawn;
+    drawn.text = m_text;
+    drawn.style = styleForScale(scale);
+    drawn.room = Rect{{0, 0}, frame().size};
+    if (m_text.empty()) return drawn;
+    drawn.image = graphics::TextRasterizer::shared().render(m_text, drawn.style);
+    if (!drawn.image) return drawn;
+    const Rect& b = drawn.room;
+    double w = drawn.image->pointWidth(), h = drawn.image->pointHeight();
     double x = m_alignment == TextAlignment::Left     ? 0
                : m_alignment == TextAlignment::Center ? (b.size.width - w) / 2
                                                       : b.size.width - w;
     double y = (b.size.height - h) / 2;
     // Whole pixels keep glyphs sharp.
-    double s = painter.scale();
-    x = std::round(x * s) / s;
-    y = std::round(y * s) / s;
-    painter.drawImage(image, Rect{{x, y}, {w, h}});
+    x = std::round(x * scale) / scale;
+    y = std::round(y * scale) / scale;
+    drawn.rect = Rect{{x, y}, {w, h}};
+    return drawn;
+}
+
+void Label::drawContent(ViewPainter& painter) {
+    DrawnText drawn = drawnText(painter.scale());
+    if (drawn.image) painter.drawImage(drawn.image, drawn.rect);
 }
 
 }  // namespace platform::ui

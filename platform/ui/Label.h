@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/graphics/TextRasterizer.h"
+#include "platform/ui/DrawnText.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {
@@ -34,6 +35,9 @@ public:
 
     // The text's style for a target of `scale` pixels per point, wrapped to the label's width.
     graphics::TextStyle styleForScale(double scale) const;
+    // The text as drawn for a target of `scale` pixels per point: centred vertically, aligned
+    // horizontally, on whole pixels. Its room is the label's bounds.
+    DrawnText drawnText(double scale) const;
 
 private:
     std::string m_text;

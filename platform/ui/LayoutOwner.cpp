@@ -24,6 +24,12 @@ std::shared_ptr<LayoutConstraint> LayoutOwner::constraintOutlet(const std::strin
     return it == m_constraintOutlets.end() ? nullptr : it->second;
 }
 
+std::string LayoutOwner::outletNameOf(const View* view) const {
+    for (const auto& [name, outlet] : m_outlets)
+        if (view && outlet.lock().get() == view) return name;
+    return "";
+}
+
 void LayoutOwner::registerAction(const std::string& selector, Action action) {
     m_actions[selector] = std::move(action);
 }

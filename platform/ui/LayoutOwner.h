@@ -26,6 +26,8 @@ public:
         return std::dynamic_pointer_cast<T>(outletView(name));
     }
     std::shared_ptr<LayoutConstraint> constraintOutlet(const std::string& name) const;
+    // The name of the outlet that holds `view`, or "" (for messages about a view).
+    std::string outletNameOf(const View* view) const;
 
     // Actions named in a layout ("back:") run the handler registered under that name; a
     // layout may load before or after the registration, since the lookup happens at the event.

@@ -43,21 +43,34 @@ void SegmentedControl::drawContent(ViewPainter& painter) {
     }
     painter.strokeRoundedRect(Rect{{0, 0}, size}, radius, 1, tint);
     for (size_t i = 1; i < m_titles.size(); ++i) painter.drawLine({i * w, 0}, {i * w, size.height}, 1, tint);
-    double s = painter.scale();
+    for (const DrawnText& title : drawnTitles(painter.scale()))
+        if (title.image) painter.drawImage(title.image, title.rect);
+}
+
+std::vector<DrawnText> SegmentedControl::drawnTitles(double s) const {
+    std::vector<DrawnText> titles;
+    Size size = frame().size;
+    if (m_titles.empty() || size.width <= 0) return titles;
+    double w = size.width / m_titles.size();
+    Color tint = m_tint;
+    if (!isEnabled()) tint.a *= 0.45f;
     for (size_t i = 0; i < m_titles.size(); ++i) {
-        graphics::TextStyle style;
+        DrawnText& title = titles.emplace_back();
+        title.text = m_titles[i];
+        title.room = Rect{{i * w + 3, 0}, {std::max(0.0, w - 6), size.height}};
+        graphics::TextStyle& style = title.style;
         style.pointSize = m_fontSize;
         style.scale = s;
         style.color = int(i) == m_selected ? Color::white() : tint;
         style.maxLines = 1;
-        style.wrapWidthPx = int(std::max(0.0, w - 6) * s);
-        ImagePtr text = graphics::TextRasterizer::shared().render(m_titles[i], style);
-        if (!text) continue;
-        double tw = text->pointWidth(), th = text->pointHeight();
-        painter.drawImage(
-            text,
-            Rect{{std::round((i * w + (w - tw) / 2) * s) / s, std::round((size.height - th) / 2 * s) / s}, {tw, th}});
+        style.wrapWidthPx = int(title.room.size.width * s);
+        title.image = graphics::TextRasterizer::shared().render(m_titles[i], style);
+        if (!title.image) continue;
+        double tw = title.image->pointWidth(), th = title.image->pointHeight();
+        title.rect =
+            Rect{{std::round((i * w + (w - tw) / 2) * s) / s, std::round((size.height - th) / 2 * s) / s}, {tw, th}};
     }
+    return titles;
 }
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/DrawnText.h"
 
 namespace platform::ui {
 
@@ -24,6 +25,8 @@ public:
     void setFontSize(double size) { m_fontSize = size; }
 
     void drawContent(ViewPainter& painter) override;
+    // The segments' titles as drawn, each centred in its segment less 3 points on each side.
+    std::vector<DrawnText> drawnTitles(double scale) const;
 
 protected:
     void trackingEnded(bool inside, Point location) override;

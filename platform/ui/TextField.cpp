@@ -78,35 +78,47 @@ void TextField::returnKeyPressed() {
     }
 }
 
-void TextField::drawContent(ViewPainter& painter) {
+DrawnText TextField::drawnText(double s) const {
+    DrawnText drawn;
     Rect b{{0, 0}, frame().size};
-    double s = painter.scale();
-    graphics::TextStyle style;
+    graphics::TextStyle& style = drawn.style;
     style.pointSize = m_fontSize;
     style.scale = s;
     style.alignment = m_alignment;
     bool showPlaceholder = m_text.empty() && m_marked.empty();
-    std::string shown = showPlaceholder ? m_placeholder : m_text + m_marked;
+    drawn.text = showPlaceholder ? m_placeholder : m_text + m_marked;
     style.color = showPlaceholder ? Color{0.6f, 0.6f, 0.6f, 1} : m_textColor;
     double available = b.size.width - 2 * kInset;
+    drawn.room = showPlaceholder ? Rect{{kInset, 0}, {std::max(0.0, available), b.size.height}}
+                                 : Rect{{1, 0}, {std::max(0.0, b.size.width - 2), b.size.height}};
+    drawn.image = graphics::TextRasterizer::shared().render(drawn.text, style);
+    if (!drawn.image) return drawn;
+    double w = drawn.image->pointWidth(), h = drawn.image->pointHeight();
+    double x = m_alignment == graphics::TextAlignment::Left     ? kInset
+               : m_alignment == graphics::TextAlignment::Center ? (b.size.width - w) / 2
+                                                                : b.size.width - kInset - w;
+    if (w > available && !showPlaceholder) x = b.size.width - kInset - w;  // keep the end in view
+    x = std::round(x * s) / s;
+    drawn.rect = Rect{{x, (b.size.height - h) / 2}, {w, h}};
+    return drawn;
+}
+
+void TextField::drawContent(ViewPainter& painter) {
+    Rect b{{0, 0}, frame().size};
+    double s = painter.scale();
+    bool showPlaceholder = m_text.empty() && m_marked.empty();
     double caretX = kInset;
     double lineH = graphics::TextRasterizer::shared().lineHeight(m_fontSize);
     double y = std::round((b.size.height - lineH) / 2 * s) / s;
-    if (ImagePtr image = graphics::TextRasterizer::shared().render(shown, style)) {
-        double w = image->pointWidth(), h = image->pointHeight();
-        double x = m_alignment == graphics::TextAlignment::Left     ? kInset
-                   : m_alignment == graphics::TextAlignment::Center ? (b.size.width - w) / 2
-                                                                    : b.size.width - kInset - w;
-        if (w > available && !showPlaceholder) x = b.size.width - kInset - w;  // keep the end in view
-        x = std::round(x * s) / s;
+    DrawnText drawn = drawnText(s);
+    if (drawn.image) {
         ImageDrawOptions options;
         options.clip = Rect{{1, 0}, {b.size.width - 2, b.size.height}};
-        painter.drawImage(image, Rect{{x, (b.size.height - h) / 2}, {w, h}}, options);
-        if (!showPlaceholder) caretX = x + w;
+        painter.drawImage(drawn.image, drawn.rect, options);
+        if (!showPlaceholder) caretX = drawn.rect.maxX();
         if (!m_marked.empty()) {
             // Underline the unfinished composition.
-            graphics::TextStyle markedStyle = style;
-            if (ImagePtr m = graphics::TextRasterizer::shared().render(m_marked, markedStyle))
+            if (ImagePtr m = graphics::TextRasterizer::shared().render(m_marked, drawn.style))
                 painter.drawLine({caretX - m->pointWidth(), y + lineH}, {caretX, y + lineH}, 1, m_textColor);
         }
     } else if (m_alignment == graphics::TextAlignment::Center) {

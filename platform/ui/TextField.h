@@ -7,6 +7,7 @@
 
 #include "platform/graphics/TextRasterizer.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DrawnText.h"
 #include "platform/ui/TextInput.h"
 
 namespace platform::ui {
@@ -44,6 +45,9 @@ public:
     void returnKeyPressed() override;
 
     void touchesEnded(const TouchList& touches) override;
+    // The text (or the placeholder while empty) as drawn; typed text longer than the field
+    // keeps its end in view, and its room is what the field shows of it.
+    DrawnText drawnText(double scale) const;
     void drawContent(ViewPainter& painter) override;
     bool isAnimatingContent() const override { return isEditing(); }
 
