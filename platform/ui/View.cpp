@@ -362,9 +362,18 @@ void View::layoutSubviews() {
         for (auto& c : child->m_constraints) siblingRefs = siblingRefs || c->hasSiblingTarget();
         child->solveConstraints();
     }
-    // A view placed against a later sibling needs that sibling's frame first.
-    if (siblingRefs)
-        for (auto& child : m_subviews) child->solveConstraints();
+    // A view placed against a later sibling needs that sibling's frame first, and that sibling
+    // may hang on a later one again: solve again until nothing moves (a chain of n siblings
+    // settles within n passes; a cycle stops there too).
+    for (size_t pass = 1; siblingRefs && pass < m_subviews.size(); ++pass) {
+        bool moved = false;
+        for (auto& child : m_subviews) {
+            Rect before = child->m_frame;
+            child->solveConstraints();
+            moved = moved || child->m_frame != before;
+        }
+        if (!moved) break;
+    }
 }
 
 void View::solveConstraints() {

@@ -133,3 +133,27 @@ TEST(Layout, AFirstObjectOwnsItsOutletsWhenNoOwnerIsGiven) {
     EXPECT_FALSE(LayoutLoader::parseColor(nlohmann::json("#12"), c));
     EXPECT_FALSE(LayoutLoader::parseColor(nlohmann::json("#zzzzzz"), c));
 }
+
+TEST(Layout, AChainOfViewsEachPlacedAgainstALaterSiblingIsSolvedInOneLayout) {
+    // A row laid out from the right, as a mail row is: a title up to an icon, the icon left of
+    // the time, the time at the right edge; each placed against the next sibling.
+    auto row = make<View>(makeRect(0, 0, 1000, 70));
+    auto title = make<View>(), icon = make<View>(), time = make<View>();
+    for (auto& v : {title, icon, time}) row->addSubview(v);
+    title->addConstraint(LayoutConstraint::toSuperview(title, LayoutAttribute::Leading, 80));
+    title->addConstraint(
+        std::make_shared<LayoutConstraint>(title, LayoutAttribute::Trailing, icon, LayoutAttribute::Leading, -12));
+    icon->addConstraint(
+        std::make_shared<LayoutConstraint>(icon, LayoutAttribute::Trailing, time, LayoutAttribute::Leading, -14));
+    icon->addConstraint(LayoutConstraint::size(icon, LayoutAttribute::Width, 28));
+    time->addConstraint(LayoutConstraint::toSuperview(time, LayoutAttribute::Trailing, 20));
+    time->addConstraint(LayoutConstraint::size(time, LayoutAttribute::Width, 140));
+    for (auto& v : {title, icon, time}) {
+        v->addConstraint(LayoutConstraint::toSuperview(v, LayoutAttribute::Top, 20));
+        v->addConstraint(LayoutConstraint::size(v, LayoutAttribute::Height, 30));
+    }
+    row->layoutIfNeeded();
+    EXPECT_EQ(time->frame(), makeRect(840, 20, 140, 30));
+    EXPECT_EQ(icon->frame(), makeRect(798, 20, 28, 30));
+    EXPECT_EQ(title->frame(), makeRect(80, 20, 706, 30));
+}

@@ -58,11 +58,10 @@ inline const std::vector<platform::Size> kWindowSizes = {{568, 320},   {800, 600
 inline const std::set<std::string> kKnownFailures = {
     "completion-keyboard@568x320",   "completion-keyboard@800x600",   "completion-keyboard@1136x640",
     "completion-keyboard@1280x1024", "completion-keyboard@1920x1080", "completion-keyboard@3840x2160",
-    "completion-keyboard@600x900",   "completion-keyboard@resize",    "mailbox@resize",
-    "mail-message@resize",           "mail-attachment@resize",        "mail-result@resize",
-    "share-sheet@568x320",           "share-sheet@800x600",           "share-sheet@1136x640",
-    "share-sheet@1280x1024",         "share-sheet@1920x1080",         "share-sheet@2560x1080",
-    "share-sheet@3840x2160",         "share-sheet@600x900",
+    "completion-keyboard@600x900",   "completion-keyboard@resize",    "share-sheet@568x320",
+    "share-sheet@800x600",           "share-sheet@1136x640",          "share-sheet@1280x1024",
+    "share-sheet@1920x1080",         "share-sheet@2560x1080",         "share-sheet@3840x2160",
+    "share-sheet@600x900",
 };
 
 inline std::string sizeText(platform::Size s) {
