@@ -56,6 +56,24 @@ void Keyboard::show(View* field) {
     });
 }
 
+void Keyboard::windowResized(Window& window) {
+    if (!m_showing) return;
+    // Screens measure their fields where the new size puts them.
+    window.layoutTree();
+    const Size size = window.size();
+    const double k = height();
+    const KeyboardInfo hidden{Rect{{0, size.height}, {size.width, k}}, 0};
+    const KeyboardInfo shown{Rect{{0, size.height - k}, {size.width, k}}, 0};
+    if (m_pendingTimer) RunLoop::main().cancel(m_pendingTimer);
+    window.showKeyboardPanel(shown);
+    NotificationCenter::defaultCenter().post(kKeyboardWillHideNotification, hidden);
+    NotificationCenter::defaultCenter().post(kKeyboardWillShowNotification, shown);
+    m_pendingTimer = RunLoop::main().schedule(0, [this, shown] {
+        m_pendingTimer = 0;
+        NotificationCenter::defaultCenter().post(kKeyboardDidShowNotification, shown);
+    });
+}
+
 void Keyboard::hide() {
     if (!m_showing) return;
     m_showing = false;

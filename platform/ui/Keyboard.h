@@ -10,6 +10,7 @@
 namespace platform::ui {
 
 class View;
+class Window;
 
 inline constexpr const char* kKeyboardWillShowNotification = "KeyboardWillShowNotification";
 inline constexpr const char* kKeyboardDidShowNotification = "KeyboardDidShowNotification";
@@ -35,6 +36,10 @@ public:
     // Called by text inputs as they gain and lose focus.
     void inputBegan(View* field);
     void inputEnded(View* field);
+    // Called by a window whose size changed. A keyboard that shows moves to its new bottom
+    // edge at once and, as a turning device's keyboard does, says so by will-hide, will-show
+    // and did-show (no animation), so that screens shift for the new size.
+    void windowResized(Window& window);
 
     void resetForTesting();
 

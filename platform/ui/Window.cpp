@@ -76,6 +76,7 @@ void Window::sizeChanged() {
     // Every screen in the chain fills the window, also the covered ones that are out of it.
     for (auto c = m_root; c; c = c->presentedViewController())
         if (c->isViewLoaded()) c->view()->setFrame(Rect{{0, 0}, size()});
+    if (m_keyboardView && m_keyboardView->superview().get() == this) Keyboard::shared().windowResized(*this);
 }
 
 // ---------------------------------------------------------------- touches

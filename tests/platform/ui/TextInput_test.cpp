@@ -101,3 +101,32 @@ TEST(TextInput, RemovingAFocusedFieldEndsEditing) {
     field->removeFromSuperview();
     EXPECT_EQ(Responder::currentFirstResponder(), nullptr);
 }
+
+TEST(TextInput, AResizedWindowMovesTheShownKeyboardToItsNewBottomAndSaysSo) {
+    // As a turning device does: the keyboard is hidden and shown again at once, so that
+    // screens shift for the new size.
+    uitest::Harness h;
+    auto field = make<TextField>(makeRect(100, 100, 200, 40));
+    h.window->addSubview(field);
+    h.tap({150, 120});
+    h.advance(0.3);
+    KeyboardLog log;
+    h.window->resize({1136, 909});
+    ASSERT_TRUE(h.window->keyboardView());
+    EXPECT_EQ(h.window->keyboardView()->frame(), makeRect(0, 909 - 162, 1136, 162));
+    EXPECT_EQ(log.names, (std::vector<std::string>{kKeyboardWillHideNotification, kKeyboardWillShowNotification}));
+    EXPECT_EQ(log.infos.back().frameEnd, makeRect(0, 909 - 162, 1136, 162));
+    h.advance(0.01);
+    EXPECT_EQ(log.names.back(), kKeyboardDidShowNotification);
+    EXPECT_TRUE(Keyboard::shared().isShowing());
+    EXPECT_TRUE(field->isEditing());
+
+    h.window->resize({1536, 640});
+    EXPECT_EQ(h.window->keyboardView()->frame(), makeRect(0, 640 - 162, 1536, 162));
+
+    field->resignFirstResponder();
+    h.advance(0.3);
+    log.names.clear();
+    h.window->resize({1136, 640});
+    EXPECT_TRUE(log.names.empty()) << "a hidden keyboard says nothing";
+}

@@ -56,12 +56,8 @@ inline const std::vector<platform::Size> kWindowSizes = {{568, 320},   {800, 600
 // comparison with a screen shown afresh): they are still checked and their faults printed, but
 // do not fail; a listed case that passes fails, so the list only shrinks.
 inline const std::set<std::string> kKnownFailures = {
-    "completion-keyboard@568x320",   "completion-keyboard@800x600",   "completion-keyboard@1136x640",
-    "completion-keyboard@1280x1024", "completion-keyboard@1920x1080", "completion-keyboard@3840x2160",
-    "completion-keyboard@600x900",   "completion-keyboard@resize",    "share-sheet@568x320",
-    "share-sheet@800x600",           "share-sheet@1136x640",          "share-sheet@1280x1024",
-    "share-sheet@1920x1080",         "share-sheet@2560x1080",         "share-sheet@3840x2160",
-    "share-sheet@600x900",
+    "share-sheet@568x320",   "share-sheet@800x600",   "share-sheet@1136x640",  "share-sheet@1280x1024",
+    "share-sheet@1920x1080", "share-sheet@2560x1080", "share-sheet@3840x2160", "share-sheet@600x900",
 };
 
 inline std::string sizeText(platform::Size s) {
