@@ -41,6 +41,9 @@ void SharePlatformView::build() {
     const Size screen = Screen::landscapeSize();
     const double W = screen.width, H = screen.height;
     setFrame(makeRect(0, 0, W, H));
+    // The white panel is as tall as the sheet and shows only its top strip: the rest, below the
+    // sheet's bottom edge, is not drawn.
+    setClipsToBounds(true);
     if (m_panel) m_panel->removeFromSuperview();
     m_panel = make<View>(makeRect(0, H, W, H));
     m_panel->setUserInteractionEnabled(true);

@@ -55,10 +55,7 @@ inline const std::vector<platform::Size> kWindowSizes = {{568, 320},   {800, 600
 // Cases known to fail the check, as "<screen>@<w>x<h>" (or "<screen>@resize" for the
 // comparison with a screen shown afresh): they are still checked and their faults printed, but
 // do not fail; a listed case that passes fails, so the list only shrinks.
-inline const std::set<std::string> kKnownFailures = {
-    "share-sheet@568x320",   "share-sheet@800x600",   "share-sheet@1136x640",  "share-sheet@1280x1024",
-    "share-sheet@1920x1080", "share-sheet@2560x1080", "share-sheet@3840x2160", "share-sheet@600x900",
-};
+inline const std::set<std::string> kKnownFailures = {};
 
 inline std::string sizeText(platform::Size s) {
     return std::to_string(int(std::lround(s.width))) + "x" + std::to_string(int(std::lround(s.height)));
