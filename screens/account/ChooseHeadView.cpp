@@ -42,7 +42,7 @@ ChooseHeadView::ChooseHeadView() {
 
 std::shared_ptr<ChooseHeadView> ChooseHeadView::showInView(const ViewPtr& host, Callback callback) {
     if (!host) return nullptr;
-    auto popup = kit::loadPopup<ChooseHeadView>("ChooseHeadView");
+    auto popup = kit::loadPopup<ChooseHeadView>("ChooseHeadView", host.get());
     if (!popup) return nullptr;
     popup->m_chooseCallback = std::move(callback);
     popup->centerContainer(*host);
@@ -57,7 +57,7 @@ void ChooseHeadView::centerContainer(const View& host) {
 }
 
 void ChooseHeadView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
     if (auto host = superview()) centerContainer(*host);
 }
 

@@ -17,7 +17,7 @@ GameEndView::GameEndView() {
 std::shared_ptr<GameEndView> GameEndView::showInView(const ViewPtr& host, int64_t length, int64_t kill,
                                                      EventCallback callBack) {
     if (!host) return nullptr;
-    auto panel = kit::loadPopup<GameEndView>("GameEndView");
+    auto panel = kit::loadPopup<GameEndView>("GameEndView", host.get());
     if (!panel) return nullptr;
     panel->centerContainer(*host);
     host->addSubview(panel);
@@ -33,7 +33,7 @@ void GameEndView::centerContainer(const View& host) {
 }
 
 void GameEndView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
     if (auto host = superview()) centerContainer(*host);
 }
 

@@ -19,7 +19,7 @@ void ConfirmView::showInView(const ViewPtr& host, const std::string& msg, int64_
         Log::warning(format("kit: an alert without a view to show in: %s", msg.c_str()));
         return;
     }
-    auto popup = kit::loadPopup<ConfirmView>("ConfirmView");
+    auto popup = kit::loadPopup<ConfirmView>("ConfirmView", host.get());
     if (!popup) return;
     popup->m_confirmCallback = std::move(callback);
     if (auto container = popup->containerView()) {
@@ -55,7 +55,7 @@ void ConfirmView::centerContainer(const View& host) {
 }
 
 void ConfirmView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
     if (auto host = superview()) centerContainer(*host);
 }
 

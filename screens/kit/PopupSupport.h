@@ -1,5 +1,5 @@
 #pragma once
-// What the popups share: loading the first object of their layout, and the landscape frame.
+// What the popups share: loading the first object of their layout, and covering their host.
 #include <memory>
 #include <string>
 
@@ -9,17 +9,22 @@
 
 namespace kit {
 
-// Origin (0, 0), width the larger and height the smaller side of the screen. Popups take it
-// when they open and again whenever their host is resized (the window changed size).
-inline platform::Rect landscapeFrame() {
+// The frame of a popup laid over `host`: all that the host shows (its bounds, scrolled or not).
+// Without a host, the landscape screen.
+inline platform::Rect hostFrame(const platform::ui::View* host) {
+    if (host) return host->bounds();
     return platform::Rect{{0, 0}, platform::ui::Screen::landscapeSize()};
 }
 
-// The first object of the layout `name` as a T, framed as the landscape screen: origin (0, 0),
-// width the larger and height the smaller side of the screen, however the screen is held.
-// The class also overrides superviewSizeChanged() to take landscapeFrame() again.
+// A popup takes its host's bounds again; popups call it when their host was resized.
+inline void followHost(platform::ui::View& popup) {
+    if (auto host = popup.superview()) popup.setFrame(host->bounds());
+}
+
+// The first object of the layout `name` as a T, framed to cover `host` (see hostFrame). The
+// class also overrides superviewSizeChanged() to follow its host (see followHost).
 template <typename T>
-std::shared_ptr<T> loadPopup(const std::string& name) {
+std::shared_ptr<T> loadPopup(const std::string& name, const platform::ui::View* host) {
     static const bool registered = platform::ui::registerLayoutClass<T>(name);
     (void)registered;
     std::string error;
@@ -28,7 +33,7 @@ std::shared_ptr<T> loadPopup(const std::string& name) {
         platform::Log::error(platform::format("kit: cannot load %s: %s", name.c_str(), error.c_str()));
         return nullptr;
     }
-    popup->setFrame(landscapeFrame());
+    popup->setFrame(hostFrame(host));
     return popup;
 }
 

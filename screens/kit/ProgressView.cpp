@@ -28,17 +28,17 @@ void ProgressView::awakeFromLayout() {
 }
 
 void ProgressView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
 }
 
 std::shared_ptr<ProgressView> ProgressView::showProgressInView(const ViewPtr& host, int64_t type,
                                                                const std::optional<std::string>& msg) {
     // The caller always gets a spinner to dismiss. Without a host it is shown nowhere; without
     // its layout (logged) it is a bare clear cover that still holds the screen until dismissed.
-    auto popup = kit::loadPopup<ProgressView>("ProgressView");
+    auto popup = kit::loadPopup<ProgressView>("ProgressView", host.get());
     if (!popup) {
         popup = make<ProgressView>();
-        popup->setFrame(kit::landscapeFrame());
+        popup->setFrame(kit::hostFrame(host.get()));
     }
     if (host) host->addSubview(popup);
     auto& list = shown();

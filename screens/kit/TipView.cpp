@@ -22,7 +22,7 @@ void TipView::awakeFromLayout() {
 }
 
 void TipView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
     fitToMessage();
 }
 
@@ -44,7 +44,7 @@ void TipView::fitToMessage() {
 
 void TipView::showInView(const ViewPtr& host, const std::string& msg) {
     if (!host) return;
-    auto popup = kit::loadPopup<TipView>("TipView");
+    auto popup = kit::loadPopup<TipView>("TipView", host.get());
     if (!popup) return;
     if (auto label = popup->msgLabel()) label->setText(msg);
     popup->fitToMessage();

@@ -29,7 +29,7 @@ std::shared_ptr<AttachmentMailView> AttachmentMailView::showInView(
         platform::Log::warning("mail: a mail popup without a view to show in or a mail");
         return nullptr;
     }
-    auto popup = kit::loadPopup<AttachmentMailView>("AttachmentMailView");
+    auto popup = kit::loadPopup<AttachmentMailView>("AttachmentMailView", host.get());
     if (!popup) return nullptr;
     host->addSubview(popup);
     setupAttachmentView(*popup, *mailItem);

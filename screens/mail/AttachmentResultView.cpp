@@ -17,7 +17,7 @@ std::shared_ptr<AttachmentResultView> AttachmentResultView::showInView(const Vie
         platform::Log::warning("mail: a claim result without a view to show in or a mail");
         return nullptr;
     }
-    auto popup = kit::loadPopup<AttachmentResultView>("AttachmentResultView");
+    auto popup = kit::loadPopup<AttachmentResultView>("AttachmentResultView", host.get());
     if (!popup) return nullptr;
     if (auto label = popup->titleLabel()) label->setText(kTitle);
     host->addSubview(popup);

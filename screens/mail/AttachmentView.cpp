@@ -12,7 +12,7 @@
 using namespace platform::ui;
 
 void AttachmentView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
 }
 
 void AttachmentView::setupAttachmentView(AttachmentView& view, const MailItem& mail) {

@@ -18,7 +18,7 @@ void MessageMailView::awakeFromLayout() {
 }
 
 void MessageMailView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
 }
 
 std::shared_ptr<MessageMailView> MessageMailView::showInView(const ViewPtr& host, const MailItem& mailItem) {
@@ -26,7 +26,7 @@ std::shared_ptr<MessageMailView> MessageMailView::showInView(const ViewPtr& host
         platform::Log::warning("mail: a mail popup without a view to show in");
         return nullptr;
     }
-    auto popup = kit::loadPopup<MessageMailView>("MessageMailView");
+    auto popup = kit::loadPopup<MessageMailView>("MessageMailView", host.get());
     if (!popup) return nullptr;
     if (auto label = popup->titleLabel()) label->setText(mailItem.title().value_or(""));
     if (auto label = popup->msgLabel()) label->setText(mailItem.content().value_or(""));

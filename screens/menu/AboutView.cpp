@@ -47,13 +47,13 @@ void AboutView::centerContent() {
 }
 
 void AboutView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
     centerContent();
 }
 
 void AboutView::showInView(const ViewPtr& host) {
     if (!host) return;
-    auto panel = kit::loadPopup<AboutView>("AboutView");
+    auto panel = kit::loadPopup<AboutView>("AboutView", host.get());
     if (!panel) return;
     if (auto b = panel->backgroundBtn()) b->setImage(switchImage(AudioHelper::backgroundAudioEnabled()));
     if (auto b = panel->gameaudioBtn()) b->setImage(switchImage(AudioHelper::gameAudioEnabled()));

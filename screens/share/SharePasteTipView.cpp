@@ -19,13 +19,13 @@ void SharePasteTipView::awakeFromLayout() {
 }
 
 void SharePasteTipView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
 }
 
 std::shared_ptr<SharePasteTipView> SharePasteTipView::showInView(const ViewPtr& host, const std::string& msg,
                                                                  const std::string& confirmTitle, Callback callback) {
     if (!host) return nullptr;
-    auto popup = kit::loadPopup<SharePasteTipView>("SharePasteTipView");
+    auto popup = kit::loadPopup<SharePasteTipView>("SharePasteTipView", host.get());
     if (!popup) return nullptr;
     popup->m_confirmCallback = std::move(callback);
     if (auto label = popup->msgLabel()) label->setText(msg);

@@ -30,7 +30,7 @@ std::shared_ptr<SharePlatformView> SharePlatformView::showInView(const ViewPtr& 
     sheet->setBackgroundColor(Color{0, 0, 0, 0.6f});
     host->addSubview(sheet);
     sheet->build();
-    const Size screen = Screen::landscapeSize();
+    const Size screen = sheet->frame().size;
     View::animate(kSlideDuration, [&] {
         sheet->m_panel->setFrame(makeRect(0, screen.height - kPanelHeight, screen.width, screen.height));
     });
@@ -38,9 +38,10 @@ std::shared_ptr<SharePlatformView> SharePlatformView::showInView(const ViewPtr& 
 }
 
 void SharePlatformView::build() {
-    const Size screen = Screen::landscapeSize();
-    const double W = screen.width, H = screen.height;
-    setFrame(makeRect(0, 0, W, H));
+    // The sheet covers its host.
+    const Rect area = kit::hostFrame(superview().get());
+    const double W = area.size.width, H = area.size.height;
+    setFrame(area);
     // The white panel is as tall as the sheet and shows only its top strip: the rest, below the
     // sheet's bottom edge, is not drawn.
     setClipsToBounds(true);
@@ -63,7 +64,7 @@ void SharePlatformView::build() {
 
 std::shared_ptr<Button> SharePlatformView::platformBtnWithPlatform(const std::string& platform, size_t index,
                                                                    SharePlatformView& shareView) {
-    const double W = Screen::landscapeSize().width;
+    const double W = shareView.frame().size.width;
     auto button = make<Button>(makeRect(index * W / 5, 0, W / 5, kPanelHeight));
     button->setTag(static_cast<int64_t>(index));
     const std::string imageName = imageNameWithPlatform(platform);
@@ -103,6 +104,6 @@ void SharePlatformView::touchesBegan(const TouchList&) {
 void SharePlatformView::superviewSizeChanged() {
     // The window changed size: the sheet covers it again, its strip in view.
     build();
-    const Size screen = Screen::landscapeSize();
+    const Size screen = frame().size;
     m_panel->setFrame(makeRect(0, screen.height - kPanelHeight, screen.width, screen.height));
 }

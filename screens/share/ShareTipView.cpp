@@ -38,7 +38,7 @@ void ShareTipView::awakeFromLayout() {
 }
 
 void ShareTipView::superviewSizeChanged() {
-    setFrame(kit::landscapeFrame());
+    kit::followHost(*this);
 }
 
 std::optional<std::string> ShareTipView::nameWithPlatform(const std::string& platform) {
@@ -58,7 +58,7 @@ std::optional<std::string> ShareTipView::URLWithPlatform(const std::string& plat
 std::shared_ptr<ShareTipView> ShareTipView::showInView(const ViewPtr& host,
                                                        const std::shared_ptr<ViewController>& viewController) {
     if (!host) return nullptr;
-    auto popup = kit::loadPopup<ShareTipView>("ShareTipView");
+    auto popup = kit::loadPopup<ShareTipView>("ShareTipView", host.get());
     if (!popup) return nullptr;
     host->addSubview(popup);
     ViewAnimationHelper::showViewWithAnimation(popup->containerView());

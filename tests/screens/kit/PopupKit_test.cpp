@@ -223,14 +223,15 @@ TEST(TipView, EachToastGoesEightTenthsOfASecondAfterItCame) {
     EXPECT_TRUE(toast.expired());
 }
 
-TEST(Popups, TakeTheLandscapeSizeWhenTheScreenIsHeldUpright) {
+TEST(Popups, CoverTheirHostWhateverItsShape) {
+    // Never laid out for a frame they do not have: an upright host is covered as it is.
     uitest::Harness h({640, 1136});
     auto host = make<View>(makeRect(0, 0, 640, 1136));
     h.window->addSubview(host);
     auto spinner = ProgressView::showProgressInView(host);
-    EXPECT_EQ(spinner->frame(), makeRect(0, 0, 1136, 640));
+    EXPECT_EQ(spinner->frame(), makeRect(0, 0, 640, 1136));
     TipView::showInView(host, "横屏");
-    EXPECT_EQ(host->subviews().back()->frame(), makeRect(0, 0, 1136, 640));
+    EXPECT_EQ(host->subviews().back()->frame(), makeRect(0, 0, 640, 1136));
 }
 
 TEST(Popups, KeepCoveringTheScreenWhenTheWindowIsResized) {
