@@ -17,14 +17,7 @@ protected:
         uid = loginVisitor();
     }
     // Mails of every kind: the public ones, the welcome mail, a message and a three-box gift.
-    void addMails() {
-        server->addUserMail(uid, "系统通知", "你的昵称已通过审核，快去看看新名字吧。", json::array(),
-                            server->nowMillis() + 1000);
-        server->addUserMail(
-            uid, "排行奖励", "恭喜你进入昨日长度榜前十名！",
-            json::array({mailtest::coinJson(500), mailtest::diamondJson(20), {{"type", 3}, {"skin_id", 2}}}),
-            server->nowMillis() + 2000);
-    }
+    void addMails() { addMessageAndGiftMails(uid); }
     void open() {
         openMailbox();
         harness->advance(0.3);

@@ -59,6 +59,17 @@ protected:
         return ok;
     }
 
+    // Two user mails beside the server's own: a message, and a gift of a coin, a diamond and a
+    // skin box.
+    void addMessageAndGiftMails(const std::string& uid) {
+        server->addUserMail(uid, "系统通知", "你的昵称已通过审核，快去看看新名字吧。", nlohmann::json::array(),
+                            server->nowMillis() + 1000);
+        server->addUserMail(
+            uid, "排行奖励", "恭喜你进入昨日长度榜前十名！",
+            nlohmann::json::array({mailtest::coinJson(500), mailtest::diamondJson(20), {{"type", 3}, {"skin_id", 2}}}),
+            server->nowMillis() + 2000);
+    }
+
     template <typename T>
     std::vector<std::shared_ptr<T>> popups() const {
         return subviewsOf<T>(screen->view());
