@@ -39,6 +39,11 @@ fs::path Resources::root() {
         }
     }
     if (const char* source = std::getenv("COILTREK_SOURCE_DIR")) return fs::path(source) / "resources";
+#ifdef COILTREK_BUILD_RESOURCES_DIR
+    // A program run from a build folder outside the checkout finds nothing above it: the
+    // checkout it was built from still has the resources.
+    if (looksLikeResources(COILTREK_BUILD_RESOURCES_DIR)) return COILTREK_BUILD_RESOURCES_DIR;
+#endif
     return "resources";
 }
 
