@@ -307,16 +307,21 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
         ctx.clipH = float(f.size.height * m_scale);
     }
     if (clear) {
-        Color bg = inset ? Color{0, 0, 0, 1} : root.backgroundColor();
+        Color bg = root.backgroundColor();
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, Uint8(bg.r * 255), Uint8(bg.g * 255), Uint8(bg.b * 255), 255);
         SDL_RenderClear(m_renderer);
         if (inset) {
-            Color rootBg = root.backgroundColor();
-            applyClip(ctx);
-            SDL_SetRenderDrawColor(m_renderer, Uint8(rootBg.r * 255), Uint8(rootBg.g * 255), Uint8(rootBg.b * 255),
-                                   255);
-            SDL_RenderFillRect(m_renderer, nullptr);
+            // The bars around the canvas are black.
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(m_renderer, &w, &h);
+            int x0 = int(std::floor(ctx.clipX)), y0 = int(std::floor(ctx.clipY));
+            int x1 = int(std::ceil(ctx.clipX + ctx.clipW)), y1 = int(std::ceil(ctx.clipY + ctx.clipH));
+            const SDL_Rect bars[] = {
+                {0, 0, w, y0}, {0, y1, w, h - y1}, {0, y0, x0, y1 - y0}, {x1, y0, w - x1, y1 - y0}};
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            for (const SDL_Rect& bar : bars)
+                if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(m_renderer, &bar);
         }
     }
     m_skipBackground = clear ? &root : nullptr;  // the clear already painted it

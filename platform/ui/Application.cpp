@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/foundation/Log.h"
@@ -54,7 +55,13 @@ bool openWithDesktop(const std::string& url, Application::OpenURLCompletion done
     }
     WorkerPool::shared().submit([pid, url, opener, done = std::move(done)] {
         int status = 0;
-        bool opened = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (waitpid(pid, &status, 0) != pid) {
+            Log::error(
+                format("ui: cannot tell whether %s opened %s: %s", opener.c_str(), url.c_str(), std::strerror(errno)));
+            if (done) RunLoop::main().post([done] { done(false); });
+            return;
+        }
+        bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!opened)
             Log::error(format("ui: the desktop could not open %s (%s exited with %d)", url.c_str(), opener.c_str(),
                               WIFEXITED(status) ? WEXITSTATUS(status) : -1));

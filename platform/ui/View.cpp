@@ -125,7 +125,7 @@ void View::setFrame(Rect frame) {
         setNeedsLayout();
         sizeChanged();
         auto children = m_subviews;  // a child may leave the tree meanwhile
-        for (auto& child : children) child->superviewSizeChanged();
+        for (auto& child : children) child->superviewBoundsChanged();
     }
 }
 
@@ -138,9 +138,14 @@ void View::setBounds(Rect bounds) {
 }
 
 void View::setBoundsOrigin(Point origin) {
+    bool moved = origin != m_boundsOrigin;
     setAnimatedValue(AnimatedProperty::BoundsX, m_boundsOrigin.x, origin.x);
     setAnimatedValue(AnimatedProperty::BoundsY, m_boundsOrigin.y, origin.y);
     m_boundsOrigin = origin;
+    if (moved) {
+        auto children = m_subviews;  // a child may leave the tree meanwhile
+        for (auto& child : children) child->superviewBoundsChanged();
+    }
 }
 
 void View::setCenter(Point c) {

@@ -124,9 +124,9 @@ public:
     virtual Size intrinsicContentSize() const { return {-1, -1}; }
     // Called after the frame size changed.
     virtual void sizeChanged() {}
-    // Called on each subview after this view's size changed (a view that keeps to the screen's
-    // size rather than to constraints follows it here).
-    virtual void superviewSizeChanged() {}
+    // Called on each subview after this view's size or bounds origin changed (a view that
+    // covers what its superview shows, rather than keeping to constraints, follows it here).
+    virtual void superviewBoundsChanged() {}
 
     // --- animation ---
     // Block animation: every animatable property (frame, centre, bounds origin,

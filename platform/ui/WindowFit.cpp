@@ -1,6 +1,7 @@
 #include "platform/ui/WindowFit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -13,7 +14,8 @@ WindowFit fitWindow(Size window) {
         ah = w / kMinimumAspect;
     else if (w / h > kMaximumAspect)
         aw = h * kMaximumAspect;
-    fit.area = Rect{{(w - aw) / 2, (h - ah) / 2}, {aw, ah}};
+    // Bars of whole units, so the canvas's edge does not fall on half a pixel.
+    fit.area = Rect{{std::floor((w - aw) / 2), std::floor((h - ah) / 2)}, {aw, ah}};
     fit.uiScale = std::min(aw / kDesignSize.width, ah / kDesignSize.height);
     // The side that sets the scale is exactly the design's; the other is at least as long.
     fit.canvas = {std::max(kDesignSize.width, aw / fit.uiScale), std::max(kDesignSize.height, ah / fit.uiScale)};

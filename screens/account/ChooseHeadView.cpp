@@ -56,7 +56,7 @@ void ChooseHeadView::centerContainer(const View& host) {
         container->setCenter({host.frame().size.width * 0.5, host.frame().size.height * 0.5});
 }
 
-void ChooseHeadView::superviewSizeChanged() {
+void ChooseHeadView::superviewBoundsChanged() {
     kit::followHost(*this);
     if (auto host = superview()) centerContainer(*host);
 }

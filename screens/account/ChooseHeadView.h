@@ -26,7 +26,7 @@ public:
     ChooseHeadView();
     const char* className() const override { return "ChooseHeadView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Opens the chooser over `host`; the callback gets each newly chosen avatar URL.
     static std::shared_ptr<ChooseHeadView> showInView(const platform::ui::ViewPtr& host, Callback callback);

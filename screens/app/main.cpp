@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     platform::ui::SdlAppHost::Options options;
     options.size = {platform::Settings::number("window_width", 1136), platform::Settings::number("window_height", 640)};
     // A window below the smallest the UI is made for is opened at that size.
-    if (!(options.size.width > 0 && options.size.height > 0)) options.size = {1136, 640};
+    if (!(options.size.width > 0 && options.size.height > 0)) options.size = platform::ui::kDesignSize;
     options.size = {std::max(options.size.width, platform::ui::kMinimumWindowSize.width),
                     std::max(options.size.height, platform::ui::kMinimumWindowSize.height)};
     options.fullscreen = platform::Settings::boolean("fullscreen", false);

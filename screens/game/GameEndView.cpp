@@ -32,7 +32,7 @@ void GameEndView::centerContainer(const View& host) {
     if (auto box = containerView()) box->setCenter({host.frame().size.width * 0.5, frame().size.height * 0.5});
 }
 
-void GameEndView::superviewSizeChanged() {
+void GameEndView::superviewBoundsChanged() {
     kit::followHost(*this);
     if (auto host = superview()) centerContainer(*host);
 }

@@ -18,7 +18,7 @@ public:
 
     GameEndView();
     const char* className() const override { return "GameEndView"; }
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
     // The panel covers the game: touches beside its buttons go nowhere (they never steer).
     void touchesBegan(const platform::ui::TouchList&) override {}
     void touchesMoved(const platform::ui::TouchList&) override {}

@@ -54,7 +54,7 @@ void ConfirmView::centerContainer(const View& host) {
         container->setCenter({host.frame().size.width * 0.5, host.frame().size.height * 0.5});
 }
 
-void ConfirmView::superviewSizeChanged() {
+void ConfirmView::superviewBoundsChanged() {
     kit::followHost(*this);
     if (auto host = superview()) centerContainer(*host);
 }

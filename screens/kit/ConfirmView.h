@@ -18,7 +18,7 @@ public:
 
     ConfirmView();
     const char* className() const override { return "ConfirmView"; }
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Titles left empty (nullopt) get the defaults "好的", "不了" and "好的"; an empty string stays empty.
     static void showInView(const platform::ui::ViewPtr& host, const std::string& msg, int64_t type,

@@ -22,7 +22,7 @@ inline void followHost(platform::ui::View& popup) {
 }
 
 // The first object of the layout `name` as a T, framed to cover `host` (see hostFrame). The
-// class also overrides superviewSizeChanged() to follow its host (see followHost).
+// class also overrides superviewBoundsChanged() to follow its host (see followHost).
 template <typename T>
 std::shared_ptr<T> loadPopup(const std::string& name, const platform::ui::View* host) {
     static const bool registered = platform::ui::registerLayoutClass<T>(name);

@@ -27,7 +27,7 @@ void ProgressView::awakeFromLayout() {
     }
 }
 
-void ProgressView::superviewSizeChanged() {
+void ProgressView::superviewBoundsChanged() {
     kit::followHost(*this);
 }
 

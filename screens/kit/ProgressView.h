@@ -20,7 +20,7 @@ public:
     ProgressView();
     const char* className() const override { return "ProgressView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Each returns the spinner, never nullptr.
     static std::shared_ptr<ProgressView> showProgressInView(const platform::ui::ViewPtr& host, int64_t type,

@@ -21,7 +21,7 @@ void TipView::awakeFromLayout() {
     }
 }
 
-void TipView::superviewSizeChanged() {
+void TipView::superviewBoundsChanged() {
     kit::followHost(*this);
     fitToMessage();
 }

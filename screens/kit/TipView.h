@@ -11,7 +11,7 @@ public:
     TipView();
     const char* className() const override { return "TipView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     static void showInView(const platform::ui::ViewPtr& host, const std::string& msg);
 

@@ -11,7 +11,7 @@
 
 using namespace platform::ui;
 
-void AttachmentView::superviewSizeChanged() {
+void AttachmentView::superviewBoundsChanged() {
     kit::followHost(*this);
 }
 

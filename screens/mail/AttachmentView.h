@@ -13,7 +13,7 @@ class AttachmentView : public platform::ui::View {
 public:
     const char* className() const override { return "AttachmentView"; }
     // Takes the landscape frame again when the window changes size.
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Fills the boxes of `view` from the mail's attachments and places the visible ones:
     // one in the middle, two at -55 and 55, three at -88, 0 and 88, always coin, diamond, skin.

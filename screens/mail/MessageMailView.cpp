@@ -17,7 +17,7 @@ void MessageMailView::awakeFromLayout() {
     }
 }
 
-void MessageMailView::superviewSizeChanged() {
+void MessageMailView::superviewBoundsChanged() {
     kit::followHost(*this);
 }
 

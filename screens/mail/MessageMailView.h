@@ -12,7 +12,7 @@ public:
     MessageMailView();
     const char* className() const override { return "MessageMailView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     static std::shared_ptr<MessageMailView> showInView(const platform::ui::ViewPtr& host, const MailItem& mailItem);
 

@@ -46,7 +46,7 @@ void AboutView::centerContent() {
     if (auto box = contentView()) box->setCenter({frame().size.width / 2, frame().size.height / 2});
 }
 
-void AboutView::superviewSizeChanged() {
+void AboutView::superviewBoundsChanged() {
     kit::followHost(*this);
     centerContent();
 }

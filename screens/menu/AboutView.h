@@ -15,7 +15,7 @@ public:
     AboutView();
     const char* className() const override { return "AboutView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Opens the panel over `host`, as its top-most subview, in the landscape frame.
     static void showInView(const platform::ui::ViewPtr& host);

@@ -6,6 +6,7 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/Resources.h"
 #include "screens/kit/ConfirmView.h"
+#include "screens/kit/PopupSupport.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/ViewAnimationHelper.h"
 #include "services/api/SnakeAPI.h"
@@ -25,8 +26,8 @@ void ActivityView::awakeFromLayout() {
     }
 }
 
-void ActivityView::superviewSizeChanged() {
-    if (auto host = superview()) setFrame(host->bounds());
+void ActivityView::superviewBoundsChanged() {
+    kit::followHost(*this);
 }
 
 void ActivityView::showInView(const ViewPtr& host, const std::shared_ptr<ActivityItem>& item) {

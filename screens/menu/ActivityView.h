@@ -14,7 +14,7 @@ public:
     ActivityView();
     const char* className() const override { return "ActivityView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Opens the popup over `host`, as its top-most subview, in the host's bounds.
     static void showInView(const platform::ui::ViewPtr& host, const std::shared_ptr<ActivityItem>& item);

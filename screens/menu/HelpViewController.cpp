@@ -82,9 +82,9 @@ void HelpViewController::layoutPages() {
     if (screen.width <= 0 || screen.height <= 0) screen = platform::ui::Screen::landscapeSize();
     double pageWidth = screen.width;
     // Keep the page the player is on (the offset is still in the old page width here).
-    double oldWidth = m_pageWidth > 0 ? m_pageWidth : pageWidth;
+    double oldWidth = scroll->contentSize().width / kPageCount;
+    if (oldWidth <= 0) oldWidth = pageWidth;
     int page = static_cast<int>(scroll->contentOffset().x / oldWidth + 0.5);
-    m_pageWidth = pageWidth;
     scroll->setContentSize({kPageCount * pageWidth, screen.height});
     for (int i = 0; i < kPageCount; ++i) {
         if (auto p = scroll->viewWithTag(kFirstPageTag + i))

@@ -35,5 +35,4 @@ public:
 private:
     bool m_enterFromStart = false;
     int64_t m_mode = 0;
-    double m_pageWidth = 0;  // the width the pages were last laid out at
 };

@@ -18,7 +18,7 @@ void SharePasteTipView::awakeFromLayout() {
     }
 }
 
-void SharePasteTipView::superviewSizeChanged() {
+void SharePasteTipView::superviewBoundsChanged() {
     kit::followHost(*this);
 }
 

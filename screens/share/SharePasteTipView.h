@@ -15,7 +15,7 @@ public:
     SharePasteTipView();
     const char* className() const override { return "SharePasteTipView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     static std::shared_ptr<SharePasteTipView> showInView(const platform::ui::ViewPtr& host, const std::string& msg,
                                                          const std::string& confirmTitle, Callback callback);

@@ -101,7 +101,7 @@ void SharePlatformView::touchesBegan(const TouchList&) {
     removeFromSuperview();
 }
 
-void SharePlatformView::superviewSizeChanged() {
+void SharePlatformView::superviewBoundsChanged() {
     // The window changed size: the sheet covers it again, its strip in view.
     build();
     const Size screen = frame().size;

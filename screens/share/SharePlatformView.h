@@ -27,7 +27,7 @@ public:
 
     void platformClicked(platform::ui::View* sender);
     void touchesBegan(const platform::ui::TouchList& touches) override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     const std::vector<std::string>& platforms() const { return m_platforms; }
     std::shared_ptr<platform::ui::View> panel() const { return m_panel; }

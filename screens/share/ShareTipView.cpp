@@ -37,7 +37,7 @@ void ShareTipView::awakeFromLayout() {
     }
 }
 
-void ShareTipView::superviewSizeChanged() {
+void ShareTipView::superviewBoundsChanged() {
     kit::followHost(*this);
 }
 

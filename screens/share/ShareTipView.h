@@ -19,7 +19,7 @@ public:
     ShareTipView();
     const char* className() const override { return "ShareTipView"; }
     void awakeFromLayout() override;
-    void superviewSizeChanged() override;
+    void superviewBoundsChanged() override;
 
     // Opens the popup over the screen's view; the screen is held weakly.
     static std::shared_ptr<ShareTipView> showInView(

@@ -1,5 +1,5 @@
 // Every popup covers the view it is shown in, whatever the window's size, and follows that view
-// when it is resized: a popup shown in a part of a screen stays on that part.
+// when it is resized or scrolled: a popup shown in a part of a screen stays on that part.
 #include <gtest/gtest.h>
 
 #include "screens/account/ChooseHeadView.h"
@@ -89,6 +89,11 @@ TEST_F(PopupHost, EveryPopupCoversItsHostAndFollowsItsSize) {
         h.window->layoutTree();
         EXPECT_EQ(layoutcheck::rectText(popup->frame()), layoutcheck::rectText(host->bounds()))
             << c.popup << " follows its host";
+        // The host scrolls back (a screen the keyboard had lifted): the popup still covers it.
+        host->setBoundsOrigin({0, 0});
+        h.window->layoutTree();
+        EXPECT_EQ(layoutcheck::rectText(popup->frame()), layoutcheck::rectText(host->bounds()))
+            << c.popup << " follows its host's scrolling";
         // What it shows lies within the host.
         for (const auto& e : layoutcheck::visibleEntries(*h.window))
             if (e.shown && e.view->isDescendantOf(popup.get()) && e.view != popup)
