@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/InstanceLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,6 +18,10 @@
 #include "screens/app/AppDiagnostics.h"
 #include "screens/app/ProgramUsage.h"
 #include "services/net/ServerSettings.h"
+
+namespace {
+constexpr const char* kAlreadyRunningText = "游戏已在运行";
+}  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -30,6 +36,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "coiltrek: unknown option %s (try --help)\n", argv[i]);
         return 2;
     }
+
+    // One copy of the game at a time on the same folders: each copy keeps the preferences in
+    // memory and writes them whole, so a second one would undo the first's changes (an account
+    // made by one would be lost). The second says so and leaves the first alone. Static: the
+    // lock outlasts the preferences' last save at exit, which is registered after it.
+    static platform::InstanceLock lock(platform::Directories::config() / "coiltrek.lock");
+    if (lock.state() == platform::InstanceLock::State::HeldElsewhere) {
+        std::fprintf(stderr, "coiltrek: %s\n", kAlreadyRunningText);
+        platform::ui::SdlAppHost::showMessage("coiltrek", kAlreadyRunningText);
+        return 1;
+    }
+    if (lock.state() == platform::InstanceLock::State::Unavailable)
+        platform::Log::warning("app: cannot lock " + (platform::Directories::config() / "coiltrek.lock").string() +
+                               "; a second copy of the game would not be kept out");
 
     platform::RunLoop::main().bindToCurrentThread();
     platform::ui::SdlAppHost::Options options;
