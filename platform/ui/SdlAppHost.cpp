@@ -33,10 +33,6 @@ SdlAppHost::~SdlAppHost() {
     if (m_sdlWindow) SDL_DestroyWindow(m_sdlWindow);
 }
 
-bool SdlAppHost::showMessage(const std::string& title, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0;
-}
-
 bool SdlAppHost::open() {
     if (!graphics::ensureSdlVideo()) return false;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -93,9 +93,6 @@ public:
     // queue, where step() reads it like any other. Mouse events and presses (Space, Escape,
     // the right button) only; false for another kind or when SDL refuses it.
     static bool pushSyntheticEvent(const HostEvent& event);
-    // A message box of the desktop with one button, before or without a window; waits until
-    // the user closes it. False when there is no display to show it on.
-    static bool showMessage(const std::string& title, const std::string& text);
     // Draws the view tree now and shows it.
     void draw();
     // How many times the view tree was drawn.

@@ -1,5 +1,5 @@
 // Two copies of the game program on the same folders: the second says that the game is
-// already running and ends, and the first keeps its account.
+// already running and ends when the player closes its alert, and the first keeps its account.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -52,20 +52,20 @@ public:
     GameProgram(const fs::path& home, const std::string& baseUrl, fs::path output) : m_output(std::move(output)) {
         std::vector<std::string> env;
         const char* replaced[] = {
-            "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "XDG_CACHE_HOME=",    "DISPLAY=",     "WAYLAND_DISPLAY=",
-            "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "COILTREK_BASE_URL=", "ASAN_OPTIONS="};
+            "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "XDG_CACHE_HOME=",    "DISPLAY=",      "WAYLAND_DISPLAY=",
+            "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "COILTREK_BASE_URL=", "ASAN_OPTIONS=", "COILTREK_SCREENSHOT_DIR="};
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             bool keep = true;
             for (const char* prefix : replaced) keep = keep && entry.rfind(prefix, 0) != 0;
             if (keep) env.push_back(entry);
         }
-        // No display: nothing can show a message box that would wait for a click.
+        // With a screenshot folder the program says on SIGUSR1 what it shows.
         for (const std::string& entry :
              {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
               "XDG_CACHE_HOME=" + (home / "cache").string(), std::string("SDL_VIDEODRIVER=offscreen"),
               std::string("SDL_AUDIODRIVER=dummy"), "COILTREK_BASE_URL=" + baseUrl,
-              std::string("ASAN_OPTIONS=detect_leaks=0")})
+              "COILTREK_SCREENSHOT_DIR=" + (home / "shots").string(), std::string("ASAN_OPTIONS=detect_leaks=0")})
             env.push_back(entry);
         std::vector<char*> envp;
         for (auto& entry : env) envp.push_back(entry.data());
@@ -124,6 +124,14 @@ bool holdsLock(pid_t pid, const fs::path& file) {
     return false;
 }
 
+// True when process `pid` has a handler for signal `number` (before that, SIGUSR1 would end it).
+bool catchesSignal(pid_t pid, int number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1;
+    return false;
+}
+
 class SecondCopy : public nettest::GameServerTest {
 protected:
     fs::path home() const { return testenv::tempDir() / "home"; }
@@ -148,9 +156,22 @@ TEST_F(SecondCopy, SaysTheGameIsRunningAndEndsLeavingTheFirstAndItsAccountAlone)
     ASSERT_TRUE(waitUntil([&] { return !storedUserId().empty(); }, 60)) << first->output();
     const std::string account = storedUserId();
 
+    // The second copy shows the game's alert and nothing else, and ends when it is closed.
     auto second = launch("second");
+    ASSERT_TRUE(waitUntil([&] { return second->output().find("游戏已在运行") != std::string::npos; }, 20))
+        << second->output();
+    ASSERT_TRUE(waitUntil([&] { return catchesSignal(second->pid(), SIGUSR1) || !second->running(); }, 20));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            second->signal(SIGUSR1);
+            return second->output().find(" +ConfirmView") != std::string::npos || !second->running();
+        },
+        20))
+        << second->output();
+    EXPECT_TRUE(second->running());
+    second->signal(SIGTERM);
     EXPECT_EQ(second->exitStatus(20), 1) << second->output();
-    EXPECT_NE(second->output().find("游戏已在运行"), std::string::npos) << second->output();
+    EXPECT_EQ(second->output().find("HTTP"), std::string::npos) << "the second copy sent nothing";
     EXPECT_TRUE(first->running());
     EXPECT_TRUE(holdsLock(first->pid(), lockFile()));
     EXPECT_EQ(storedUserId(), account);
