@@ -183,6 +183,8 @@ TEST_F(SecondCopy, SaysTheGameIsRunningAndEndsLeavingTheFirstAndItsAccountAlone)
     ASSERT_TRUE(waitUntil([&] { return holdsLock(third->pid(), lockFile()) || !third->running(); }, 60))
         << third->output();
     EXPECT_TRUE(third->running()) << third->output();
+    // Once its window is up it ends on SIGTERM as the desktop asks it to (before, SIGTERM kills it).
+    ASSERT_TRUE(waitUntil([&] { return catchesSignal(third->pid(), SIGUSR1) || !third->running(); }, 60));
     third->signal(SIGTERM);
     EXPECT_EQ(third->exitStatus(60), 0) << third->output();
     EXPECT_EQ(storedUserId(), account);
