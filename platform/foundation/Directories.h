@@ -32,7 +32,8 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& b
 // `<name>.tmp-<pid>-<n>` (any name when `name` is empty) whose process no longer runs. A write
 // still in progress keeps its file. Stores call it as they open.
 void removeLeftoverTemporaries(const std::filesystem::path& folder, const std::string& name = {});
-// Reads a whole file; false when it cannot be read.
+// Reads a whole regular file (a link to one too); false when it cannot be read or is anything
+// else (a FIFO, a device, a folder), which is never waited on.
 bool readFile(const std::filesystem::path& path, std::string& out);
 
 }  // namespace platform

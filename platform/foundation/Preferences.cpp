@@ -20,6 +20,11 @@ json loadObjectFile(const fs::path& path, const char* what) {
     removeLeftoverTemporaries(path.parent_path(), path.filename().string());
     std::error_code ec;
     if (!fs::exists(path, ec)) return json::object();
+    // Something else in the file's place holds nothing to keep, and copying it aside would read it.
+    if (!fs::is_regular_file(path, ec)) {
+        Log::error(format("%s file %s is not a regular file; started empty", what, path.c_str()));
+        return json::object();
+    }
     std::string text;
     if (readFile(path, text)) {
         auto v = jsonutil::parse(text);

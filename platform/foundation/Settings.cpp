@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -35,12 +36,16 @@ std::optional<nlohmann::json> lookup(const std::string& name) {
     if (!s.loaded) {
         s.loaded = true;
         std::string text;
-        if (readFile(Directories::config() / "settings.json", text)) {
+        const auto path = Directories::config() / "settings.json";
+        std::error_code ec;
+        if (readFile(path, text)) {
             auto parsed = jsonutil::parse(text);
             if (parsed && parsed->is_object())
                 s.file = std::move(*parsed);
             else
                 Log::error("settings.json is not a JSON object; using the defaults");
+        } else if (std::filesystem::exists(path, ec)) {
+            Log::error("settings.json cannot be read or is not a regular file; using the defaults");
         }
     }
     auto it = s.file.find(name);

@@ -94,16 +94,22 @@ void LoadViewController::setProgress(double progress) {
 
 void LoadViewController::loadConfig() {
     auto weak = weakSelf();
+    m_waitingForConfig = true;
     SnakeAPI::configApiConfigIOSSuccess(
         [weak](const nlohmann::json& data) {
             auto self = weak.lock();
-            if (!self) return;
+            // A re-login may have asked again while this reply was on its way: one goes on.
+            if (!self || !self->m_waitingForConfig) return;
+            self->m_waitingForConfig = false;
             ConfigHelper::setConfigWithDict(data);
             self->loadSkins();
             self->setProgress(kConfiguredProgress);
         },
         [weak](const platform::Error& error) {
-            if (auto self = weak.lock()) self->showError(error);
+            auto self = weak.lock();
+            if (!self || !self->m_waitingForConfig) return;
+            self->m_waitingForConfig = false;
+            self->showError(error);
         });
 }
 
@@ -282,11 +288,23 @@ void LoadViewController::relogin() {
             ProgressView::dismissAll();
             auto menu = std::dynamic_pointer_cast<StartViewController>(self->presentedViewController());
             if (!menu) {
-                // Only the account step of the loading can be left waiting by a 401; any other
-                // step goes on by itself and reads the new account when it comes to it.
+                // A 401 leaves the request it answered without a reply. On the account step the
+                // new visitor is the account, and the loading ends. On the configuration the
+                // loading asks again, as the new visitor: the menu needs the configuration and
+                // the textures made from it; once, so that a server refusing every visitor
+                // ends in the quit alert instead of a loop. The image step sends nothing to
+                // the game server and goes on by itself.
                 if (self->m_waitingForAccount) {
                     self->m_waitingForAccount = false;
                     self->loadFinish();
+                } else if (self->m_waitingForConfig && !self->m_errorOccured) {
+                    if (self->m_configAskedAgain) {
+                        self->m_waitingForConfig = false;
+                        self->showError(platform::Error{"coiltrek", 401, "configuration refused again"});
+                    } else {
+                        self->m_configAskedAgain = true;
+                        self->loadConfig();
+                    }
                 }
                 return;
             }

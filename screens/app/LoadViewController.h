@@ -63,6 +63,9 @@ private:
     bool installUser(const nlohmann::json& data, bool isLogin);
 
     bool m_errorOccured = false;
+    // The configuration request is on its way (a 401 leaves it so for good).
+    bool m_waitingForConfig = false;
+    bool m_configAskedAgain = false;
     // The account step is waiting for its reply (only then does a re-login continue the loading).
     bool m_waitingForAccount = false;
     // loadFinish ran: the menu is on its way (or up).

@@ -6,16 +6,42 @@
 #include <cstring>
 #include <string>
 
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/InstanceLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlAppHost.h"
+#include "platform/ui/ViewController.h"
 #include "screens/app/AppDelegate.h"
 #include "screens/app/AppDiagnostics.h"
 #include "screens/app/ProgramUsage.h"
+#include "screens/kit/ConfirmView.h"
 #include "services/net/ServerSettings.h"
+
+namespace {
+
+constexpr const char* kAlreadyRunningText = "游戏已在运行";
+
+// The second copy's only screen: the game's own alert, drawn with the game's font (a desktop
+// message box may have no font for Chinese). Its button, or closing the window, ends the copy
+// with status 1; it touches no stored file.
+int showAlreadyRunning(platform::ui::SdlAppHost& host) {
+    auto& window = host.window();
+    window.setBackgroundColor(platform::ui::Color::white());
+    auto screen = std::make_shared<platform::ui::ViewController>();
+    window.setRootViewController(screen);
+    window.makeKeyAndVisible();
+    ConfirmView::showInView(screen->view(), kAlreadyRunningText, ConfirmViewTypeOk,
+                            [](bool) { platform::ui::Application::shared().quit(1); });
+    AppDiagnostics diagnostics(host);
+    host.run();
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -31,6 +57,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // One copy of the game at a time on the same folders: each copy keeps the preferences in
+    // memory and writes them whole, so a second one would undo the first's changes (an account
+    // made by one would be lost). The second says so and leaves the first alone. Static: the
+    // lock outlasts the preferences' last save at exit, which is registered after it.
+    static platform::InstanceLock lock(platform::Directories::config() / "coiltrek.lock");
+    const bool anotherCopyRuns = lock.state() == platform::InstanceLock::State::HeldElsewhere;
+    if (anotherCopyRuns) std::fprintf(stderr, "coiltrek: %s\n", kAlreadyRunningText);
+    if (lock.state() == platform::InstanceLock::State::Unavailable)
+        platform::Log::warning("app: cannot lock " + (platform::Directories::config() / "coiltrek.lock").string() +
+                               "; a second copy of the game would not be kept out");
+
     platform::RunLoop::main().bindToCurrentThread();
     platform::ui::SdlAppHost::Options options;
     options.size = {platform::Settings::number("window_width", 1136), platform::Settings::number("window_height", 640)};
@@ -41,6 +78,7 @@ int main(int argc, char** argv) {
     options.fullscreen = platform::Settings::boolean("fullscreen", false);
     platform::ui::SdlAppHost host(options);
     if (!host.open()) return 1;
+    if (anotherCopyRuns) return showAlreadyRunning(host);
 
     auto delegate = AppDelegate::sharedPtr();
     delegate->setWindow(std::static_pointer_cast<platform::ui::Window>(host.window().sharedFromThis()));

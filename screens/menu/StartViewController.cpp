@@ -131,8 +131,12 @@ void StartViewController::setUserInfo() {
         if (user && !user->headImageUrl().empty())
             platform::net::setBackgroundImageWithUrl(head, user->headImageUrl(), platform::ui::ControlState::Normal,
                                                      placeholder);
-        else
+        else {
+            // The previous account's avatar may still be on its way: its late answer would
+            // replace the placeholder.
+            platform::net::ImageDownloader::shared().cancelLoad(head.get());
             head->setBackgroundImage(placeholder);
+        }
     }
 }
 

@@ -17,7 +17,16 @@ Cache& cache() {
     static Cache c;
     return c;
 }
+// The longest id the game server takes.
+constexpr size_t kMaxPushIdLength = 256;
 }  // namespace
+
+bool OVPushService::isPlausiblePushId(const std::string& id) {
+    if (id.empty() || id.size() > kMaxPushIdLength) return false;
+    for (unsigned char c : id)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
 
 std::string OVPushService::pathForPushId() {
     return platform::Directories::cache().string() + ".pushid.data";
@@ -32,10 +41,15 @@ std::string OVPushService::pushId() {
             platform::removeLeftoverTemporaries(file.parent_path(), file.filename().string());
             std::string text;
             // An empty file is no push id: look again after the next save instead of pinning "".
-            if (platform::readFile(path, text) && !text.empty())
+            // Neither is a damaged one: its bytes would go with every request and have each of
+            // them refused, so the id is fetched again and the save replaces the file.
+            const bool read = platform::readFile(path, text) && !text.empty();
+            if (read && isPlausiblePushId(text)) {
                 c.value = text;
-            else
+            } else {
+                if (read) platform::Log::warning("the stored push id is not a usable id; registering again");
                 c.missingAt = std::move(path);
+            }
         }
     }
     return c.value.value_or("");

@@ -23,6 +23,9 @@ public:
     static std::string pathForPushId();
     // Writes the id atomically; a failed write is logged and otherwise ignored.
     static void savePushId(const std::string& pushId);
+    // An id the game server takes: 1 to 256 printable ASCII characters without spaces. A stored
+    // id that is not is ignored, as is a bind reply's.
+    static bool isPlausiblePushId(const std::string& id);
 
     // The launch entry point: registers only while no push id is stored.
     static void registerApns();

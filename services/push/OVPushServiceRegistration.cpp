@@ -86,8 +86,9 @@ void OVPushService::pushClientRequestSucceeded(const std::string& operation, con
     if (operation != PushClient::kBindDeviceTokenOperation) return;
     // A bind reply without a usable id is a failed bind: store nothing, register next launch.
     std::string id = platform::jsonutil::stringAt(reply, "regid").value_or("");
-    if (id.empty()) {
-        Log::warning("push service bind failed: the reply holds no regid");
+    if (!isPlausiblePushId(id)) {
+        Log::warning(id.empty() ? "push service bind failed: the reply holds no regid"
+                                : "push service bind failed: the reply's regid is not a usable id");
         return;
     }
     Log::info("push service bind succeeded, regid " + id);

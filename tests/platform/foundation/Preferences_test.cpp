@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -135,3 +136,67 @@ TEST(Directories, TestsNeverTouchTheUsersFolders) {
     for (auto dir : {Directories::config(), Directories::data(), Directories::cache(), Directories::temporary()})
         EXPECT_EQ(dir.string().rfind(root.string(), 0), 0u) << dir;
 }
+
+namespace stored_file_kinds_test {
+
+// Runs `work` in a child process: true when it ends within five seconds with status 0. A read
+// that waits for ever is killed.
+bool endsSoonWithSuccess(const std::function<bool()>& work) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(work() ? 0 : 1);
+    for (int i = 0; i < 100; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::usleep(50000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
+TEST(StoredFiles, OnlyRegularFilesAreReadSoAFifoOrADeviceNeverHoldsTheProgram) {
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } kinds[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    struct Store {
+        fs::path file;
+        std::function<bool()> readsNothing;
+    } stores[] = {
+        {Directories::config() / "settings.json",
+         [] {
+             Settings::reload();
+             return Settings::string("app_version", "default") == "default";
+         }},
+        {Preferences::standard().path(),
+         [] {
+             Preferences::standard().reloadForTesting();
+             return !Preferences::standard().get("x").has_value();
+         }},
+        {Directories::data() / "keychain.json", [] { return !Keychain::get("x").has_value(); }},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& store : stores) {
+            Directories::ensure(store.file.parent_path());
+            kind.make(store.file);
+            std::string bytes;
+            EXPECT_TRUE(endsSoonWithSuccess([&] { return !readFile(store.file, bytes); })) << kind.name;
+            EXPECT_TRUE(endsSoonWithSuccess(store.readsNothing)) << store.file.filename() << " as " << kind.name;
+            fs::remove(store.file);
+        }
+    }
+
+    // A link to a regular file is read as the file.
+    const fs::path target = testenv::tempDir() / "target.json", link = testenv::tempDir() / "link.json";
+    std::ofstream(target) << "{}";
+    fs::create_symlink(target, link);
+    std::string bytes;
+    EXPECT_TRUE(readFile(link, bytes));
+    EXPECT_EQ(bytes, "{}");
+}
+
+}  // namespace stored_file_kinds_test

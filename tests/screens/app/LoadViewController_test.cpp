@@ -194,6 +194,43 @@ TEST_F(LoadTest, A401OnTheAccountStepContinuesTheLoadingWithANewVisitor) {
     EXPECT_EQ(menu(), first) << "the menu is presented once";
 }
 
+TEST_F(LoadTest, A401OnTheConfigurationContinuesTheLoadingWithANewVisitor) {
+    PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, "100001");
+    PrefUtils::setPrefWithKey(USER_SID_KEY, "stale-sid");
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Unauthorized);
+    startLoading();
+    ASSERT_TRUE(pumpUntil([&] { return menuUp(); })) << "the loading is stuck";
+    EXPECT_FALSE(load->errorOccured());
+    auto user = AccountManager::currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_NE(user->userId(), "100001");
+    EXPECT_EQ(user->loginType(), 1);
+    // The menu comes with the configuration and every skin's textures, as after any loading.
+    ASSERT_FALSE(ConfigHelper::skinArr().empty());
+    for (const auto& skin : ConfigHelper::skinArr()) EXPECT_TRUE(skin->headTexture()) << skin->skinId();
+    EXPECT_TRUE(alertTexts(menu()->view()).empty()) << "no message while loading";
+    auto first = menu();
+    pumpFor(1.0);
+    EXPECT_EQ(menu(), first) << "the menu is presented once";
+}
+
+TEST_F(LoadTest, AConfigurationRefusedToTheNewVisitorTooEndsInTheQuitAlert) {
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Unauthorized);
+    // The first visitor's configuration request is refused as well.
+    int visitors = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_ACCOUNT_CHANGE_KEY, [&](const platform::Notification&) {
+            if (++visitors == 1) server->misbehaveNext(gameserver::GameServer::Misbehave::Unauthorized);
+        });
+    startLoading();
+    ASSERT_TRUE(pumpUntil([&] { return load->errorOccured(); }));
+    EXPECT_EQ(visitors, 2);
+    EXPECT_EQ(alertTexts(load->view()), std::vector<std::string>{LoadViewController::kNetworkErrorText});
+    pumpFor(0.5);
+    EXPECT_FALSE(menu());
+    EXPECT_EQ(visitors, 2) << "no more visitors";
+}
+
 TEST_F(LoadTest, ReloginsWithTheMenuUpCloseOnlyWhatTheMenuPresentsAndRemoveStrandedSpinners) {
     startLoading();
     ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/net/ImageDownloader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Resources.h"
 #include "screens/app/RatingPrompt.h"
 #include "screens/game/GameViewController.h"
 #include "screens/kit/ConfirmView.h"
@@ -43,6 +45,32 @@ TEST_F(MenuTest, ShowsVersionNicknameAndARingedAvatar) {
     EXPECT_TRUE(head->clipsToBounds());
     EXPECT_DOUBLE_EQ(head->borderWidth(), 2);
     EXPECT_EQ(head->borderColor(), (platform::ui::Color{255 / 255.0f, 87 / 255.0f, 88 / 255.0f, 1}));
+}
+
+TEST_F(MenuTest, AnAccountWithoutAnAvatarKeepsThePlaceholderWhenThePreviousAvatarArrivesLate) {
+    auto head = menu->userHeadBtn();
+    const auto placeholder = platform::ui::Resources::image(StartViewController::kAvatarPlaceholder);
+    ASSERT_TRUE(placeholder);
+
+    // The avatar of the account being left is on its way when the new account shows.
+    const std::string avatarUrl = server->baseUrl() + "res/activity_checkin.png";
+    AccountManager::currentUser()->setHeadImageUrl(avatarUrl);
+    NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
+    ASSERT_TRUE(AccountManager::setUserWithDict({{"sid", "s2"}, {"user_info", {{"uid", "other"}}}}, true));
+    NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
+    EXPECT_EQ(head->backgroundImageForState(platform::ui::ControlState::Normal), placeholder);
+
+    // Once the picture has come, and its answer had time to reach the menu.
+    auto probe = std::make_shared<int>(0);
+    bool arrived = false;
+    platform::net::ImageDownloader::shared().loadImage(
+        probe, [](platform::graphics::ImagePtr) {}, avatarUrl, nullptr, {},
+        [&](platform::graphics::ImagePtr image, const std::optional<platform::Error>&, const std::string&) {
+            arrived = image != nullptr;
+        });
+    ASSERT_TRUE(pumpUntil([&] { return arrived; }));
+    pumpFor(0.5);
+    EXPECT_EQ(head->backgroundImageForState(platform::ui::ControlState::Normal), placeholder);
 }
 
 TEST_F(MenuTest, TheUnreadCountSetsTheBadgeAndTheIconBadge) {

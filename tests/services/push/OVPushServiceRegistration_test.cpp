@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
@@ -153,16 +154,57 @@ TEST_F(PushRegistration, FailuresStoreNothingAndTheNextLaunchRegistersAgain) {
     EXPECT_EQ(PushClient::shared().registrations(), 1);
 }
 
+TEST_F(PushRegistration, AStoredIdThatIsNoPlausibleIdIsDiscardedAndFetchedAgain) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {"invalid UTF-8", "\xff\xfe\xfd", false},
+        {"a NUL", std::string("abc\0def", 7), false},
+        {"9,000 bytes", std::string(9000, 'a'), false},
+        {"257 bytes", std::string(257, 'a'), false},
+        {"a line break", "abc\ndef", false},
+        {"a space", "abc def", false},
+        {"256 bytes", std::string(256, 'a'), true},
+        {"an id of the push service", "0123456789abcdef0123", true},
+    };
+    for (const auto& c : cases) {
+        OVPushService::resetForTesting();
+        PushClient::shared().resetForTesting();
+        SetUp();
+        std::filesystem::create_directories(std::filesystem::path(OVPushService::pathForPushId()).parent_path());
+        { std::ofstream(OVPushService::pathForPushId(), std::ios::binary) << c.bytes; }
+        EXPECT_EQ(OVPushService::pushId(), c.kept ? c.bytes : "") << c.name;
+        // Every request carries the push id: the server takes them again.
+        uploadtest::Session session;
+        EXPECT_FALSE(session.loginVisitor().empty()) << c.name;
+        OVPushService::registerApns();
+        if (c.kept) {
+            runFor(0.05);
+            EXPECT_EQ(PushClient::shared().registrations(), 0) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(waitFor([] { return !OVPushService::pushId().empty(); })) << c.name;
+        ASSERT_EQ(PushClient::shared().boundTokens().size(), 1u) << c.name;
+        const std::string fresh = PushClient::registrationIdForToken(PushClient::shared().boundTokens()[0]);
+        EXPECT_EQ(OVPushService::pushId(), fresh) << c.name;
+        OVPushService::resetForTesting();
+        EXPECT_EQ(OVPushService::pushId(), fresh) << c.name << ": the file holds the fresh id";
+    }
+}
+
 TEST_F(PushRegistration, ABindReplyWithoutATextRegidIsAFailedBind) {
     auto service = OVPushService::sharedInstance();
     for (const nlohmann::json& reply :
          {nlohmann::json::object(), nlohmann::json{{"regid", 5}}, nlohmann::json{{"regid", ""}},
-          nlohmann::json{{"regid", nullptr}}, nlohmann::json::array(), nlohmann::json("regid")}) {
+          nlohmann::json{{"regid", nullptr}}, nlohmann::json::array(), nlohmann::json("regid"),
+          nlohmann::json{{"regid", std::string(9000, 'a')}}}) {
         service->pushClientRequestSucceeded(PushClient::kBindDeviceTokenOperation, reply);
         EXPECT_EQ(OVPushService::pushId(), "") << reply.dump();
         EXPECT_FALSE(std::filesystem::exists(OVPushService::pathForPushId())) << reply.dump();
     }
-    EXPECT_EQ(linesWith("push service bind failed"), 6);
+    EXPECT_EQ(linesWith("push service bind failed"), 7);
 }
 
 TEST_F(PushRegistration, OtherOperationsSucceedWithOneLogLineAndNothingElse) {
