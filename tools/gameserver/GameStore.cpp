@@ -684,8 +684,8 @@ Reply GameStore::latestActivity(Call& call) {
     if (!s.step()) return Reply::ok(json::object());
     int64_t id = s.integer(0);
     bool received =
-        db().queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day = ?", a.id,
-                           id, today())
+        db().queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day >= ?", a.id,
+                          id, today())
             .has_value();
     return Reply::ok({{"activity",
                        {{"id", id},
@@ -707,10 +707,13 @@ Reply GameStore::activityCoin(Call& call) {
     int64_t type = s.integer(0), coin = s.integer(1);
     if (type == 0 || coin <= 0) return Reply::refuse(400, "该活动没有金币可领");
     // Once per account and server-local day: the claim's row keeps the day it was last made, and
-    // one statement both checks and moves it, so two claims on one day never both pay.
+    // one statement both checks and moves it, so two claims on one day never both pay. Only a
+    // later day pays: when the server's day goes back (its clock is set back, its time zone moves
+    // west), the days up to the last claimed one count as claimed. Days are "YYYY-MM-DD", so text
+    // order is day order; "" (a claim from before daily claims) is before every day.
     db().run(
         "INSERT INTO activity_claims(account_id, activity_id, day) VALUES(?, ?, ?) "
-        "ON CONFLICT(account_id, activity_id) DO UPDATE SET day = excluded.day WHERE day <> excluded.day",
+        "ON CONFLICT(account_id, activity_id) DO UPDATE SET day = excluded.day WHERE excluded.day > day",
         a.id, *id, today());
     if (db().changes() == 0) return Reply::refuse(409, "您今天已经领取过该活动的金币");
     db().run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);
