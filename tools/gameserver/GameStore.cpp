@@ -199,6 +199,8 @@ GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int
     : m_dataDir(dataDir), m_content(std::move(content)), m_nowMillis(std::move(nowMillis)) {
     if (!platform::Directories::ensure(m_dataDir) || !platform::Directories::ensure(m_dataDir / "files"))
         throw DatabaseError("cannot create " + m_dataDir.string());
+    // An upload is written to a temporary file first; a process killed meanwhile leaves it.
+    platform::removeLeftoverTemporaries(m_dataDir / "files");
     m_file = m_dataDir / "gameserver.sqlite3";
     auto first = open();
     // The journal mode is kept in the file; every connection sets the rest itself.
