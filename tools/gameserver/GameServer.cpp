@@ -196,8 +196,8 @@ struct GameServer::Impl {
     }
 
     // Keeps the request for the test helpers and hands the record back.
-    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params, const std::string& contentType,
-                                                  const std::string& body) {
+    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
+                                                  const std::string& contentType, const std::string& body) {
         auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType, body});
         std::lock_guard lock(mutex);
         auto it = lastRequestByPath.find(path);
@@ -388,6 +388,7 @@ int GameServer::start() {
         return 0;
     }
     d.port = port;
+    d.store->setServerAddress(d.options.host, port);
     {
         std::lock_guard lock(d.mutex);
         d.stopRequested = false;

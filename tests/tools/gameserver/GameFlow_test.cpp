@@ -50,15 +50,15 @@ TEST_F(GameFlowTest, RefreshAndProfileUpdates) {
     EXPECT_EQ(info.data()["user_info"]["uid"], s.uid);
     EXPECT_EQ(info.data()["sid"], s.sid);
 
-    Result update =
-        post("user_api/update_user_info",
-             as(s, {{"age", "23"}, {"gender", "2"}, {"headimgurl", "http://x/a.jpg"}, {"push_id", "reg-9"}}));
+    const std::string avatar = m_server->baseUrl() + "res/skin2_avatar.png";
+    Result update = post("user_api/update_user_info",
+                         as(s, {{"age", "23"}, {"gender", "2"}, {"headimgurl", avatar}, {"push_id", "reg-9"}}));
     ASSERT_EQ(update.code(), 200) << update.body;
     EXPECT_EQ(update.data()["state"], "ok");
     const json user = m_server->userPayload(s.uid)["user_info"];
     EXPECT_EQ(user["age"], 23);
     EXPECT_EQ(user["gender"], 2);
-    EXPECT_EQ(user["avatar"], "http://x/a.jpg");
+    EXPECT_EQ(user["avatar"], avatar);
     EXPECT_EQ(user["push_id"], "reg-9");
 
     for (auto [key, value] : {std::pair<const char*, const char*>{"gender", "7"}, {"age", "old"}, {"headimgurl", ""}}) {
