@@ -142,6 +142,11 @@ std::optional<Content> Content::load(const fs::path& dir, std::string& error) {
         if (!need(a.image, "activity")) return std::nullopt;
         c.m_activity = a;
     }
+    for (std::string host : textsAt(root, "avatar_hosts")) {
+        for (char& ch : host)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (!host.empty()) c.m_avatarHosts.push_back(std::move(host));
+    }
     for (const auto& p : member(root, "players")) {
         SeededPlayer player;
         player.nickname = textAt(p, "nickname");

@@ -76,6 +76,9 @@ public:
     const std::vector<SeededMail>& publicMails() const { return m_publicMails; }
     const std::optional<ActivityContent>& activity() const { return m_activity; }
     const std::vector<SeededPlayer>& players() const { return m_players; }
+    // "avatar_hosts": the hosts, lower-cased, beside this server whose pictures an account may
+    // take as its avatar: "host" for the scheme's own port, "host:port" for another.
+    const std::vector<std::string>& avatarHosts() const { return m_avatarHosts; }
 
 private:
     std::vector<SkinContent> m_skins;
@@ -89,6 +92,7 @@ private:
     std::vector<SeededMail> m_publicMails;
     std::optional<ActivityContent> m_activity;
     std::vector<SeededPlayer> m_players;
+    std::vector<std::string> m_avatarHosts;
     std::map<std::string, std::string> m_images;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "services/util/StringUtils.h"
+#include "tools/gameserver/BufferedServer.h"
 #include "tools/gameserver/GameStore.h"
 #include "tools/gameserver/RequestSigning.h"
 
@@ -32,9 +33,6 @@ namespace {
 // boundaries around the file.
 constexpr size_t kMaxUploadFileBytes = platform::net::UploadClient::kMaxFileBytes;
 constexpr size_t kMaxUploadBytes = kMaxUploadFileBytes + 64 * 1024;
-// Every connection holds a worker while it is open: enough for many keep-alive clients and a
-// few dozen slow ones at once, each of which the read timeout ends soon.
-constexpr size_t kWorkers = 128;
 // cpp-httplib itself answers a bare HTTP 413 to a form body above 8 KiB; the handler keeps the
 // same limit in case the library's changes.
 constexpr size_t kMaxFormBytes = 8 * 1024;
@@ -102,9 +100,7 @@ struct GameServer::Impl {
     fs::path dataDir;
     bool ownsDataDir = false;
     std::unique_ptr<GameStore> store;
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    std::atomic<bool> listenEnded{false};
+    std::unique_ptr<BufferedServer> server;
     std::atomic<int> port{0};
     std::atomic<int64_t> clockOffset{0};
 
@@ -196,8 +192,8 @@ struct GameServer::Impl {
     }
 
     // Keeps the request for the test helpers and hands the record back.
-    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params, const std::string& contentType,
-                                                  const std::string& body) {
+    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
+                                                  const std::string& contentType, const std::string& body) {
         auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType, body});
         std::lock_guard lock(mutex);
         auto it = lastRequestByPath.find(path);
@@ -285,8 +281,6 @@ struct GameServer::Impl {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-        s.set_read_timeout(options.readTimeoutSeconds, 0);
         // A body above a limit that the library itself enforces gets the envelope too, not an empty 413.
         s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
                                                                     httplib::Response& res) {
@@ -350,7 +344,7 @@ GameServer::~GameServer() {
 
 int GameServer::start() {
     Impl& d = *m_impl;
-    if (d.thread.joinable()) return d.port;
+    if (d.server) return d.port;
     if (!d.store) {
         if (d.options.dataDir.empty()) {
             std::string pattern = (fs::temp_directory_path() / "coiltrek-gameserver-XXXXXX").string();
@@ -378,7 +372,9 @@ int GameServer::start() {
             return 0;
         }
     }
-    d.server = std::make_unique<httplib::Server>();
+    BufferedServer::Limits limits;
+    limits.requestDeadline = std::chrono::milliseconds(d.options.requestDeadlineMillis);
+    d.server = std::make_unique<BufferedServer>(limits);
     d.routes(*this);
     int port = d.options.port == 0 ? d.server->bind_to_any_port(d.options.host)
                                    : (d.server->bind_to_port(d.options.host, d.options.port) ? d.options.port : -1);
@@ -388,19 +384,13 @@ int GameServer::start() {
         return 0;
     }
     d.port = port;
+    d.store->setServerAddress(d.options.host, port);
     {
         std::lock_guard lock(d.mutex);
         d.stopRequested = false;
     }
-    d.listenEnded = false;
-    d.thread = std::thread([&d] {
-        d.server->listen_after_bind();
-        d.listenEnded = true;
-    });
-    // stop() is only heard once the server runs: return when it accepts connections.
-    while (!d.server->is_running() && !d.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!d.server->is_running()) {
-        d.thread.join();
+    if (!d.server->startServing()) {
+        platform::Log::error("gameserver: cannot serve on " + d.options.host + ":" + std::to_string(port));
         d.server.reset();
         return 0;
     }
@@ -409,15 +399,13 @@ int GameServer::start() {
 
 void GameServer::stop() {
     Impl& d = *m_impl;
-    if (!d.thread.joinable()) return;
+    if (!d.server) return;
     {
         std::lock_guard lock(d.mutex);
         d.stopRequested = true;
     }
     d.stopping.notify_all();
-    while (!d.server->is_running() && !d.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    d.server->stop();
-    d.thread.join();
+    d.server->stopServing();
     d.server.reset();
 }
 

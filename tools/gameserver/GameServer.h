@@ -45,8 +45,8 @@ struct Options {
     std::string signingKey = services::kDefaultSigningKey;
     std::filesystem::path contentDir;  // resources/server (skin images, texts); empty: found next to the sources
     bool testControl = false;          // serve the test control endpoint (see above)
-    // How long a connection may stay silent while the server waits for its request.
-    int readTimeoutSeconds = 2;
+    // How long a request may take to arrive, headers and body together, from its first byte.
+    int requestDeadlineMillis = 3000;
 };
 
 // A parameter set as it arrived in a form body (decoded).

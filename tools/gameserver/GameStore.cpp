@@ -99,6 +99,12 @@ std::optional<T> parseNumber(const std::string& text) {
     return value;
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 json parseAttachments(const std::string& text) {
     auto parsed = platform::jsonutil::parse(text);
     return parsed && parsed->is_array() ? *parsed : json::array();
@@ -199,6 +205,8 @@ GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int
     : m_dataDir(dataDir), m_content(std::move(content)), m_nowMillis(std::move(nowMillis)) {
     if (!platform::Directories::ensure(m_dataDir) || !platform::Directories::ensure(m_dataDir / "files"))
         throw DatabaseError("cannot create " + m_dataDir.string());
+    // An upload is written to a temporary file first; a process killed meanwhile leaves it.
+    platform::removeLeftoverTemporaries(m_dataDir / "files");
     m_file = m_dataDir / "gameserver.sqlite3";
     auto first = open();
     // The journal mode is kept in the file; every connection sets the rest itself.
@@ -397,6 +405,52 @@ int64_t GameStore::createAccount(int64_t loginType) {
     return id;
 }
 
+void GameStore::setServerAddress(const std::string& host, int port) {
+    std::vector<std::string> hosts = {lowerAscii(host)};
+    const bool wildcard = host == "0.0.0.0" || host == "::";
+    if (wildcard || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0)
+        hosts.insert(hosts.end(), {"127.0.0.1", "localhost", "::1"});
+    std::vector<std::string> authorities;
+    for (const auto& h : hosts) {
+        if (h == "0.0.0.0" || h == "::") continue;
+        authorities.push_back((h.find(':') == std::string::npos ? h : "[" + h + "]") + ":" + std::to_string(port));
+    }
+    std::lock_guard lock(m_addressMutex);
+    m_ownAuthorities = std::move(authorities);
+}
+
+bool GameStore::acceptableAvatar(const std::string& url) {
+    // Printable ASCII without spaces or backslashes: nothing two URL readers could take apart
+    // differently.
+    for (unsigned char c : url)
+        if (c <= 0x20 || c >= 0x7f || c == '\\') return false;
+    const std::string lowered = lowerAscii(url);
+    size_t authorityAt = 0;
+    if (lowered.rfind("http://", 0) == 0)
+        authorityAt = 7;
+    else if (lowered.rfind("https://", 0) == 0)
+        authorityAt = 8;
+    else
+        return false;
+    const size_t pathAt = std::min(url.find_first_of("/?#", authorityAt), url.size());
+    const std::string authority = lowered.substr(authorityAt, pathAt - authorityAt);
+    // User information would let "http://named.host@elsewhere/" pass for the named host.
+    if (authority.empty() || authority.find('@') != std::string::npos) return false;
+    const auto& named = m_content.avatarHosts();
+    if (std::find(named.begin(), named.end(), authority) != named.end()) return true;
+    {
+        std::lock_guard lock(m_addressMutex);
+        if (std::find(m_ownAuthorities.begin(), m_ownAuthorities.end(), authority) == m_ownAuthorities.end())
+            return false;
+    }
+    // On this server: a content picture or an upload, exactly as the server names them.
+    const std::string path = url.substr(pathAt);
+    if (path.rfind("/res/", 0) == 0) return m_content.image(path.substr(5)) != nullptr;
+    if (path.rfind("/files/", 0) == 0)
+        return db().queryInteger("SELECT 1 FROM uploads WHERE name = ?", path.substr(7)).has_value();
+    return false;
+}
+
 std::string GameStore::avatarUrl(const std::string& stored, const std::string& baseUrl) const {
     if (stored.rfind("res:", 0) == 0) return Content::imageUrl(baseUrl, stored.substr(4));
     return stored;
@@ -558,8 +612,7 @@ Reply GameStore::updateUserInfo(Call& call) {
         a.gender = *gender;
     }
     if (const std::string* url = call.find("headimgurl")) {
-        if (url->empty() || url->size() > kMaxUrlLength || !StringUtils::utf16Length(*url))
-            return Reply::refuse(400, "参数错误：headimgurl");
+        if (url->size() > kMaxUrlLength || !acceptableAvatar(*url)) return Reply::refuse(400, "参数错误：headimgurl");
         a.avatar = *url;
     }
     if (const std::string* pushId = call.find("push_id")) {
@@ -684,8 +737,8 @@ Reply GameStore::latestActivity(Call& call) {
     if (!s.step()) return Reply::ok(json::object());
     int64_t id = s.integer(0);
     bool received =
-        db().queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day = ?", a.id,
-                           id, today())
+        db().queryInteger("SELECT 1 FROM activity_claims WHERE account_id = ? AND activity_id = ? AND day >= ?", a.id,
+                          id, today())
             .has_value();
     return Reply::ok({{"activity",
                        {{"id", id},
@@ -707,10 +760,13 @@ Reply GameStore::activityCoin(Call& call) {
     int64_t type = s.integer(0), coin = s.integer(1);
     if (type == 0 || coin <= 0) return Reply::refuse(400, "该活动没有金币可领");
     // Once per account and server-local day: the claim's row keeps the day it was last made, and
-    // one statement both checks and moves it, so two claims on one day never both pay.
+    // one statement both checks and moves it, so two claims on one day never both pay. Only a
+    // later day pays: when the server's day goes back (its clock is set back, its time zone moves
+    // west), the days up to the last claimed one count as claimed. Days are "YYYY-MM-DD", so text
+    // order is day order; "" (a claim from before daily claims) is before every day.
     db().run(
         "INSERT INTO activity_claims(account_id, activity_id, day) VALUES(?, ?, ?) "
-        "ON CONFLICT(account_id, activity_id) DO UPDATE SET day = excluded.day WHERE day <> excluded.day",
+        "ON CONFLICT(account_id, activity_id) DO UPDATE SET day = excluded.day WHERE excluded.day > day",
         a.id, *id, today());
     if (db().changes() == 0) return Reply::refuse(409, "您今天已经领取过该活动的金币");
     db().run("UPDATE accounts SET coin = coin + ? WHERE id = ?", coin, a.id);

@@ -37,6 +37,10 @@ public:
     GameStore(const std::filesystem::path& dataDir, Content content, std::function<int64_t()> nowMillis);
     ~GameStore();
 
+    // Where the server listens, once it does: an avatar URL on this server names this address
+    // (or a loopback name for it, when it listens there or everywhere).
+    void setServerAddress(const std::string& host, int port);
+
     // Whether `path` names an endpoint.
     bool hasEndpoint(const std::string& path) const;
     // Runs one endpoint; `baseUrl` (ending with "/") is where the reply's URLs point.
@@ -91,6 +95,9 @@ private:
     std::string newSession(int64_t accountId);
     nlohmann::json payload(const Account& account, const std::string& baseUrl);
     std::string avatarUrl(const std::string& stored, const std::string& baseUrl) const;
+    // Whether an account may show `url` to others as its avatar: a content picture or an upload
+    // of this server, or any picture on a host the content names.
+    bool acceptableAvatar(const std::string& url);
     nlohmann::json clientAttachments(const nlohmann::json& stored, const std::string& baseUrl) const;
     void grantAttachments(int64_t accountId, const nlohmann::json& stored);
     struct StoredMail {
@@ -137,6 +144,8 @@ private:
     mutable std::vector<std::unique_ptr<Database>> m_idle;  // open connections not in use
     // Held across each writing transaction: writers queue here instead of in SQLite's busy wait.
     mutable std::mutex m_writeMutex;
+    mutable std::mutex m_addressMutex;
+    std::vector<std::string> m_ownAuthorities;  // "host:port" of this server, lower-cased, under m_addressMutex
     mutable std::mutex m_imagesMutex;
     std::map<std::string, std::string> m_generatedImages;  // share QR codes by name, under m_imagesMutex
 };

@@ -303,7 +303,8 @@ TEST_F(ChooserTest, AnOwnPictureShowsAsTheSelectedAlbumHead) {
 
 TEST_F(ChooserTest, ChoosingAHeadSendsItOnceAndMovesTheRing) {
     auto heads = ownSkins(3);
-    std::string own = server->baseUrl() + "files/own.jpg";
+    // Sent back to the server, which takes only its own pictures: one that is no skin's head.
+    std::string own = server->baseUrl() + "res/activity_checkin.png";
     AccountManager::currentUser()->setHeadImageUrl(own);
     auto popup = open();
     accounttest::NotificationLog log;

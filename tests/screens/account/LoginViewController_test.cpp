@@ -246,7 +246,8 @@ TEST_F(LoginTest, CompletionSendsOnlyWhatChangedAndClosesToTheMenu) {
         ASSERT_TRUE(screen);
         auto user = AccountManager::currentUser();
         std::string oldName = user->nickName(), oldAvatar = user->headImageUrl();
-        std::string avatarUrl = server->baseUrl() + "files/picked.jpg";
+        // A picture of the server's own: it takes no other avatar.
+        std::string avatarUrl = server->baseUrl() + "res/skin2_avatar.png";
         if (c.avatar) screen->avatarUpdated(nullptr, avatarUrl);
         accounttest::NotificationLog log;
         int64_t before = server->requestCount();

@@ -41,6 +41,36 @@ TEST_F(ActivityClaim, PaysOncePerAccountAndDay) {
     EXPECT_EQ(post("activity_api/get_coin", as(other, {{"act_id", id}})).code(), 200);
 }
 
+// The server's day can go back: its clock is set back, or its time zone moves west across
+// midnight (UTC+14 to UTC-12 and back is a day back and a day forward). A day once claimed stays
+// claimed, and so does every day before it.
+TEST_F(ActivityClaim, ADayThatComesBackIsNotPaidAgain) {
+    Session s = visitor();
+    const std::string id = activityId(s);
+    const int64_t start = *m_server->coins(s.uid);
+    ASSERT_EQ(post("activity_api/get_coin", as(s, {{"act_id", id}})).code(), 200);
+    struct Step {
+        int64_t move;  // of the server's clock, before the claim
+        int64_t code;
+    };
+    const Step steps[] = {
+        {-kNextDay, 409},      // the day before the claimed one
+        {kNextDay, 409},       // the claimed day again
+        {-2 * kNextDay, 409},  // further back
+        {3 * kNextDay, 200},   // the day after the claimed one: a new day
+        {-kNextDay, 409},
+    };
+    int64_t paid = 1;
+    for (const Step& step : steps) {
+        m_server->advanceClock(step.move);
+        SCOPED_TRACE(step.move);
+        EXPECT_EQ(received(s), step.code == 409 ? 1 : 0) << "the activity shows whether it can be claimed";
+        EXPECT_EQ(post("activity_api/get_coin", as(s, {{"act_id", id}})).code(), step.code);
+        paid += step.code == 200;
+    }
+    EXPECT_EQ(*m_server->coins(s.uid), start + 100 * paid);
+}
+
 TEST_F(ActivityClaim, DataFromBeforeDailyClaimsStillOpensAndClaims) {
     Session s = visitor();
     const std::string id = activityId(s);

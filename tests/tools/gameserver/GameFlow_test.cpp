@@ -1,4 +1,8 @@
 // Whole conversations with the server, as the game has them.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/foundation/Directories.h"
 #include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 
@@ -46,15 +50,15 @@ TEST_F(GameFlowTest, RefreshAndProfileUpdates) {
     EXPECT_EQ(info.data()["user_info"]["uid"], s.uid);
     EXPECT_EQ(info.data()["sid"], s.sid);
 
-    Result update =
-        post("user_api/update_user_info",
-             as(s, {{"age", "23"}, {"gender", "2"}, {"headimgurl", "http://x/a.jpg"}, {"push_id", "reg-9"}}));
+    const std::string avatar = m_server->baseUrl() + "res/skin2_avatar.png";
+    Result update = post("user_api/update_user_info",
+                         as(s, {{"age", "23"}, {"gender", "2"}, {"headimgurl", avatar}, {"push_id", "reg-9"}}));
     ASSERT_EQ(update.code(), 200) << update.body;
     EXPECT_EQ(update.data()["state"], "ok");
     const json user = m_server->userPayload(s.uid)["user_info"];
     EXPECT_EQ(user["age"], 23);
     EXPECT_EQ(user["gender"], 2);
-    EXPECT_EQ(user["avatar"], "http://x/a.jpg");
+    EXPECT_EQ(user["avatar"], avatar);
     EXPECT_EQ(user["push_id"], "reg-9");
 
     for (auto [key, value] : {std::pair<const char*, const char*>{"gender", "7"}, {"age", "old"}, {"headimgurl", ""}}) {
@@ -340,6 +344,37 @@ TEST_F(GameFlowTest, UploadLimitIsTheClientsAndARefusalIsAnEnvelope) {
             EXPECT_EQ(reply.value("error", ""), "请求内容过大") << c.what;
         }
     }
+}
+
+// A process killed while it wrote an upload leaves the file's temporary copy behind; the server
+// removes such leftovers when it starts, and nothing else.
+TEST_F(GameFlowTest, AStartRemovesTheTemporaryFilesOfUploadsItWasKilledIn) {
+    Session s = visitor();
+    const std::string token = post("config/get_upload_token", as(s, {{"bucket", "tarnel"}})).data()["token"];
+    httplib::MultipartFormDataItems items = {{"token", token, "", ""}, {"file", "\x89PNG kept", "a.png", "image/png"}};
+    auto res = m_client->Post("/upload", items);
+    ASSERT_TRUE(res && res->status == 200);
+    const std::string key = platform::jsonutil::parse(res->body).value()["key"];
+    m_server->stop();
+
+    // A process that has ended, as one killed during the write has.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::filesystem::path files = testenv::tempDir() / "server" / "files";
+    const std::string name = "0123456789abcdef0123456789abcdef.jpg.tmp-";
+    const auto leftover = files / (name + std::to_string(ended) + "-42");
+    // A write still under way in a live process (this one) keeps its file.
+    const auto running = files / (name + std::to_string(::getpid()) + "-7");
+    for (const auto& file : {leftover, running}) ASSERT_TRUE(platform::writeFileAtomically(file, "partial"));
+
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    startServer(options);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(get("/files/" + key).body, "\x89PNG kept") << "finished uploads stay";
 }
 
 TEST_F(GameFlowTest, ASecondLoginElsewhereMakesTheOldSidStale) {

@@ -3,12 +3,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -175,13 +177,13 @@ int openSlowConnection(int port) {
     return fd;
 }
 
-// Every open connection holds one of the server's workers: clients that send their request
-// slowly, and keep-alive clients between requests, must not keep others waiting.
+// Clients that send their request slowly, and keep-alive clients between requests, must not
+// keep others waiting.
 TEST_F(ProtocolTest, SlowAndKeepAliveClientsDoNotStarveOthers) {
-    // A long read timeout keeps the slow connections open for the whole test.
+    // A long deadline keeps the slow connections open for the whole test.
     Options options;
     options.dataDir = testenv::tempDir() / "server";
-    options.readTimeoutSeconds = 30;
+    options.requestDeadlineMillis = 30000;
     startServer(options);
     std::vector<int> slow;
     for (int i = 0; i < 40; ++i) {
@@ -209,6 +211,80 @@ TEST_F(ProtocolTest, SlowAndKeepAliveClientsDoNotStarveOthers) {
     // Far below the read timeout: nobody waited for a slow connection to be let go.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     for (int fd : slow) ::close(fd);
+}
+
+// Clients that send their request a byte at a time, more of them than the server has workers:
+// each is cut at its request's deadline, and meanwhile a normal client is answered at once.
+TEST_F(ProtocolTest, TricklingClientsAreCutAtTheirDeadlineAndStarveNobody) {
+    constexpr auto kDeadline = std::chrono::milliseconds(2500);
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    options.requestDeadlineMillis = static_cast<int>(kDeadline.count());
+    startServer(options);
+    constexpr int kTricklers = 160;
+    // Headers that never end: one byte every 100 ms would last far beyond the deadline.
+    const std::string request =
+        "POST /config/config_v3_ios HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct Trickler {
+        int fd = -1;
+        size_t sent = 0;
+        std::chrono::steady_clock::time_point firstByte, cut;
+        std::string reply;
+    };
+    std::vector<Trickler> tricklers(kTricklers);
+    for (auto& t : tricklers) {
+        // Not blocking: a server that cannot take them all at once must not stall the test.
+        t.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(t.fd, 0);
+        int rc = ::connect(t.fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(rc == 0 || errno == EINPROGRESS);
+    }
+    std::atomic<int> cut{0};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread trickle([&] {
+        while (cut < kTricklers && std::chrono::steady_clock::now() - started < 4 * kDeadline) {
+            for (auto& t : tricklers) {
+                if (t.cut != std::chrono::steady_clock::time_point()) continue;
+                pollfd p{t.fd, POLLIN, 0};
+                if (t.sent > 0 && ::poll(&p, 1, 0) == 1) {
+                    char buffer[512];
+                    ssize_t n = ::recv(t.fd, buffer, sizeof buffer, 0);
+                    if (n > 0) t.reply.assign(buffer, static_cast<size_t>(n));
+                    t.cut = std::chrono::steady_clock::now();
+                    ++cut;
+                    continue;
+                }
+                if (t.sent < request.size() && ::send(t.fd, &request[t.sent], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+                    if (t.sent++ == 0) t.firstByte = std::chrono::steady_clock::now();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto asked = std::chrono::steady_clock::now();
+    Result answered = post("config/config_v3_ios", common());
+    const auto answerTook = std::chrono::steady_clock::now() - asked;
+    const int cutWhenAnswered = cut;
+    trickle.join();
+    EXPECT_EQ(answered.code(), 200);
+    EXPECT_EQ(cutWhenAnswered, 0) << "the normal client was answered while the slow ones were still sending";
+    EXPECT_LT(answerTook, kDeadline / 2);
+    EXPECT_EQ(cut, kTricklers);
+    for (const auto& t : tricklers) {
+        if (t.cut != std::chrono::steady_clock::time_point()) {
+            EXPECT_GE(t.cut - t.firstByte, kDeadline - std::chrono::milliseconds(200));
+            EXPECT_LT(t.cut - t.firstByte, kDeadline + std::chrono::seconds(2));
+            if (!t.reply.empty()) {
+                EXPECT_EQ(t.reply.rfind("HTTP/1.1 408", 0), 0u) << t.reply;
+            }
+        }
+        ::close(t.fd);
+    }
 }
 
 TEST_F(ProtocolTest, AnUnfinishedRequestIsGivenUpSoon) {
