@@ -26,7 +26,7 @@ std::optional<std::string> storedString(const char* key) {
 // (stored by an earlier version) counts as none, so the launch logs a visitor in.
 std::optional<std::string> storedToken(const char* key) {
     auto v = storedString(key);
-    if (v && !TokenUtils::isSendable(*v)) {
+    if (v && !v->empty() && !TokenUtils::isSendable(*v)) {
         platform::Log::warning(std::string("account: the stored ") + key + " cannot be sent; ignored");
         return std::nullopt;
     }
