@@ -70,9 +70,12 @@ double doubleValue(const Json& v) {
 
 std::string stringValue(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+    // is_number_integer() holds for unsigned values too, so the unsigned case comes first:
+    // read as int64, a value above its range would print as negative.
     if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
-    if (v.is_number_float()) return v.dump();
+    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+    // JSON has no text for NaN and infinity (they would print as "null"): they read as absent.
+    if (v.is_number_float()) return std::isfinite(v.get<double>()) ? v.dump() : std::string();
     return {};
 }
 

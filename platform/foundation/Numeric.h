@@ -14,4 +14,11 @@ inline int64_t saturatingInt64(double d) {
     return static_cast<int64_t>(d);
 }
 
+// a − b, held at the int64 limits instead of overflowing.
+inline int64_t saturatingSubtract(int64_t a, int64_t b) {
+    int64_t result = 0;
+    if (!__builtin_sub_overflow(a, b, &result)) return result;
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 }  // namespace platform

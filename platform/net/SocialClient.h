@@ -31,7 +31,8 @@ public:
         std::string platform;
         std::string title;
         std::string text;
-        std::string url;  // the link registered for the platform
+        std::string url;    // the link registered for the platform
+        std::string appId;  // the app id (Weibo: app key) registered for the platform; secrets are not kept
         int imageWidth = 0;
         int imageHeight = 0;
         uint64_t imageHash = 0;  // FNV-1a of the pixels; 0 without an image

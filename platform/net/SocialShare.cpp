@@ -89,7 +89,9 @@ void SocialClient::postShare(const std::string& platform, const std::string& tex
     post.platform = platform;
     post.title = s.title;
     post.text = platform == "sina" && !s.sinaText.empty() ? s.sinaText : text;
-    post.url = platform == "sina" ? s.sina.url : (platform == "qq" || platform == "qzone") ? s.qq.url : s.weChat.url;
+    const auto& registered = platform == "sina" ? s.sina : (platform == "qq" || platform == "qzone") ? s.qq : s.weChat;
+    post.url = registered.url;
+    post.appId = registered.appId;
     if (image) {
         post.imageWidth = image->width;
         post.imageHeight = image->height;

@@ -167,14 +167,21 @@ void ChooseHeadView::updateHeadWithUrl(const std::string& url) {
         nlohmann::json{{"headimgurl", url}},
         [weak, spinner, url, accountId](const nlohmann::json&) {
             spinner->dismiss();
-            if (auto user = AccountManager::currentUser(); user && user->userId() == accountId)
+            // The avatar belongs to the account it was sent for; when another one came in
+            // meanwhile, nothing changed that anyone should hear of.
+            auto user = AccountManager::currentUser();
+            bool changed = user && user->userId() == accountId;
+            if (changed) {
                 user->setHeadImageUrl(url);
-            NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
+                NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
+            } else {
+                Log::info("choose head: the avatar was answered after its account was replaced");
+            }
             auto self = weak.lock();
             if (!self) return;
             self->m_updating = false;
             self->update();
-            if (self->m_chooseCallback) self->m_chooseCallback(url);
+            if (changed && self->m_chooseCallback) self->m_chooseCallback(url);
         },
         [weak, spinner](const Error& error) {
             spinner->dismiss();

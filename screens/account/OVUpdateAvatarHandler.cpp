@@ -1,8 +1,8 @@
 #include "screens/account/OVUpdateAvatarHandler.h"
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
@@ -146,9 +146,14 @@ void OVUpdateAvatarHandler::sendAvatarUrl(const graphics::ImagePtr& image, const
         nlohmann::json{{"headimgurl", url}},
         [self, image, url, accountId](const nlohmann::json&) {
             self->finish(std::nullopt);
-            // The avatar belongs to the account it was sent for.
-            if (auto user = AccountManager::currentUser(); user && user->userId() == accountId)
-                user->setHeadImageUrl(url);
+            // The avatar belongs to the account it was sent for; when another one came in
+            // meanwhile, the screen is not told of a change its account did not get.
+            auto user = AccountManager::currentUser();
+            if (!user || user->userId() != accountId) {
+                Log::info("avatar: the new avatar was answered after its account was replaced");
+                return;
+            }
+            user->setHeadImageUrl(url);
             NotificationUtils::sendNotification(NOTIFICATION_UPDATE_USER_KEY);
             if (auto delegate = self->delegate()) delegate->avatarUpdated(image, url);
         },

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Log.h"
 #include "platform/net/SocialClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
@@ -19,6 +20,7 @@
 #include "services/config/ConfigHelper.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
+#include "services/util/TokenUtils.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -105,7 +107,12 @@ void ShareTipView::loaded(const nlohmann::json& data, const std::string& askingU
     const nlohmann::json& code = jsonutil::member(data, "share_code");
     const auto user = AccountManager::currentUser();
     if ((code.is_string() || code.is_number()) && user && !askingUserId.empty() && user->userId() == askingUserId) {
-        PrefUtils::setPrefWithKey(SHARE_CODE_KEY, code, askingUserId);
+        // The code goes back with every later share request: one the server could not read
+        // again is not kept, and the link above still works.
+        if (TokenUtils::isSendable(code))
+            PrefUtils::setPrefWithKey(SHARE_CODE_KEY, code, askingUserId);
+        else
+            Log::warning("share: a share code that cannot be sent back was not stored");
     }
 }
 

@@ -1,10 +1,11 @@
 #include "screens/skin/SkinViewController.h"
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Numeric.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutLoader.h"
 #include "screens/kit/ConfirmView.h"
@@ -174,6 +175,12 @@ void SkinViewController::buySkin(int64_t skinId, int64_t cost, const std::string
     auto host = view();
     if (!user || !host) return;
     std::weak_ptr<SkinViewController> weak = std::static_pointer_cast<SkinViewController>(sharedController());
+    // A price below zero is a broken catalogue entry, not a gift: nothing is asked or sent.
+    if (cost < 0) {
+        Log::warning("skin: refusing to buy skin " + std::to_string(skinId) + " at the price " + std::to_string(cost));
+        TipView::showInView(host, "该皮肤暂时无法购买");
+        return;
+    }
     if (user->coin() < cost) {
         ConfirmView::showInView(host, "金币不足，立即获取免费金币？", ConfirmViewTypeConfirmDeny,
                                 std::string("免费金币"), std::string("不了"), std::nullopt, [weak](bool confirmed) {
@@ -194,18 +201,24 @@ void SkinViewController::buySkin(int64_t skinId, int64_t cost, const std::string
         auto host = self->view();
         std::weak_ptr<ProgressView> spinner = ProgressView::showProgressInView(host);
         self->m_buying = true;
+        std::string buyer = AccountManager::currentUserId().value_or("");
         SnakeAPI::skinApiBuySkinWithSkinId(
             skinId,
-            [weak, spinner, skinId, cost](const nlohmann::json&) {
+            [weak, spinner, skinId, cost, buyer](const nlohmann::json&) {
                 if (auto s = spinner.lock()) s->dismiss();
+                // The server has taken the coins: the account changes whether the shop is still
+                // shown or not, but only the account that bought (another may have logged in since).
+                auto user = AccountManager::currentUser();
+                if (user && user->userId() == buyer) {
+                    user->addSkinId(skinId);
+                    user->setCoin(saturatingSubtract(user->coin(), cost));
+                } else {
+                    Log::info("skin: a purchase answered after its account was replaced");
+                }
                 auto self = weak.lock();
                 if (!self) return;
                 self->m_buying = false;
                 TipView::showInView(self->view(), "恭喜你购买成功");
-                if (auto user = AccountManager::currentUser()) {
-                    user->addSkinId(skinId);
-                    user->setCoin(user->coin() - cost);
-                }
                 self->setCoin();
                 self->reload();
             },

@@ -7,6 +7,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
+#include "services/util/TokenUtils.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ std::optional<std::string> storedString(const char* key) {
     return v->get<std::string>();
 }
 
+// An id or sid that every later request of the account carries; one the server could not read
+// (stored by an earlier version) counts as none, so the launch logs a visitor in.
+std::optional<std::string> storedToken(const char* key) {
+    auto v = storedString(key);
+    if (v && !v->empty() && !TokenUtils::isSendable(*v)) {
+        platform::Log::warning(std::string("account: the stored ") + key + " cannot be sent; ignored");
+        return std::nullopt;
+    }
+    return v;
+}
+
 }  // namespace
 
 std::shared_ptr<User> AccountManager::currentUser() {
@@ -29,12 +41,12 @@ std::shared_ptr<User> AccountManager::currentUser() {
 
 std::optional<std::string> AccountManager::currentUserId() {
     if (current()) return current()->userId();
-    return storedString(SNAKE_USER_ID_KEY);
+    return storedToken(SNAKE_USER_ID_KEY);
 }
 
 std::optional<std::string> AccountManager::currentUserSid() {
     if (current()) return current()->sid();
-    return storedString(USER_SID_KEY);
+    return storedToken(USER_SID_KEY);
 }
 
 bool AccountManager::setUserWithDict(const nlohmann::json& dict, bool isLogin) {
@@ -42,6 +54,14 @@ bool AccountManager::setUserWithDict(const nlohmann::json& dict, bool isLogin) {
     if (user->userId().empty()) {
         platform::Log::error(isLogin ? "login reply without a user id; the current account is kept"
                                      : "user refresh without a user id; ignored");
+        return false;
+    }
+    // Both go back with every request of the account: one the server cannot read would make
+    // each of them fail, this launch and the next. An empty sid is no session, as before.
+    if (!TokenUtils::isSendable(user->userId()) || (!user->sid().empty() && !TokenUtils::isSendable(user->sid()))) {
+        platform::Log::error(isLogin ? "login reply with a user id or sid that cannot be sent back; the current "
+                                       "account is kept"
+                                     : "user refresh with a user id or sid that cannot be sent back; ignored");
         return false;
     }
     if (!isLogin) {

@@ -9,6 +9,7 @@
 #include "services/net/OVHTTPClient.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
+#include "services/util/TokenUtils.h"
 
 using nlohmann::json;
 
@@ -172,7 +173,15 @@ void SnakeAPI::shareApiGetShareInfoSuccess(Success success, Failure failure) {
     setOrRemove(params, "sid", currentSid());
     if (auto user = AccountManager::currentUser()) {
         auto code = PrefUtils::prefForKey(SHARE_CODE_KEY, user->userId());
-        if (code && !code->is_null()) params["share_code"] = *code;
+        if (code && !code->is_null()) {
+            // An earlier version stored any code; one the server cannot read would fail every request.
+            if (TokenUtils::isSendable(*code)) {
+                params["share_code"] = *code;
+            } else {
+                platform::Log::warning("SnakeAPI: the stored share code cannot be sent; dropped");
+                PrefUtils::setPrefWithKey(SHARE_CODE_KEY, nullptr, user->userId());
+            }
+        }
     }
     post("share_api/get_share_info", params, std::move(success), std::move(failure));
 }

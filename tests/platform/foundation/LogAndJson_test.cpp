@@ -95,6 +95,33 @@ TEST(JsonUtil, IntegerValueFollowsThePlatformsLenientConversion) {
     for (const auto& c : cases) EXPECT_EQ(jsonutil::integerValue(c.in), c.out) << c.in.dump();
 }
 
+TEST(JsonUtil, StringValueWritesEveryNumberAsItsOwnDecimalText) {
+    struct Case {
+        json in;
+        std::string out;
+    } cases[] = {
+        {json(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+        {json(std::numeric_limits<int64_t>::max()), "9223372036854775807"},
+        {json(9223372036854775808ull), "9223372036854775808"},
+        {json(std::numeric_limits<uint64_t>::max()), "18446744073709551615"},
+        {json::parse("18446744073709551615"), "18446744073709551615"},
+        {json(-1), "-1"},
+        {json(0u), "0"},
+        {json(0.5), "0.5"},
+        {json(-2.25), "-2.25"},
+        {json(1e300), "1e+300"},
+        {json(std::numeric_limits<double>::infinity()), ""},
+        {json(std::nan("")), ""},
+        {json("abc"), "abc"},
+        {json(""), ""},
+        {json("-1"), "-1"},
+        {json(true), ""},
+        {json(nullptr), ""},
+        {json::object(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonutil::stringValue(c.in), c.out) << c.in.dump();
+}
+
 TEST(JsonUtil, NotANumberAndInfinityReadAsAbsent) {
     struct Case {
         json in;

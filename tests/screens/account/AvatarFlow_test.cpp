@@ -346,6 +346,39 @@ TEST_F(ChooserTest, ARefusedChoiceIsShownInThePopup) {
     EXPECT_TRUE(ProgressView::shownSpinners().empty());
 }
 
+TEST_F(ChooserTest, AChoiceAnsweredAfterAnotherAccountCameInIsNotReported) {
+    auto heads = ownSkins(2);
+    AccountManager::currentUser()->setHeadImageUrl(heads[0]);
+    std::string uploaded = server->baseUrl() + "files/uploaded.jpg";
+    for (bool viaUpload : {false, true}) {
+        SCOPED_TRACE(viaUpload ? "an uploaded picture" : "a system head");
+        chosen.clear();
+        auto popup = open();
+        ASSERT_TRUE(popup);
+        server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 300);
+        if (viaUpload)
+            popup->avatarHandler()->sendAvatarUrl(nullptr, uploaded);
+        else
+            press(popup->headImageBtns()[1]);
+        // Another account comes in while the choice is on its way.
+        uid = viaUpload ? "other-2" : "other-1";
+        ASSERT_TRUE(AccountManager::setUserWithDict(
+            nlohmann::json{{"login_type", 1}, {"sid", "sid-" + uid}, {"user_info", {{"uid", uid}}}}, true));
+        const std::string avatar = AccountManager::currentUser()->headImageUrl();
+        accounttest::NotificationLog log;
+        ASSERT_TRUE(waitFor([&] { return !popup->isUpdating() && !popup->avatarHandler()->isUpdating(); }));
+        settle(0.2);
+        EXPECT_TRUE(chosen.empty()) << "the caller hears of no change";
+        EXPECT_EQ(log.count("NOTIFICATION_UPDATE_USER_KEY"), 0);
+        EXPECT_EQ(AccountManager::currentUser()->headImageUrl(), avatar);
+        EXPECT_FALSE(PrefUtils::prefForKey(ALBUM_IMG_URL_KEY, uid)) << "nothing stored for the new account";
+        popup->dismiss(nullptr);
+        uid = loginVisitor();  // a real account again for the next round
+        ownSkins(2);
+        AccountManager::currentUser()->setHeadImageUrl(heads[0]);
+    }
+}
+
 TEST_F(ChooserTest, AnUploadedPictureBecomesTheAlbumHead) {
     auto heads = ownSkins(1);
     AccountManager::currentUser()->setHeadImageUrl(heads[0]);

@@ -14,6 +14,7 @@
 #include "screens/app/LoadViewController.h"
 #include "screens/app/OutsideServices.h"
 #include "screens/app/RatingPrompt.h"
+#include "screens/share/ShareSupport.h"
 #include "services/account/AccountManager.h"
 #include "services/api/SnakeAPI.h"
 #include "services/prefs/PrefKeys.h"
@@ -70,6 +71,12 @@ TEST_F(LaunchTest, LaunchOpensTheSplashInAWhiteLandscapeWindowAndStartsTheOutsid
         EXPECT_FALSE(other.appId.empty());
         EXPECT_FALSE(other.appSecret.empty());
     }
+    // What a share registers just before it posts is what the launch registered.
+    platform::net::SocialClient::resetShareForTesting();
+    share::registerCredentials("http://x/share");
+    platform::net::SocialClient::postShare("wxsession", "t", nullptr, nullptr);
+    ASSERT_EQ(platform::net::SocialClient::sharePosts().size(), 1u);
+    EXPECT_EQ(platform::net::SocialClient::sharePosts().back().appId, outside.weChatAppId);
 
     EXPECT_EQ(RatingPrompt::uses(), 1);
     EXPECT_FALSE(delegate.deviceId().empty());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/Settings.h"
@@ -20,8 +21,10 @@
 #include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "screens/share/ShareTipView.h"
+#include "services/net/OVHTTPClient.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
+#include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/platform/ui/PixelProbe.h"
 #include "tests/platform/ui/UiTestHarness.h"
 #include "tests/screens/share/ShareTestSupport.h"
@@ -274,6 +277,50 @@ TEST_F(ShareTipViewTest, AReplyForAnotherAccountOrAfterClosingStoresNothing) {
     ASSERT_TRUE(loaded(popup));
     EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, uid));
     EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, other));
+}
+
+// A share code goes back with every later share request: one the server could not read again
+// is not stored, and the popup still offers its link.
+TEST_F(ShareTipViewTest, AShareCodeThatCouldNotBeSentBackIsNotStored) {
+    imagetest::Server canned;
+    std::mutex mutex;
+    nlohmann::json code;
+    canned.routes().Post("/share_api/get_share_info", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        nlohmann::json data{{"today_reward", 1}, {"total_reward", 2}, {"share_link", "http://x/share"}};
+        data["share_code"] = code;
+        res.set_content(nlohmann::json{{"code", 200}, {"message", ""}, {"data", data}}.dump(), "application/json");
+    });
+    canned.start();
+    OVHTTPClient::sharedClient().setBaseUrl(canned.url("/"));
+    struct Case {
+        const char* name;
+        nlohmann::json code;
+        bool stored;
+    } cases[] = {
+        {"the server's own shape", "ABCD2345", true},
+        {"a number", 12345, true},
+        {"1,024 characters", std::string(1024, 'C'), true},
+        {"1,025 characters", std::string(1025, 'C'), false},
+        {"9,000 characters", std::string(9000, 'C'), false},
+        {"a NUL", std::string("AB\0CD", 5), false},
+        {"a line break", "AB\nCD", false},
+        {"an empty text", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefUtils::setPrefWithKey(SHARE_CODE_KEY, "BEFORE23", uid);
+        {
+            std::lock_guard lock(mutex);
+            code = c.code;
+        }
+        auto popup = open();
+        ASSERT_TRUE(loaded(popup));
+        EXPECT_EQ(*popup->shareUrl(), "http://x/share");
+        EXPECT_EQ(PrefUtils::prefForKey(SHARE_CODE_KEY, uid), c.stored ? c.code : nlohmann::json("BEFORE23"));
+        popup->back(nullptr);
+    }
+    OVHTTPClient::resetForTesting();
 }
 
 TEST_F(ShareTipViewTest, ARefusedRequestShowsTheAlertAndKeepsLoading) {

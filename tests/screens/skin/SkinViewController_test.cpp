@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "game/world/Snake.h"
 #include "screens/share/ShareTipView.h"
@@ -233,6 +234,75 @@ TEST_F(SkinShop, ARefusedPurchaseChangesNothingAndADoubleConfirmationBuysOnce) {
     EXPECT_EQ(AccountManager::currentUser()->coin(), skin->cost());
     auto ids = AccountManager::currentUser()->skinIdArr();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), skin->skinId()), 1);
+}
+
+TEST_F(SkinShop, ANegativePriceIsRefusedWithoutAQuestionOrARequest) {
+    auto shop = openShop();
+    auto skin = skinForSale();
+    ASSERT_TRUE(skin);
+    struct Case {
+        int64_t coins;
+        int64_t cost;
+    } cases[] = {
+        {std::numeric_limits<int64_t>::max(), -1},  // coins - cost would overflow
+        {0, -1},
+        {100, std::numeric_limits<int64_t>::min()},
+    };
+    for (const auto& c : cases) {
+        AccountManager::currentUser()->setCoin(c.coins);
+        shop->buySkin(skin->skinId(), c.cost, skin->name());
+        h.drain();
+        EXPECT_FALSE(alert(*shop)) << "no purchase question for the price " << c.cost;
+        auto toast = topOf<TipView>(shop->view());
+        ASSERT_TRUE(toast) << "the refusal is shown";
+        EXPECT_EQ(toast->msgLabel()->text(), "该皮肤暂时无法购买");
+        EXPECT_FALSE(shop->isBuying());
+        EXPECT_EQ(AccountManager::currentUser()->coin(), c.coins);
+        EXPECT_FALSE(tileOf(*shop, skin->skinId())->have());
+    }
+    EXPECT_FALSE(server->lastRequest("skin_api/buy_skin")) << "no purchase request";
+}
+
+TEST_F(SkinShop, APurchaseThatSucceedsAfterTheShopClosedStillChangesTheAccount) {
+    auto shop = openShop();
+    auto skin = skinForSale();
+    ASSERT_TRUE(skin);
+    server->setCoins(uid, skin->cost() + 5);
+    AccountManager::currentUser()->setCoin(skin->cost() + 5);
+    press(tileOf(*shop, skin->skinId()));
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 300);
+    press(alert(*shop)->confirmBtn());
+    ASSERT_TRUE(shop->isBuying());
+    shop->dismissViewController(false);
+    std::weak_ptr<SkinViewController> gone = shop;
+    shop.reset();
+    h.drain();
+    ASSERT_TRUE(gone.expired()) << "the shop is gone while its purchase is on its way";
+
+    auto owns = [](int64_t id) {
+        auto ids = AccountManager::currentUser()->skinIdArr();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    ASSERT_TRUE(waitFor([&] { return server->coins(uid) == 5; })) << "the server took the price";
+    EXPECT_TRUE(waitFor([&] { return owns(skin->skinId()); })) << "the bought skin is owned";
+    EXPECT_EQ(AccountManager::currentUser()->coin(), 5);
+
+    // A purchase whose answer comes after another account came in changes only the buyer's account.
+    auto other = skinForSale();
+    ASSERT_TRUE(other);
+    server->setCoins(uid, other->cost());
+    AccountManager::currentUser()->setCoin(other->cost());
+    shop = openShop();
+    press(tileOf(*shop, other->skinId()));
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 1000);  // answers after the switch
+    press(alert(*shop)->confirmBtn());
+    std::string second = loginVisitor();
+    ASSERT_NE(second, uid);
+    AccountManager::currentUser()->setCoin(other->cost());
+    ASSERT_TRUE(waitFor([&] { return !shop->isBuying(); }));
+    EXPECT_EQ(server->coins(uid), 0) << "the first account paid";
+    EXPECT_FALSE(owns(other->skinId())) << "the account now shown did not buy it";
+    EXPECT_EQ(AccountManager::currentUser()->coin(), other->cost());
 }
 
 TEST_F(SkinShop, AFailedRefreshOpensWithTheStoredAccountAndShowsOwnedHiddenSkinsLast) {

@@ -87,6 +87,56 @@ TEST_F(AccountManagerTest, APayloadWithoutAUidNeverReplacesTheStoredAccount) {
     EXPECT_EQ(PrefUtils::prefForKey(USER_SID_KEY), json("sid-A"));
 }
 
+// The "uid" and "sid" go back with every later request: one the server could not read again
+// (too long for a form, a NUL, broken UTF-8) is refused where it arrives, not stored.
+TEST_F(AccountManagerTest, AnIdOrSidThatCouldNotBeSentBackIsNeverInstalled) {
+    struct Case {
+        const char* name;
+        std::string uid;
+        std::string sid;
+        bool installed;
+        bool loginOnly = false;  // a refresh must name the current account, which a bad uid never is
+    } cases[] = {
+        {"the server's own shape", "100001", "0123456789abcdef0123456789abcdef", true},
+        {"a sid at the limit", "B", std::string(1024, 's'), true},
+        {"a sid one byte above it", "B", std::string(1025, 's'), false},
+        {"a sid of 20,000 bytes", "B", std::string(20000, 's'), false},
+        {"a sid with a NUL", "B", std::string("ab\0cd", 5), false},
+        {"a sid with a line break", "B", "ab\ncd", false},
+        {"a sid of broken UTF-8", "B", "ab\xff\xfe", false},
+        {"a uid of 9,000 bytes", std::string(9000, '7'), "sid-B", false, true},
+        {"a uid with a NUL", std::string("1\0", 2), "sid-B", false, true},
+    };
+    for (bool isLogin : {true, false}) {
+        for (const auto& c : cases) {
+            if (c.loginOnly && !isLogin) continue;
+            SCOPED_TRACE(std::string(c.name) + (isLogin ? " (login)" : " (refresh)"));
+            AccountManager::resetForTesting();
+            ASSERT_TRUE(AccountManager::setUserWithDict(payload(isLogin ? "A" : c.uid, "sid-A"), true));
+            m_changes = 0;
+            EXPECT_EQ(AccountManager::setUserWithDict(payload(c.uid, c.sid), isLogin), c.installed);
+            auto stored = PrefUtils::prefForKey(USER_SID_KEY);
+            if (c.installed) {
+                EXPECT_EQ(AccountManager::currentUser()->sid(), c.sid);
+                EXPECT_EQ(stored, json(c.sid));
+            } else {
+                EXPECT_EQ(m_changes, 0);
+                EXPECT_EQ(AccountManager::currentUser()->sid(), "sid-A") << "the account before it stays";
+                EXPECT_EQ(stored, json("sid-A"));
+            }
+        }
+    }
+}
+
+TEST_F(AccountManagerTest, AStoredSidThatCouldNotBeSentBackReadsAsNone) {
+    AccountManager::resetForTesting();
+    PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, "A");
+    PrefUtils::setPrefWithKey(USER_SID_KEY, std::string(20000, 's'));
+    EXPECT_FALSE(AccountManager::currentUserSid()) << "the next launch logs a visitor in instead";
+    PrefUtils::setPrefWithKey(USER_SID_KEY, "sid-A");
+    EXPECT_EQ(AccountManager::currentUserSid(), "sid-A");
+}
+
 TEST_F(AccountManagerTest, AnEmptySidRemovesTheStoredSid) {
     PrefUtils::setPrefWithKey(USER_SID_KEY, "stale");
     json p = payload("A");

@@ -218,6 +218,16 @@ TEST_F(GameServerTest, EntryByEntrySetsLeaveAbsentValuesOut) {
     SnakeAPI::shareApiGetShareInfoSuccess(second.success(), second.failure());
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(server->lastRequest("share_api/get_share_info")->params["share_code"], "code-77");
+    // A stored code the server could not read (an earlier version stored any) is dropped, not sent.
+    for (const std::string& bad : {std::string(9000, 'C'), std::string("AB\0CD", 5)}) {
+        PrefUtils::setPrefWithKey(SHARE_CODE_KEY, bad, uid);
+        Outcome third;
+        SnakeAPI::shareApiGetShareInfoSuccess(third.success(), third.failure());
+        ASSERT_TRUE(third.wait());
+        EXPECT_EQ(third.successes, 1) << third.error.description;
+        EXPECT_EQ(server->lastRequest("share_api/get_share_info")->params.count("share_code"), 0u);
+        EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, uid));
+    }
 }
 
 TEST_F(GameServerTest, UserInfoAtLaunchSendsTheStoredAccount) {

@@ -48,6 +48,10 @@ TEST(ActivityItem, ReadsTheActivityObject) {
     EXPECT_FALSE(item->coinReceived());
     EXPECT_TRUE(ActivityItem::itemFromDict(json{{"activity", {{"is_receive", 1}}}})->coinReceived());
 
+    // The id goes back to the server as it came, whatever the range of its number.
+    auto huge = ActivityItem::itemFromDict(json::parse(R"({"activity":{"id":18446744073709551615}})"));
+    EXPECT_EQ(huge->activityId(), "18446744073709551615");
+
     auto empty = ActivityItem::itemFromDict(json::array());
     EXPECT_EQ(empty->activityId(), "");
     EXPECT_EQ(empty->coin(), 0);
