@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,26 @@ TEST_F(MailHelperTest, StoredIdsAndTimesAbove2To53SurviveARestart) {
     EXPECT_EQ(MailHelper::serverPublicMailListTime(), 1500u);
     PrefUtils::setPrefWithKey(ServerPublicMailListTimeKey, -3, "A");
     EXPECT_EQ(MailHelper::serverPublicMailListTime(), 0u);
+}
+
+TEST_F(MailHelperTest, MailsWithoutAReadableIdOrTimeStayOutOfTheMergeAndTheStore) {
+    auto reply = JsonUtils::jsonObjectFromString(R"({
+        "public_mail": [{"mail_id": "x", "mail_type": 1, "add_time": 100},
+                        {"mail_id": 1.5, "mail_type": 1, "add_time": 200},
+                        {"mail_id": 3, "mail_type": 1, "add_time": 300},
+                        {"mail_id": 4, "mail_type": 1, "add_time": "soon"},
+                        {"mail_id": 5, "mail_type": 1, "add_time": 0}],
+        "user_mail": [{"mail_id": "y", "mail_type": 2, "add_time": 50},
+                      {"mail_type": 2, "add_time": 60},
+                      {"mail_id": 9, "mail_type": 2, "add_time": "?"}]})");
+    ASSERT_TRUE(reply);
+    auto merged = MailHelper::mailListWithPublicMailList(MailItem::itemListFromArr((*reply)["public_mail"]),
+                                                         MailItem::itemListFromArr((*reply)["user_mail"]));
+    EXPECT_EQ(ids(merged), (std::vector<uint64_t>{3, 9}));
+    EXPECT_EQ(ids(MailHelper::localPublicMailList()), (std::vector<uint64_t>{3}));
+    EXPECT_EQ(MailHelper::localPublicMailListTime(), 300u);
+    EXPECT_TRUE(logged("left out 2 mails whose \"mail_id\""));
+    EXPECT_TRUE(logged("left out 2 public mails whose \"add_time\""));
 }
 
 TEST(MailHelperWithoutAccount, ReadsNothingAndStoresNothing) {
