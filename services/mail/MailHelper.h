@@ -7,6 +7,7 @@
 // of the last merge with the changes made since; it belongs to the account that merge was made
 // for, and an update made while another account is current is dropped (with a log line) until
 // the next merge, so it can never overwrite that account's stored list. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ public:
     // the result is public and user mails together, newest first. The result shares the public
     // mail objects with the cached list.
     static MailList mailListWithPublicMailList(const MailList& publicMails, const MailList& userMails);
+    // The most public mails the store keeps: the newest by time.
+    static constexpr size_t kMaxLocalPublicMails = 1000;
 
     // Marks the cached copy of `mail` read and stores the list.
     static void onPublicMailRead(const MailItem& mail);
