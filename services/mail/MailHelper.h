@@ -31,7 +31,8 @@ public:
     static void setServerPublicMailListTime(uint64_t millis);
 
     // Merges a mail-list reply into the current account's store: public mails newer than the
-    // stored local time are appended and stored, the cached list becomes the public mails, and
+    // stored local time are appended and stored, keeping the newest kMaxLocalPublicMails of the
+    // list (in list order), the cached list becomes the public mails, and
     // the result is public and user mails together, newest first. The result shares the public
     // mail objects with the cached list.
     static MailList mailListWithPublicMailList(const MailList& publicMails, const MailList& userMails);

@@ -70,9 +70,10 @@ MailList MailItem::itemListFromArr(const nlohmann::json& arr) {
             continue;
         }
         // Mails are told apart by their id alone: one that does not read would become 0 and equal to
-        // every other such mail, so that reading or claiming one would take them all away. A public mail
-        // also needs a time above 0, the only thing that places it in the local store.
-        if (!unsignedValue(member(entry, "mail_id"))) {
+        // every other such mail, so that reading or claiming one would take them all away. 0 itself
+        // is no server's id, only what such a mail was stored with before. A public mail also needs
+        // a time above 0, the only thing that places it in the local store.
+        if (unsignedValue(member(entry, "mail_id")).value_or(0) == 0) {
             ++badIds;
             continue;
         }
@@ -88,7 +89,7 @@ MailList MailItem::itemListFromArr(const nlohmann::json& arr) {
         platform::Log::warning(platform::format("mail: skipped %zu mail entries that are not objects", notObjects));
     if (badIds)
         platform::Log::warning(
-            platform::format("mail: left out %zu mails whose \"mail_id\" is not a whole number", badIds));
+            platform::format("mail: left out %zu mails whose \"mail_id\" is not a whole number above 0", badIds));
     if (badTimes)
         platform::Log::warning(platform::format(
             "mail: left out %zu public mails whose \"add_time\" is not a whole number above 0", badTimes));

@@ -148,12 +148,15 @@ TEST(MailItem, ListsSkipEntriesThatAreNoMails) {
 
 // An id that does not read would make the mail equal to every other such mail (reading or
 // claiming one takes them all away); a public mail's time that does not read keeps it out of the
-// store. Such mails are left out, with one log line per list, and never merged into one.
+// store. Such mails, and those whose id or public time is 0 (what such mails were once stored
+// with, and never newer than the store), are left out, with one log line per list.
 TEST(MailItem, MailsWhoseIdOrTimeDoesNotReadAreLeftOut) {
     std::vector<std::string> logs;
     platform::Log::setSink([&](platform::LogLevel, const std::string& line) { logs.push_back(line); });
     const json absent;  // the key is left out
-    const json bad[] = {"abc",
+    const json bad[] = {0,
+                        "0",
+                        "abc",
                         "12.5",
                         "-5",
                         "18446744073709551616",
@@ -185,7 +188,7 @@ TEST(MailItem, MailsWhoseIdOrTimeDoesNotReadAreLeftOut) {
             logs.clear();
             // Two mails with the bad id between good ones: neither may stand for the other.
             auto list = MailItem::itemListFromArr(json::array({entry(1, type, 10, 100), entry(2, type, value, 200),
-                                                               entry(3, type, value, 300), entry(4, type, 0, 400)}));
+                                                               entry(3, type, value, 300), entry(4, type, 40, 400)}));
             EXPECT_EQ(titles(list), (std::vector<std::string>{"mail 1", "mail 4"}));
             ASSERT_EQ(logs.size(), 1u);
             EXPECT_NE(logs[0].find("left out 2 mails whose \"mail_id\""), std::string::npos) << logs[0];
@@ -203,10 +206,6 @@ TEST(MailItem, MailsWhoseIdOrTimeDoesNotReadAreLeftOut) {
             }
         }
     }
-    // A public mail sent at time 0 could never be newer than the store's time either.
-    logs.clear();
-    EXPECT_TRUE(MailItem::itemListFromArr(json::array({entry(7, 1, 13, 0)})).empty());
-    EXPECT_EQ(logs.size(), 1u);
     platform::Log::setSink(nullptr);
 }
 
