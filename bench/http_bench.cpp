@@ -9,6 +9,7 @@
 
 #include "bench/SideBySide.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FormEncoding.h"
@@ -102,6 +103,63 @@ void client(benchmark::State& state, const std::string& api) {
     if (failures) state.SkipWithError("requests failed");
 }
 
+// A mail list of about 6 MB (one public mail with a long text) for a visitor of its own: the
+// reply whose log line once cost tenths of a second on the main thread.
+struct LargeReply {
+    nlohmann::json params;
+};
+
+const LargeReply& largeReply() {
+    static LargeReply r = [] {
+        fixture();
+        nlohmann::json login;
+        bool done = false;
+        OVHTTPClient::sharedClient().POSTRequestWithAPI(
+            "login_api/visitor_login", nullptr,
+            [&](const nlohmann::json& data) {
+                login = data;
+                done = true;
+            },
+            [&](const platform::Error&) { done = true; });
+        platform::RunLoop::main().runUntil([&] { return done; }, 10.0);
+        const std::string uid = platform::jsonutil::stringValue(login["user_info"]["uid"]);
+        fixture().server->addPublicMail("long", std::string(6'000'000, 'q'), nlohmann::json::array(),
+                                        uint64_t(fixture().server->nowMillis()));
+        return LargeReply{{{"uid", uid}, {"sid", login["sid"]}, {"public_mail_time", 0}}};
+    }();
+    return r;
+}
+
+// The mail-list request with the 6 MB reply. `logged`: the success line is written (to a sink
+// that drops it), as in a build that logs everything, after 300 earlier requests have each been
+// signed; otherwise nothing of the reply is logged, the anchor.
+void largeReplyRequest(benchmark::State& state, bool logged) {
+    const LargeReply& r = largeReply();
+    auto& loop = platform::RunLoop::main();
+    auto request = [&](const std::string& api, const nlohmann::json& params) {
+        bool done = false, failed = false;
+        OVHTTPClient::sharedClient().POSTRequestWithAPI(
+            api, params, [&](const nlohmann::json&) { done = true; },
+            [&](const platform::Error&) { done = failed = true; });
+        loop.runUntil([&] { return done; }, 30.0);
+        return !failed;
+    };
+    if (logged) {
+        static const bool warmedUp = [&] {
+            for (int i = 0; i < 300; ++i) request("config/get_share_qr_code_url", nullptr);
+            return true;
+        }();
+        (void)warmedUp;
+        platform::Log::setMinimumLevel(platform::LogLevel::Debug);
+    }
+    int64_t failures = 0;
+    for (auto _ : state)
+        if (!request("inbox_api/get_mail_list", r.params)) ++failures;
+    platform::Log::setMinimumLevel(platform::LogLevel::Warning);
+    state.counters["secrets"] = double(platform::Log::secretCount());
+    if (failures) state.SkipWithError("requests failed");
+}
+
 void addGroup(const std::string& name, const std::string& api) {
     sidebyside::add({name,
                      {{"raw_libcurl", [api](benchmark::State& s) { rawLibcurl(s, api); }},
@@ -120,5 +178,13 @@ int main(int argc, char** argv) {
     addGroup("SignedRequestShareQrCodeUrl", "config/get_share_qr_code_url");
     // The configuration, the largest reply the game reads (about 5.5 kB).
     addGroup("SignedRequestConfig", "config/config_v3_ios");
+    // A mail list of about 6 MB, with and without its success line.
+    sidebyside::add({"LargeReplyLogged",
+                     {{"not_logged", [](benchmark::State& s) { largeReplyRequest(s, false); }},
+                      {"logged_after_300_requests", [](benchmark::State& s) { largeReplyRequest(s, true); }}},
+                     5,
+                     "",
+                     true,  // the main thread's own time: the server's and the transfer's run elsewhere
+                     [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.5); }});
     return sidebyside::run(argc, argv);
 }

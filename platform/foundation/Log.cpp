@@ -18,14 +18,17 @@ struct Secret {
 
 struct LogState {
     std::mutex mutex;
-    std::vector<Secret> secrets;                 // oldest first
+    std::vector<Secret> secrets;                             // oldest first
+    std::vector<std::pair<uint64_t, Secret>> scopedSecrets;  // by the id of their ScopedSecret
+    uint64_t lastScopedId = 0;
     std::vector<std::vector<std::string>> keys;  // parts of the secret field names
     Log::Sink sink;
 };
 
 LogState& state() {
-    static LogState s;
-    return s;
+    // Never destroyed: a ScopedSecret may be let go of while the process exits.
+    static LogState* s = new LogState;
+    return *s;
 }
 
 std::atomic<LogLevel> g_minimumLevel{LogLevel::Debug};
@@ -166,6 +169,19 @@ std::vector<std::string> spellings(const std::string& secret) {
     return out;
 }
 
+// Every spelling of every registered secret, lasting and scoped. Called with the mutex held.
+std::vector<std::string> allSpellings(const LogState& s) {
+    std::vector<std::string> out;
+    for (const auto& secret : s.secrets) out.insert(out.end(), secret.spellings.begin(), secret.spellings.end());
+    for (const auto& [id, secret] : s.scopedSecrets)
+        out.insert(out.end(), secret.spellings.begin(), secret.spellings.end());
+    return out;
+}
+
+bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 std::string Log::redact(std::string_view line) {
@@ -175,7 +191,7 @@ std::string Log::redact(std::string_view line) {
     {
         std::lock_guard lock(state().mutex);
         keys = state().keys;
-        for (const auto& s : state().secrets) secrets.insert(secrets.end(), s.spellings.begin(), s.spellings.end());
+        secrets = allSpellings(state());
     }
     // Longer spellings first, so that a secret inside another is not left half masked.
     std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -199,6 +215,64 @@ void Log::addSecret(const std::string& secret) {
     }
     if (secrets.size() >= kMaxSecrets) secrets.erase(secrets.begin());
     secrets.push_back({secret, spellings(secret)});
+}
+
+Log::ScopedSecret::ScopedSecret(const std::string& secret) {
+    if (secret.size() < kMinSecretLength) return;
+    auto spelled = spellings(secret);
+    std::lock_guard lock(state().mutex);
+    m_id = ++state().lastScopedId;
+    state().scopedSecrets.emplace_back(m_id, Secret{secret, std::move(spelled)});
+}
+
+Log::ScopedSecret& Log::ScopedSecret::operator=(ScopedSecret&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_id = other.m_id;
+        other.m_id = 0;
+    }
+    return *this;
+}
+
+void Log::ScopedSecret::reset() {
+    if (!m_id) return;
+    std::lock_guard lock(state().mutex);
+    auto& scoped = state().scopedSecrets;
+    auto it = std::find_if(scoped.begin(), scoped.end(), [&](const auto& entry) { return entry.first == m_id; });
+    if (it != scoped.end()) scoped.erase(it);
+    m_id = 0;
+}
+
+size_t Log::secretCount() {
+    std::lock_guard lock(state().mutex);
+    return state().secrets.size() + state().scopedSecrets.size();
+}
+
+std::string Log::abbreviated(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    std::vector<std::string> secrets;
+    {
+        std::lock_guard lock(state().mutex);
+        secrets = allSpellings(state());
+    }
+    // Moving the cut before one secret may split another: repeat until the cut stands clear.
+    size_t cut = limit;
+    for (bool moved = true; moved && cut > 0;) {
+        moved = false;
+        while (cut > 0 && isUtf8Continuation(text[cut])) --cut;
+        for (const auto& s : secrets) {
+            if (s.size() < 2) continue;
+            size_t from = cut >= s.size() - 1 ? cut - (s.size() - 1) : 0;
+            size_t at = text.substr(0, cut + s.size() - 1).find(s, from);
+            if (at != std::string_view::npos && at < cut) {
+                cut = at;
+                moved = true;
+            }
+        }
+    }
+    std::string out(text.substr(0, cut));
+    out += format("... (%zu bytes)", text.size());
+    return out;
 }
 
 void Log::addSecretKey(const std::string& name) {

@@ -1,6 +1,8 @@
 #include "services/mail/MailHelper.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "services/account/AccountManager.h"
@@ -50,6 +52,30 @@ uint64_t storedTime(const char* key) {
     return value ? MailItem::unsignedValue(*value).value_or(0) : 0;
 }
 
+// The newest `cap` mails of the list by time, in list order; of mails with equal times the
+// earlier ones are kept. Linear, whatever the list holds.
+MailList newestMails(const MailList& list, size_t cap) {
+    if (list.size() <= cap) return list;
+    if (cap == 0) return {};
+    std::vector<uint64_t> times;
+    times.reserve(list.size());
+    for (const auto& m : list) times.push_back(m->time());
+    std::nth_element(times.begin(), times.begin() + long(cap - 1), times.end(), std::greater<>());
+    const uint64_t threshold = times[cap - 1];
+    size_t above =
+        size_t(std::count_if(list.begin(), list.end(), [&](const auto& m) { return m->time() > threshold; }));
+    size_t atThreshold = cap - above;
+    MailList kept;
+    kept.reserve(cap);
+    for (const auto& m : list) {
+        if (m->time() > threshold)
+            kept.push_back(m);
+        else if (m->time() == threshold && atThreshold > 0)
+            kept.push_back(m), --atThreshold;
+    }
+    return kept;
+}
+
 }  // namespace
 
 MailList MailHelper::localPublicMailList() {
@@ -91,10 +117,17 @@ MailList MailHelper::mailListWithPublicMailList(const MailList& publicMails, con
         list.push_back(mail);
         tmax = std::max(tmax, mail->time());
     }
-    if (tmax != t0) {
-        setLocalPublicMailList(list);
-        setLocalPublicMailListTime(tmax);
+    // The store keeps what a player can still page through, the newest mails, however many a
+    // reply brings or an earlier version stored: every later read mark rewrites all of it. A mail
+    // left out is older than the local time, so it does not come back either.
+    const bool cut = list.size() > kMaxLocalPublicMails;
+    if (cut) {
+        Log::info(platform::format("mail: the local store keeps the newest %zu of %zu public mails",
+                                   kMaxLocalPublicMails, list.size()));
+        list = newestMails(list, kMaxLocalPublicMails);
     }
+    if (tmax != t0 || cut) setLocalPublicMailList(list);
+    if (tmax != t0) setLocalPublicMailListTime(tmax);
     state().cached = list;
     state().cachedAccount = currentAccount().value_or("");
 

@@ -7,6 +7,7 @@
 // of the last merge with the changes made since; it belongs to the account that merge was made
 // for, and an update made while another account is current is dropped (with a log line) until
 // the next merge, so it can never overwrite that account's stored list. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,10 +31,13 @@ public:
     static void setServerPublicMailListTime(uint64_t millis);
 
     // Merges a mail-list reply into the current account's store: public mails newer than the
-    // stored local time are appended and stored, the cached list becomes the public mails, and
+    // stored local time are appended and stored, keeping the newest kMaxLocalPublicMails of the
+    // list (in list order), the cached list becomes the public mails, and
     // the result is public and user mails together, newest first. The result shares the public
     // mail objects with the cached list.
     static MailList mailListWithPublicMailList(const MailList& publicMails, const MailList& userMails);
+    // The most public mails the store keeps: the newest by time.
+    static constexpr size_t kMaxLocalPublicMails = 1000;
 
     // Marks the cached copy of `mail` read and stores the list.
     static void onPublicMailRead(const MailItem& mail);

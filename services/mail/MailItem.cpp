@@ -63,13 +63,36 @@ nlohmann::json MailItem::dataDictionaryFromItem(const MailItem& item) {
 MailList MailItem::itemListFromArr(const nlohmann::json& arr) {
     MailList list;
     if (!arr.is_array()) return list;
+    size_t notObjects = 0, badIds = 0, badTimes = 0;
     for (const auto& entry : arr) {
         if (!entry.is_object()) {
-            platform::Log::warning("mail: skipped a mail entry that is not an object");
+            ++notObjects;
+            continue;
+        }
+        // Mails are told apart by their id alone: one that does not read would become 0 and equal to
+        // every other such mail, so that reading or claiming one would take them all away. 0 itself
+        // is no server's id, only what such a mail was stored with before. A public mail also needs
+        // a time above 0, the only thing that places it in the local store.
+        if (unsignedValue(member(entry, "mail_id")).value_or(0) == 0) {
+            ++badIds;
+            continue;
+        }
+        if (integerAt(entry, "mail_type") == kPublicMailType &&
+            unsignedValue(member(entry, "add_time")).value_or(0) == 0) {
+            ++badTimes;
             continue;
         }
         list.push_back(itemFromDict(entry));
     }
+    // One line per list, however many entries a reply spoils.
+    if (notObjects)
+        platform::Log::warning(platform::format("mail: skipped %zu mail entries that are not objects", notObjects));
+    if (badIds)
+        platform::Log::warning(
+            platform::format("mail: left out %zu mails whose \"mail_id\" is not a whole number above 0", badIds));
+    if (badTimes)
+        platform::Log::warning(platform::format(
+            "mail: left out %zu public mails whose \"add_time\" is not a whole number above 0", badTimes));
     return list;
 }
 

@@ -22,8 +22,9 @@ public:
     // values give 0, or no text.
     static std::shared_ptr<MailItem> itemFromDict(const nlohmann::json& dict);
     static nlohmann::json dataDictionaryFromItem(const MailItem& item);
-    // One mail per object of the array, in order; elements that are no objects are skipped
-    // with a log line, and a value that is no array gives an empty list.
+    // One mail per object of the array, in order, and a log line for what is skipped: elements
+    // that are no objects, mails whose "mail_id" does not read as a whole number above 0, and
+    // public mails whose "add_time" does not. A value that is no array gives an empty list.
     static MailList itemListFromArr(const nlohmann::json& arr);
     static nlohmann::json jsonArrFromItemList(const MailList& list);
 

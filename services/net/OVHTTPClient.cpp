@@ -30,6 +30,12 @@ constexpr int64_t kCodeNotNumber = 500;
 // The common parameters, in the order they are added.
 constexpr const char* kCommonKeys[] = {"device_id", "version", "platform", "market", "push_channel", "push_id"};
 
+// A JSON value as a log line shows it: a long one (a mail list of many mails) only its start
+// and its length, so that building and redacting the line costs the same for every reply.
+std::string logText(const json& value) {
+    return Log::abbreviated(jsonutil::dump(value), OVHTTPClient::kMaxLoggedBytes);
+}
+
 std::string lowercase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -170,15 +176,18 @@ json OVHTTPClient::signedParameters(const std::string& api, const json& paramete
 struct OVHTTPClient::Sent {
     std::string url;
     json params;
+    // The signature is masked in every line about this request, and forgotten with it.
+    Log::ScopedSecret signature;
 };
 
 void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parameters, Success success,
                                       Failure failure) {
     // What the log lines need of the request, shared by both callbacks instead of copied.
-    auto sent =
-        std::make_shared<Sent>(Sent{format("%s%s", baseUrl().c_str(), api.c_str()), signedParameters(api, parameters)});
+    auto sent = std::make_shared<Sent>();
+    sent->url = format("%s%s", baseUrl().c_str(), api.c_str());
+    sent->params = signedParameters(api, parameters);
     json& params = sent->params;
-    Log::addSecret(jsonutil::stringValue(params["snake_sign"]));
+    sent->signature = Log::ScopedSecret(jsonutil::stringValue(params["snake_sign"]));
     // The body's order: the endpoint's parameters as given, the common ones, "snake_sign".
     platform::net::FormFields fields;
     fields.reserve(params.size());
@@ -201,7 +210,7 @@ void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parame
             deliver(*sent, reply, success, failure);
         },
         [sent, failure](const Error& error) {
-            Log::error(format("HTTP Error %s%s-->%s", sent->url.c_str(), jsonutil::dump(sent->params).c_str(),
+            Log::error(format("HTTP Error %s%s-->%s", sent->url.c_str(), logText(sent->params).c_str(),
                               error.description.c_str()));
             fail(failure, errorWithCode(kCodeTransport, error.description));
         });
@@ -210,8 +219,8 @@ void OVHTTPClient::POSTRequestWithAPI(const std::string& api, const json& parame
 void OVHTTPClient::deliver(const Sent& sent, const json& reply, const Success& success, const Failure& failure) const {
     const std::string& url = sent.url;
     if (auto error = checkResponse(reply)) {
-        Log::error(format("HTTP Error %s%s\n-->\n%s\n%s", url.c_str(), jsonutil::dump(sent.params).c_str(),
-                          jsonutil::dump(reply).c_str(), error->description.c_str()));
+        Log::error(format("HTTP Error %s%s\n-->\n%s\n%s", url.c_str(), logText(sent.params).c_str(),
+                          logText(reply).c_str(), error->description.c_str()));
         if (error->code == kCodeRelogin) {
             NotificationUtils::sendNotification(NOTIFICATION_RELOGIN_KEY);
             return;
@@ -219,10 +228,10 @@ void OVHTTPClient::deliver(const Sent& sent, const json& reply, const Success& s
         fail(failure, *error);
         return;
     }
-    // The longest line of all, with the whole reply: built only when it is written.
+    // The longest line of all: built only when it is written.
     if (Log::enabled(platform::LogLevel::Info))
-        Log::info(format("HTTP Success %s%s\n-->\n%s", url.c_str(), jsonutil::dump(sent.params).c_str(),
-                         jsonutil::dump(reply).c_str()));
+        Log::info(
+            format("HTTP Success %s%s\n-->\n%s", url.c_str(), logText(sent.params).c_str(), logText(reply).c_str()));
     try {
         const json& data = jsonutil::member(reply, "data");
         if (!success) throw std::bad_function_call();

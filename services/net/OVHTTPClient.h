@@ -3,6 +3,7 @@
 // "snake_sign", posts it form-encoded and turns the reply's envelope into the caller's data
 // or an error record. Callbacks run on the main thread; on a 401 neither runs and
 // NOTIFICATION_RELOGIN_KEY is posted instead.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,6 +57,10 @@ public:
     // The game server's base URL, ending with "/": the "base_url" setting unless set here.
     std::string baseUrl() const;
     void setBaseUrl(std::optional<std::string> url) { m_baseUrl = std::move(url); }
+
+    // A request's parameters and its reply are logged whole up to this many bytes; beyond it,
+    // their start and their length.
+    static constexpr size_t kMaxLoggedBytes = 16 * 1024;
 
     // Drops transfers in flight and restores every setting above.
     static void resetForTesting();

@@ -74,6 +74,47 @@ TEST(Log, KeepsTheMostRecentSecrets) {
     EXPECT_EQ(Log::redact("first-secret-value"), "first-secret-value") << "the oldest make way";
 }
 
+TEST(Log, ScopedSecretsAreMaskedWhileTheyLiveAndThenForgotten) {
+    Log::addSecret("lasting-secret-value");
+    const size_t before = Log::secretCount();
+    {
+        Log::ScopedSecret current("current-signature=");
+        for (size_t i = 0; i < 3 * Log::kMaxSecrets; ++i) {
+            Log::ScopedSecret signature("signature-" + std::to_string(i));
+            ASSERT_EQ(Log::redact("sign signature-" + std::to_string(i) + " now"), "sign *** now");
+        }
+        EXPECT_EQ(Log::secretCount(), before + 1);
+        EXPECT_EQ(Log::redact("x=current-signature%3D&y"), "x=***&y");
+        EXPECT_EQ(Log::redact("lasting-secret-value"), "***") << "the lasting ones are not pushed out";
+
+        Log::ScopedSecret moved(std::move(current));
+        EXPECT_EQ(Log::redact("current-signature="), "***");
+    }
+    EXPECT_EQ(Log::secretCount(), before);
+    EXPECT_EQ(Log::redact("signature-7 current-signature="), "signature-7 current-signature=");
+    EXPECT_EQ(Log::redact("lasting-secret-value"), "***");
+}
+
+TEST(Log, AbbreviatedKeepsTheStartAndTheLength) {
+    Log::addSecret("Secret-In-The-Way");
+    const std::string longText = std::string(20, 'a') + "Secret-In-The-Way" + std::string(20, 'b');
+    struct Case {
+        std::string what, text;
+        size_t limit;
+        std::string out;
+    } cases[] = {
+        {"within the limit", "short text", 10, "short text"},
+        {"cut at the limit", std::string(30, 'x'), 12, std::string(12, 'x') + "... (30 bytes)"},
+        // A secret split by the cut would leave its start unmasked: the cut moves before it.
+        {"a secret across the cut", longText, 25, std::string(20, 'a') + "... (57 bytes)"},
+        {"a secret just before the cut", longText, 37, std::string(20, 'a') + "Secret-In-The-Way... (57 bytes)"},
+        // "€" is three bytes; half a character is no text.
+        {"a character across the cut", "ab\u20ac\u20acz", 4, "ab... (9 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::abbreviated(c.text, c.limit), c.out) << c.what;
+    EXPECT_EQ(Log::redact(Log::abbreviated(longText, 40)), std::string(20, 'a') + "***bbb... (57 bytes)");
+}
+
 TEST(JsonUtil, IntegerValueFollowsThePlatformsLenientConversion) {
     struct Case {
         json in;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,76 @@ TEST_F(MailHelperTest, StoredIdsAndTimesAbove2To53SurviveARestart) {
     EXPECT_EQ(MailHelper::serverPublicMailListTime(), 1500u);
     PrefUtils::setPrefWithKey(ServerPublicMailListTimeKey, -3, "A");
     EXPECT_EQ(MailHelper::serverPublicMailListTime(), 0u);
+}
+
+TEST_F(MailHelperTest, MailsWithoutAReadableIdOrTimeStayOutOfTheMergeAndTheStore) {
+    auto reply = JsonUtils::jsonObjectFromString(R"({
+        "public_mail": [{"mail_id": "x", "mail_type": 1, "add_time": 100},
+                        {"mail_id": 1.5, "mail_type": 1, "add_time": 200},
+                        {"mail_id": 3, "mail_type": 1, "add_time": 300},
+                        {"mail_id": 4, "mail_type": 1, "add_time": "soon"},
+                        {"mail_id": 5, "mail_type": 1, "add_time": 0}],
+        "user_mail": [{"mail_id": "y", "mail_type": 2, "add_time": 50},
+                      {"mail_type": 2, "add_time": 60},
+                      {"mail_id": 9, "mail_type": 2, "add_time": "?"}]})");
+    ASSERT_TRUE(reply);
+    auto merged = MailHelper::mailListWithPublicMailList(MailItem::itemListFromArr((*reply)["public_mail"]),
+                                                         MailItem::itemListFromArr((*reply)["user_mail"]));
+    EXPECT_EQ(ids(merged), (std::vector<uint64_t>{3, 9}));
+    EXPECT_EQ(ids(MailHelper::localPublicMailList()), (std::vector<uint64_t>{3}));
+    EXPECT_EQ(MailHelper::localPublicMailListTime(), 300u);
+    EXPECT_TRUE(logged("left out 2 mails whose \"mail_id\""));
+    EXPECT_TRUE(logged("left out 2 public mails whose \"add_time\""));
+}
+
+// The store keeps the newest kMaxLocalPublicMails public mails, in list order, however many
+// the replies bring; a list stored larger before is cut at the next merge.
+TEST_F(MailHelperTest, TheStoreKeepsOnlyTheNewestMails) {
+    const size_t cap = MailHelper::kMaxLocalPublicMails;
+    auto replyOf = [](uint64_t firstId, size_t count, uint64_t firstTime, bool reversed) {
+        MailList reply;
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t n = reversed ? count - 1 - i : i;
+            reply.push_back(mail(firstId + n, 1, firstTime + n));
+        }
+        return reply;
+    };
+    // The store holds the mails from `oldest` to `newestTime`, each time once.
+    auto expectNewest = [&](uint64_t newestId, uint64_t oldest, uint64_t newestTime) {
+        auto stored = MailHelper::localPublicMailList();
+        ASSERT_EQ(stored.size(), cap);
+        EXPECT_EQ(MailHelper::cachedPublicMailList()->size(), cap);
+        for (const auto& m : stored) ASSERT_TRUE(m->time() >= oldest && m->time() <= newestTime) << m->mailId();
+        EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const auto& m) { return m->mailId() == newestId; }));
+        EXPECT_EQ(MailHelper::localPublicMailListTime(), newestTime);
+    };
+
+    // One reply of more than the cap, newest first as a server lists them.
+    auto merged = MailHelper::mailListWithPublicMailList(replyOf(1, cap + 500, 1000, true), {mail(90000, 2, 5)});
+    expectNewest(cap + 500, 1500, 1000 + cap + 499);
+    EXPECT_EQ(merged.size(), cap + 1);  // the public mails kept and the user mail
+    auto stored = MailHelper::localPublicMailList();
+    EXPECT_EQ(stored.front()->mailId(), cap + 500) << "list order is kept";
+
+    // A later reply pushes out the oldest; a read mark survives for the mails kept.
+    MailHelper::onPublicMailRead(*stored.front());
+    const uint64_t readId = stored.front()->mailId();
+    MailHelper::mailListWithPublicMailList(replyOf(100000, 300, 1000000, false), {});
+    expectNewest(100299, 1800, 1000299);
+    stored = MailHelper::localPublicMailList();
+    auto read = std::find_if(stored.begin(), stored.end(), [&](const auto& m) { return m->mailId() == readId; });
+    ASSERT_NE(read, stored.end());
+    EXPECT_TRUE((*read)->haveRead());
+    EXPECT_EQ(stored.back()->mailId(), 100299u) << "new mails are appended";
+
+    // A list stored larger than the cap is cut even when the reply brings nothing new.
+    storeList({}, 0);
+    MailList big;
+    for (uint64_t i = 0; i < 3 * cap; ++i) big.push_back(mail(i + 1, 1, 10 + i));
+    MailHelper::setLocalPublicMailList(big);
+    MailHelper::setLocalPublicMailListTime(10 + 3 * cap - 1);
+    MailHelper::mailListWithPublicMailList({}, {});
+    expectNewest(3 * cap, 10 + 2 * cap, 10 + 3 * cap - 1);
 }
 
 TEST(MailHelperWithoutAccount, ReadsNothingAndStoresNothing) {

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "platform/foundation/Log.h"
 #include "services/mail/CoinAttachment.h"
 #include "services/mail/DiamondAttachment.h"
 #include "services/mail/SkinAttachment.h"
@@ -56,8 +59,8 @@ TEST(MailItem, IdsAndTimesAreReadExactlyOrNotAtAll) {
 
 TEST(MailItem, TwoMailsWhoseIdsShareADoubleStayApart) {
     // 2^53 and 2^53 + 1 are the same double: read through one they would be one mail.
-    auto parsed = JsonUtils::jsonObjectFromString(R"([{"mail_id": 9007199254740992, "mail_type": 1},
-                                                      {"mail_id": 9007199254740993, "mail_type": 1}])");
+    auto parsed = JsonUtils::jsonObjectFromString(R"([{"mail_id": 9007199254740992, "mail_type": 1, "add_time": 5},
+                                                      {"mail_id": 9007199254740993, "mail_type": 1, "add_time": 5}])");
     ASSERT_TRUE(parsed);
     auto list = MailItem::itemListFromArr(*parsed);
     ASSERT_EQ(list.size(), 2u);
@@ -140,7 +143,70 @@ TEST(MailItem, EqualityIsIdAndTypeOnly) {
 TEST(MailItem, ListsSkipEntriesThatAreNoMails) {
     EXPECT_TRUE(MailItem::itemListFromArr(json::object()).empty());
     EXPECT_TRUE(MailItem::itemListFromArr(nullptr).empty());
-    EXPECT_EQ(MailItem::itemListFromArr(json::array({json::object(), 3, "x", nullptr, {{"mail_id", 2}}})).size(), 2u);
+    EXPECT_EQ(MailItem::itemListFromArr(json::array({json::object(), 3, "x", nullptr, {{"mail_id", 2}}})).size(), 1u);
+}
+
+// An id that does not read would make the mail equal to every other such mail (reading or
+// claiming one takes them all away); a public mail's time that does not read keeps it out of the
+// store. Such mails, and those whose id or public time is 0 (what such mails were once stored
+// with, and never newer than the store), are left out, with one log line per list.
+TEST(MailItem, MailsWhoseIdOrTimeDoesNotReadAreLeftOut) {
+    std::vector<std::string> logs;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) { logs.push_back(line); });
+    const json absent;  // the key is left out
+    const json bad[] = {0,
+                        "0",
+                        "abc",
+                        "12.5",
+                        "-5",
+                        "18446744073709551616",
+                        "",
+                        1.5,
+                        -1,
+                        -0.5,
+                        1e300,
+                        9007199254740994.0 * 4,  // beyond 2^53: already rounded
+                        true,
+                        json::array({7}),
+                        json::object(),
+                        nullptr,
+                        absent};
+    auto entry = [&](uint64_t n, int64_t type, const json& id, const json& time) {
+        json dict{{"mail_type", type}, {"title", "mail " + std::to_string(n)}};
+        if (&id != &absent) dict["mail_id"] = id;
+        if (&time != &absent) dict["add_time"] = time;
+        return dict;
+    };
+    auto titles = [](const MailList& list) {
+        std::vector<std::string> out;
+        for (const auto& m : list) out.push_back(m->title().value_or(""));
+        return out;
+    };
+    for (int64_t type : {int64_t{1}, int64_t{2}}) {
+        for (const auto& value : bad) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", value " + (&value == &absent ? "absent" : value.dump()));
+            logs.clear();
+            // Two mails with the bad id between good ones: neither may stand for the other.
+            auto list = MailItem::itemListFromArr(json::array({entry(1, type, 10, 100), entry(2, type, value, 200),
+                                                               entry(3, type, value, 300), entry(4, type, 40, 400)}));
+            EXPECT_EQ(titles(list), (std::vector<std::string>{"mail 1", "mail 4"}));
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_NE(logs[0].find("left out 2 mails whose \"mail_id\""), std::string::npos) << logs[0];
+
+            // A bad time leaves a public mail out; a user mail is known by its id and stays.
+            logs.clear();
+            list = MailItem::itemListFromArr(json::array({entry(5, type, 11, value), entry(6, type, 12, value)}));
+            if (type == kPublicMailType) {
+                EXPECT_TRUE(list.empty());
+                ASSERT_EQ(logs.size(), 1u);
+                EXPECT_NE(logs[0].find("left out 2 public mails whose \"add_time\""), std::string::npos) << logs[0];
+            } else {
+                EXPECT_EQ(titles(list), (std::vector<std::string>{"mail 5", "mail 6"}));
+                EXPECT_TRUE(logs.empty());
+            }
+        }
+    }
+    platform::Log::setSink(nullptr);
 }
 
 TEST(TimeUtil, WritesTheDateInTheLocalTimeZone) {

@@ -276,6 +276,67 @@ TEST_F(GameServerTest, RequestsAndRepliesAreLoggedWithSecretsMasked) {
     }
 }
 
+// Every request signs anew. Its signature is masked while the request is under way, and
+// forgotten after, so that the values each line is searched for stay few and the lasting ones
+// (the session id) are not pushed out by the signatures.
+TEST_F(GameServerTest, SignaturesDoNotPileUpAmongTheSecrets) {
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+    std::string uid = loginVisitor();
+    std::string sid = AccountManager::currentUser()->sid();
+    ASSERT_GE(sid.size(), platform::Log::kMinSecretLength);
+    const size_t before = platform::Log::secretCount();
+
+    const int requests = int(platform::Log::kMaxSecrets) + 44;
+    int done = 0;
+    for (int i = 0; i < requests; ++i)
+        OVHTTPClient::sharedClient().POSTRequestWithAPI(
+            "user_api/get_user_info", json{{"uid", uid}, {"sid", sid}, {"n", i}}, [&](const json&) { ++done; },
+            [&](const platform::Error&) { ++done; });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done == requests; }, 60));
+    runFor(0.05);  // the transfers let go of their callbacks
+
+    EXPECT_LE(platform::Log::secretCount(), before);
+    EXPECT_EQ(platform::Log::redact("bare " + sid), "bare ***") << "the session id is still masked as a value";
+    for (const auto& l : lines) ASSERT_EQ(l.find(sid), std::string::npos) << l;
+    platform::Log::setSink(nullptr);
+}
+
+// A long reply is logged as its start and its length, not whole.
+TEST_F(GameServerTest, ALargeReplyIsLoggedAsItsStartAndItsLength) {
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+    std::string uid = loginVisitor();
+    std::string sid = AccountManager::currentUser()->sid();
+    const std::string content(4 * OVHTTPClient::kMaxLoggedBytes, 'q');
+    ASSERT_NE(server->addPublicMail("long", content, json::array(), uint64_t(server->nowMillis())), 0u);
+
+    Outcome o;
+    OVHTTPClient::sharedClient().POSTRequestWithAPI(
+        "inbox_api/get_mail_list", json{{"uid", uid}, {"sid", sid}, {"public_mail_time", 0}}, o.success(), o.failure());
+    ASSERT_TRUE(o.wait());
+    ASSERT_EQ(o.successes, 1) << o.error.description;
+    const std::string replyText = platform::jsonutil::dump(json{{"code", 200}, {"data", o.data}});
+    ASSERT_GT(replyText.size(), content.size());
+
+    std::string url = server->baseUrl() + "inbox_api/get_mail_list";
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.rfind("HTTP Success " + url + "{", 0) == 0; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_LT(line->size(), 2 * OVHTTPClient::kMaxLoggedBytes);
+    size_t reply = line->find("\n-->\n{");
+    ASSERT_NE(reply, std::string::npos);
+    EXPECT_NE(line->find("qqqq", reply), std::string::npos) << "the start of the reply is there";
+    // The length of the whole reply closes the line (the envelope's other fields may add a few bytes).
+    size_t open = line->rfind("... (");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_EQ(line->substr(line->size() - 7), " bytes)");
+    size_t length = std::stoul(line->substr(open + 5));
+    EXPECT_GE(length, replyText.size());
+    EXPECT_LT(length, replyText.size() + 200);
+    platform::Log::setSink(nullptr);
+}
+
 // The sid is masked as a value wherever it stands, and the server's field names in any spelling.
 TEST(OVHTTPClientLogging, SecretsAreMaskedWhateverTheirShape) {
     auto user = User::userWithDict(json{{"sid", "A B,C}D\"E"}, {"user_info", {{"uid", "7"}}}});
