@@ -39,6 +39,27 @@ public:
     }
 };
 
+constexpr double kCellRadius = 4;
+
+// Clears the corners outside a rounded outline of `radius` pixels, with a soft edge. The cells
+// show their thumbnails with rounded corners this way: a cell that clipped its image to
+// rounded corners would have the renderer make a rounded copy of every thumbnail.
+void roundCorners(graphics::Image& image, double radius) {
+    const int r = int(std::ceil(radius));
+    for (int y = 0; y < std::min(r, image.height); ++y)
+        for (int x = 0; x < std::min(r, image.width); ++x) {
+            const double dx = radius - (x + 0.5), dy = radius - (y + 0.5);
+            const double coverage = std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
+            if (coverage >= 1) continue;
+            for (auto [cx, cy] :
+                 {std::pair{x, y}, std::pair{image.width - 1 - x, y}, std::pair{x, image.height - 1 - y},
+                  std::pair{image.width - 1 - x, image.height - 1 - y}}) {
+                uint8_t& alpha = image.rgba[(size_t(cy) * image.width + cx) * 4 + 3];
+                alpha = uint8_t(std::lround(alpha * coverage));
+            }
+        }
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -229,8 +250,7 @@ void ImagePickerController::viewDidLoad() {
 std::shared_ptr<Button> ImagePickerController::makeCell(size_t index) {
     auto cell = make<Button>();
     cell->setBackgroundColor(kCellColor);
-    cell->setCornerRadius(4);
-    cell->setClipsToBounds(true);
+    cell->setCornerRadius(kCellRadius);
     std::weak_ptr<ViewController> weak = sharedController();
     fs::path path = m_entries[index].path;
     cell->addAction(TouchUpInside, [weak, path](Control*) {
@@ -257,7 +277,11 @@ void ImagePickerController::startThumbnail(size_t index, LiveCell& cell) {
             // Cover the square thumbnail and cut what overflows, centred.
             double factor = std::max(px / image->width, px / image->height);
             double w = image->width * factor, h = image->height * factor;
-            return graphics::drawImageInto(*image, int(px), int(px), (px - w) / 2, (px - h) / 2, w, h, 2.0, true);
+            auto drawn = graphics::drawImageInto(*image, int(px), int(px), (px - w) / 2, (px - h) / 2, w, h, 2.0, true);
+            if (!drawn) return nullptr;
+            auto thumb = std::make_shared<graphics::Image>(*drawn);
+            roundCorners(*thumb, kCellRadius * 2);
+            return thumb;
         },
         [weak, index, job](graphics::ImagePtr thumb) {
             if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
