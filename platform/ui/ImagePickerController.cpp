@@ -92,6 +92,11 @@ ImagePickerController::ImagePickerController() {
     setModalTransitionStyle(ModalTransitionStyle::CoverVertical);
 }
 
+ImagePickerController::~ImagePickerController() {
+    // Thumbnails still waiting for a worker are no longer wanted.
+    for (auto& [index, cell] : m_cells) cell.dropped->store(true);
+}
+
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
     return type == ImagePickerSourceType::PhotoLibrary;
 }

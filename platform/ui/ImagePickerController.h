@@ -42,6 +42,7 @@ public:
     using CancelHandler = std::function<void(ImagePickerController& picker)>;
 
     ImagePickerController();
+    ~ImagePickerController() override;
 
     // The photo library is always there; a camera never is.
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
