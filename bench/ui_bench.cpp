@@ -132,6 +132,36 @@ void BM_DrawScrollingTable(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScrollingTable)->Unit(benchmark::kMillisecond);
 
+// A mail list's title label (one line, 560 x 30 points at 2x) drawn from scratch, and its own
+// size (one line, unwrapped) measured, with an ordinary title and with one of 1 MiB: the cost
+// follows what the label shows.
+std::shared_ptr<Label> mailTitle(size_t bytes) {
+    std::string title = "系统邮件：新赛季奖励已发放 Season rewards";
+    while (title.size() < bytes) title += " 很长的标题 a very long title";
+    auto label = make<Label>(makeRect(0, 0, 560, 30));
+    label->setFontSize(20);
+    label->setText(title);
+    return label;
+}
+
+void BM_DrawMailTitle(benchmark::State& state) {
+    auto label = mailTitle(size_t(state.range(0)));
+    for (auto _ : state) {
+        graphics::TextRasterizer::shared().clearCache();
+        benchmark::DoNotOptimize(label->drawnText(2.0).image);
+    }
+}
+BENCHMARK(BM_DrawMailTitle)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureMailTitle(benchmark::State& state) {
+    auto label = mailTitle(size_t(state.range(0)));
+    for (auto _ : state) {
+        graphics::TextRasterizer::shared().clearCache();
+        benchmark::DoNotOptimize(label->intrinsicContentSize());
+    }
+}
+BENCHMARK(BM_MeasureMailTitle)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -208,49 +208,61 @@ std::vector<uint32_t> TextRasterizer::missingGlyphs(const std::string& utf8) {
 
 std::vector<std::string> TextRasterizer::layoutLines(int pixelSize, bool bold, const std::string& utf8, int wrapWidthPx,
                                                      int maxLines) {
+    // One line more than shows tells that the text goes on; nothing after it is looked at.
+    const size_t enough = size_t(maxLines) + 1;
+    const bool wraps = wrapWidthPx > 0;
+    const int widthLimit = wraps ? std::min(wrapWidthPx, kMaxImageSidePx) : kMaxImageSidePx;
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start <= utf8.size()) {
+    while (start <= utf8.size() && lines.size() < enough) {
         size_t end = utf8.find('\n', start);
         if (end == std::string::npos) end = utf8.size();
         std::string paragraph = utf8.substr(start, end - start);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
-        if (wrapWidthPx <= 0) {
-            lines.push_back(paragraph);
-        } else {
-            // Greedy wrapping by glyph advances: break at the last space or CJK boundary.
-            std::string current;
-            int width = 0;
-            size_t lastBreak = std::string::npos;  // byte offset in `current` where a new line may start
-            size_t i = 0;
-            while (i < paragraph.size()) {
-                size_t before = i;
-                uint32_t cp = nextCodePoint(paragraph, i);
-                int advance = advanceOf(cp, pixelSize, bold);
-                std::string glyph = paragraph.substr(before, i - before);
-                if (width + advance > wrapWidthPx && !current.empty() && cp != ' ' && !isInvisibleFormat(cp)) {
-                    size_t cut = canBreakBefore(cp)               ? current.size()
-                                 : lastBreak != std::string::npos ? lastBreak
-                                                                  : current.size();
-                    std::string rest = current.substr(cut);
-                    current.resize(cut);
-                    while (!current.empty() && current.back() == ' ') current.pop_back();
-                    lines.push_back(current);
-                    current = rest;
-                    width = widthOf(current, pixelSize, bold);
-                    lastBreak = std::string::npos;
-                }
-                if (current.empty() && cp == ' ' && !lines.empty()) continue;  // no leading space after a wrap
-                if (canBreakBefore(cp) && !current.empty()) lastBreak = current.size();
-                current += glyph;
-                width += advance;
-                if (cp == ' ' || isWide(cp)) lastBreak = current.size();
+        // Greedy wrapping by glyph advances: break at the last space or CJK boundary. Without
+        // wrapping a paragraph is one line, unless it is longer than any image can be.
+        std::string current;
+        int width = 0;
+        size_t taken = 0;                      // characters the line used up, spaces left out included
+        size_t lastBreak = std::string::npos;  // byte offset in `current` where a new line may start
+        size_t i = 0;
+        while (i < paragraph.size() && lines.size() < enough) {
+            if (taken >= kMaxLineChars) {
+                lines.push_back(std::move(current));
+                current.clear();
+                width = 0;
+                taken = 0;
+                lastBreak = std::string::npos;
             }
-            lines.push_back(current);
+            size_t before = i;
+            uint32_t cp = nextCodePoint(paragraph, i);
+            int advance = advanceOf(cp, pixelSize, bold);
+            if (width + advance > widthLimit && !current.empty() && (!wraps || (cp != ' ' && !isInvisibleFormat(cp)))) {
+                size_t cut = !wraps || canBreakBefore(cp)     ? current.size()
+                             : lastBreak != std::string::npos ? lastBreak
+                                                              : current.size();
+                std::string rest = current.substr(cut);
+                current.resize(cut);
+                if (wraps)
+                    while (!current.empty() && current.back() == ' ') current.pop_back();
+                lines.push_back(std::move(current));
+                current = std::move(rest);
+                width = widthOf(current, pixelSize, bold);
+                taken = 0;
+                for (size_t k = 0; k < current.size(); ++taken) nextCodePoint(current, k);
+                lastBreak = std::string::npos;
+            }
+            ++taken;
+            if (wraps && current.empty() && cp == ' ' && !lines.empty()) continue;  // no leading space after a wrap
+            if (canBreakBefore(cp) && !current.empty()) lastBreak = current.size();
+            current.append(paragraph, before, i - before);
+            width += advance;
+            if (cp == ' ' || isWide(cp)) lastBreak = current.size();
         }
+        if (lines.size() < enough) lines.push_back(std::move(current));
         start = end + 1;
     }
-    if (maxLines > 0 && int(lines.size()) > maxLines) {
+    if (lines.size() > size_t(maxLines)) {
         lines.resize(maxLines);
         lines.back() += "…";
     }
@@ -337,11 +349,11 @@ TextRasterizer::LinePixels TextRasterizer::renderLine(const std::string& line, c
     return out;
 }
 
-ImagePtr TextRasterizer::rasterise(const std::string& utf8, const TextStyle& style) {
+ImagePtr TextRasterizer::rasterise(const std::string& utf8, const TextStyle& style, int maxLines) {
     int pixelSize = std::max(1, int(std::lround(style.pointSize * style.scale)));
     TTF_Font* font = fontFor(0, pixelSize, style.bold);
     if (!font) return nullptr;
-    std::vector<std::string> lines = layoutLines(pixelSize, style.bold, utf8, style.wrapWidthPx, style.maxLines);
+    std::vector<std::string> lines = layoutLines(pixelSize, style.bold, utf8, style.wrapWidthPx, maxLines);
     int lineSkip = TTF_FontLineSkip(font);
     std::vector<LinePixels> rendered;
     int width = 0;
@@ -349,6 +361,8 @@ ImagePtr TextRasterizer::rasterise(const std::string& utf8, const TextStyle& sty
         rendered.push_back(renderLine(line, style, pixelSize));
         width = std::max(width, rendered.back().width);
     }
+    // A line's last glyph may reach a little past the width it was laid out in.
+    width = std::min(width, kMaxImageSidePx);
     int height = lineSkip * int(lines.size());
     if (width <= 0 || height <= 0) return nullptr;
     auto image = std::make_shared<Image>();
@@ -362,9 +376,11 @@ ImagePtr TextRasterizer::rasterise(const std::string& utf8, const TextStyle& sty
                  : style.alignment == TextAlignment::Center ? (width - line.width) / 2
                                                             : width - line.width;
         int y0 = int(li) * lineSkip;
+        const int from = std::max(0, -x0), to = std::min(line.width, width - x0);
+        if (to <= from) continue;
         for (int y = 0; y < line.height && y0 + y < height; ++y)
-            std::memcpy(image->rgba.data() + (size_t(y0 + y) * width + x0) * 4,
-                        line.rgba.data() + size_t(y) * line.width * 4, size_t(line.width) * 4);
+            std::memcpy(image->rgba.data() + (size_t(y0 + y) * width + x0 + from) * 4,
+                        line.rgba.data() + (size_t(y) * line.width + from) * 4, size_t(to - from) * 4);
     }
     return image;
 }
@@ -381,14 +397,27 @@ ImagePtr TextRasterizer::render(const std::string& utf8, double pointSize, Color
 ImagePtr TextRasterizer::render(const std::string& utf8, const TextStyle& style) {
     if (utf8.empty() || !(style.pointSize > 0) || !(style.scale > 0)) return nullptr;
     int pixelSize = std::max(1, int(std::lround(style.pointSize * style.scale)));
-    Key key{utf8,          pixelSize, packColor(style.color), style.bold, int(style.alignment), style.wrapWidthPx,
-            style.maxLines};
     std::lock_guard lock(m_mutex);
+    TTF_Font* font = fontFor(0, pixelSize, style.bold);
+    if (!font) return nullptr;
+    // The lines that can show: the label's, and never more than an image holds.
+    int maxLines = std::max(1, kMaxImageSidePx / std::max(1, TTF_FontLineSkip(font)));
+    if (style.maxLines > 0) maxLines = std::min(maxLines, style.maxLines);
+    // The text is cut to what those lines can use up before anything else looks at it, so a
+    // huge text costs what it shows. Each line uses at most kMaxLineChars characters and its
+    // line break, so the lines that show, and one more to tell that the text goes on, come
+    // out the same from the cut text.
+    const size_t keep = (size_t(maxLines) + 2) * (kMaxLineChars + 2);
+    size_t cut = 0;
+    for (size_t chars = 0; cut < utf8.size() && chars < keep; ++chars) nextCodePoint(utf8, cut);
+    const std::string shown = cut < utf8.size() ? utf8.substr(0, cut) : std::string();
+    const std::string& text = cut < utf8.size() ? shown : utf8;
+    Key key{text, pixelSize, packColor(style.color), style.bold, int(style.alignment), style.wrapWidthPx, maxLines};
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         m_lru.splice(m_lru.begin(), m_lru, it->second);
         return it->second->second;
     }
-    ImagePtr image = rasterise(utf8, style);
+    ImagePtr image = rasterise(text, style, maxLines);
     m_lru.emplace_front(key, image);
     m_cache[key] = m_lru.begin();
     while (m_lru.size() > kCacheLimit) {

@@ -34,10 +34,17 @@ class TextRasterizer {
 public:
     static TextRasterizer& shared();
 
+    // What a text can show, whatever its length: no image side is longer (more than a
+    // screen), and no line holds more characters; the rest of a longer line continues on the
+    // next one, and lines past the image's height are cut with "…".
+    static constexpr int kMaxImageSidePx = 4096;
+    static constexpr size_t kMaxLineChars = 2048;
+
     // The text as an image of `scale` pixels per point (its Image::scale is set so that
     // pointWidth()/pointHeight() give its size in points). Line breaks are kept; with
     // `wrapWidthPx` > 0 lines wrap at spaces and between CJK characters. nullptr for an
-    // empty text or when the font cannot be opened.
+    // empty text or when the font cannot be opened. Only the part of the text that can show
+    // is looked at (see kMaxImageSidePx), so the cost follows the lines, not the text.
     ImagePtr render(const std::string& utf8, double pointSize, Color color, double scale = 1.0, int wrapWidthPx = 0);
     ImagePtr render(const std::string& utf8, const TextStyle& style);
 
@@ -75,9 +82,10 @@ private:
     int advanceOf(uint32_t cp, int pixelSize, bool bold);
     int widthOf(const std::string& utf8, int pixelSize, bool bold);
     LinePixels renderLine(const std::string& line, const TextStyle& style, int pixelSize);
+    // The lines of the text, at most `maxLines` (> 0), the last ending in "…" when more follow.
     std::vector<std::string> layoutLines(int pixelSize, bool bold, const std::string& utf8, int wrapWidthPx,
                                          int maxLines);
-    ImagePtr rasterise(const std::string& utf8, const TextStyle& style);
+    ImagePtr rasterise(const std::string& utf8, const TextStyle& style, int maxLines);
 
     static constexpr size_t kNoFace = size_t(-1);
     using Key = std::tuple<std::string, int, uint32_t, bool, int, int, int>;

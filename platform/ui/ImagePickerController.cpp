@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -38,6 +39,27 @@ public:
     }
 };
 
+constexpr double kCellRadius = 4;
+
+// Clears the corners outside a rounded outline of `radius` pixels, with a soft edge. The cells
+// show their thumbnails with rounded corners this way: a cell that clipped its image to
+// rounded corners would have the renderer make a rounded copy of every thumbnail.
+void roundCorners(graphics::Image& image, double radius) {
+    const int r = int(std::ceil(radius));
+    for (int y = 0; y < std::min(r, image.height); ++y)
+        for (int x = 0; x < std::min(r, image.width); ++x) {
+            const double dx = radius - (x + 0.5), dy = radius - (y + 0.5);
+            const double coverage = std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
+            if (coverage >= 1) continue;
+            for (auto [cx, cy] :
+                 {std::pair{x, y}, std::pair{image.width - 1 - x, y}, std::pair{x, image.height - 1 - y},
+                  std::pair{image.width - 1 - x, image.height - 1 - y}}) {
+                uint8_t& alpha = image.rgba[(size_t(cy) * image.width + cx) * 4 + 3];
+                alpha = uint8_t(std::lround(alpha * coverage));
+            }
+        }
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -68,6 +90,11 @@ fs::path xdgPicturesDir(const fs::path& home) {
 
 ImagePickerController::ImagePickerController() {
     setModalTransitionStyle(ModalTransitionStyle::CoverVertical);
+}
+
+ImagePickerController::~ImagePickerController() {
+    // Thumbnails still waiting for a worker are no longer wanted.
+    for (auto& [index, cell] : m_cells) cell.dropped->store(true);
 }
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
@@ -171,6 +198,9 @@ void ImagePickerController::loadView() {
     m_grid = make<ScrollView>();
     m_grid->setBackgroundColor(kGridColor);
     m_grid->setShowsHorizontalScrollIndicator(false);
+    m_grid->onScroll = [weak](ScrollView&) {
+        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->updateVisibleCells();
+    };
     root->addSubview(m_grid);
 
     auto bar = make<View>();
@@ -213,55 +243,83 @@ void ImagePickerController::viewDidLoad() {
     Log::info(format("photo picker: %zu pictures in %s", m_files.size(), folder.c_str()));
     m_emptyLabel->setText("没有找到图片\n" + folder.string());
     m_emptyLabel->setHidden(!m_files.empty());
-    startThumbnails();
+    m_entries.clear();
+    m_slots.clear();
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        m_entries.push_back(Entry{m_files[i]});
+        m_slots.push_back(i);
+    }
     layoutGrid();
 }
 
-void ImagePickerController::startThumbnails() {
+std::shared_ptr<Button> ImagePickerController::makeCell(size_t index) {
+    auto cell = make<Button>();
+    cell->setBackgroundColor(kCellColor);
+    cell->setCornerRadius(kCellRadius);
     std::weak_ptr<ViewController> weak = sharedController();
-    m_entries.clear();
-    for (auto& f : m_files) m_entries.push_back(Entry{f, nullptr, false});
-    m_pending = m_entries.size();
+    fs::path path = m_entries[index].path;
+    cell->addAction(TouchUpInside, [weak, path](Control*) {
+        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->pickFile(path);
+    });
+    m_grid->addSubview(cell);
+    return cell;
+}
+
+void ImagePickerController::startThumbnail(size_t index, LiveCell& cell) {
+    std::weak_ptr<ViewController> weak = sharedController();
+    const uint64_t job = ++m_lastJob;
+    m_entries[index].job = job;
+    ++m_pending;
+    fs::path path = m_entries[index].path;
+    auto dropped = cell.dropped;
     const double px = kThumbSide * 2;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        fs::path path = m_entries[i].path;
-        runInBackground<graphics::ImagePtr>(
-            [path, px]() -> graphics::ImagePtr {
-                auto image = readPicture(path);
-                if (!image) return nullptr;
-                // Cover the square thumbnail and cut what overflows, centred.
-                double factor = std::max(px / image->width, px / image->height);
-                double w = image->width * factor, h = image->height * factor;
-                return graphics::drawImageInto(*image, int(px), int(px), (px - w) / 2, (px - h) / 2, w, h, 2.0, true);
-            },
-            [weak, i](graphics::ImagePtr thumb) {
-                if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
-                    self->thumbnailArrived(i, std::move(thumb));
-            });
+    runInBackground<graphics::ImagePtr>(
+        [path, px, dropped]() -> graphics::ImagePtr {
+            // Scrolled past before a worker got to it: nothing to do.
+            if (dropped->load()) return nullptr;
+            auto image = readPicture(path);
+            if (!image || dropped->load()) return nullptr;
+            // Cover the square thumbnail and cut what overflows, centred.
+            double factor = std::max(px / image->width, px / image->height);
+            double w = image->width * factor, h = image->height * factor;
+            auto drawn = graphics::drawImageInto(*image, int(px), int(px), (px - w) / 2, (px - h) / 2, w, h, 2.0, true);
+            if (!drawn) return nullptr;
+            auto thumb = std::make_shared<graphics::Image>(*drawn);
+            roundCorners(*thumb, kCellRadius * 2);
+            return thumb;
+        },
+        [weak, index, job](graphics::ImagePtr thumb) {
+            if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
+                self->thumbnailArrived(index, job, std::move(thumb));
+        });
+}
+
+void ImagePickerController::dropCell(size_t index) {
+    auto it = m_cells.find(index);
+    if (it == m_cells.end()) return;
+    it->second.dropped->store(true);
+    it->second.button->removeFromSuperview();
+    m_cells.erase(it);
+    if (m_entries[index].job != 0) {
+        m_entries[index].job = 0;
+        if (m_pending > 0) --m_pending;
     }
 }
 
-void ImagePickerController::thumbnailArrived(size_t index, graphics::ImagePtr thumb) {
-    if (index >= m_entries.size() || m_entries[index].answered) return;
+void ImagePickerController::thumbnailArrived(size_t index, uint64_t job, graphics::ImagePtr thumb) {
+    if (index >= m_entries.size() || job == 0 || m_entries[index].job != job) return;  // dropped meanwhile
     Entry& entry = m_entries[index];
-    entry.answered = true;
+    entry.job = 0;
     if (m_pending > 0) --m_pending;
     if (thumb) {
-        auto cell = make<Button>();
-        cell->setBackgroundColor(kCellColor);
-        cell->setBackgroundImage(thumb);
-        cell->setCornerRadius(4);
-        cell->setClipsToBounds(true);
-        std::weak_ptr<ViewController> weak = sharedController();
-        fs::path path = entry.path;
-        cell->addAction(TouchUpInside, [weak, path](Control*) {
-            if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->pickFile(path);
-        });
-        entry.cell = cell;
-        m_grid->addSubview(cell);
+        if (auto it = m_cells.find(index); it != m_cells.end()) it->second.button->setBackgroundImage(thumb);
+        return;
     }
-    bool anyShown = std::any_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.cell != nullptr; });
-    if (m_pending == 0 && !anyShown) m_emptyLabel->setHidden(false);
+    // Unreadable: left out, and the cells after it move up.
+    entry.failed = true;
+    dropCell(index);
+    m_slots.erase(std::remove(m_slots.begin(), m_slots.end(), index), m_slots.end());
+    if (m_slots.empty()) m_emptyLabel->setHidden(false);
     layoutGrid();
 }
 
@@ -275,30 +333,63 @@ void ImagePickerController::layoutGrid() {
     m_grid->setFrame(makeRect(0, kBarHeight, size.width, std::max(0.0, size.height - kBarHeight)));
 
     const double step = kThumbSide + kSpacing;
-    int columns = std::max(1, static_cast<int>((size.width - kSpacing) / step));
+    m_columns = std::max(1, static_cast<int>((size.width - kSpacing) / step));
     // Centre the columns in the width.
-    double left = std::max(kSpacing, (size.width - (columns * step - kSpacing)) / 2);
-    int n = 0;
-    for (auto& e : m_entries) {
-        if (!e.cell) continue;
-        int row = n / columns, col = n % columns;
-        e.cell->setFrame(makeRect(left + col * step, kSpacing + row * step, kThumbSide, kThumbSide));
-        ++n;
+    m_left = std::max(kSpacing, (size.width - (m_columns * step - kSpacing)) / 2);
+    size_t rows = (m_slots.size() + m_columns - 1) / m_columns;
+    m_grid->setContentSize({size.width, kSpacing + double(rows) * step});
+    updateVisibleCells();
+}
+
+void ImagePickerController::updateVisibleCells() {
+    if (!m_grid) return;
+    const double step = kThumbSide + kSpacing;
+    const double top = m_grid->contentOffset().y, height = m_grid->bounds().size.height;
+    const long firstRow = std::max(0L, long(std::floor((top - kSpacing) / step)) - kMarginRows);
+    const long lastRow = std::max(-1L, long(std::floor((top + height) / step)) + kMarginRows);
+    const size_t first = std::min(m_slots.size(), size_t(firstRow) * m_columns);
+    const size_t last = std::min(m_slots.size(), size_t(lastRow + 1) * m_columns);
+
+    // Drop the cells that left the rows near the view.
+    std::vector<size_t> leaving;
+    for (auto& [index, cell] : m_cells) {
+        auto slot = std::lower_bound(m_slots.begin(), m_slots.end(), index);
+        size_t s = size_t(slot - m_slots.begin());
+        if (s < first || s >= last) leaving.push_back(index);
     }
-    int rows = (n + columns - 1) / columns;
-    m_grid->setContentSize({size.width, kSpacing + rows * step});
+    for (size_t index : leaving) dropCell(index);
+
+    // The rows in view first, then the margins below and above, so the screen fills first.
+    const size_t shownFirst =
+        std::clamp(size_t(std::max(0.0, std::floor((top - kSpacing) / step))) * m_columns, first, last);
+    std::vector<size_t> order;
+    for (size_t s = shownFirst; s < last; ++s) order.push_back(s);
+    for (size_t s = first; s < shownFirst; ++s) order.push_back(s);
+    for (size_t s : order) {
+        const size_t index = m_slots[s];
+        auto [it, added] = m_cells.try_emplace(index);
+        LiveCell& cell = it->second;
+        if (added) {
+            cell.button = makeCell(index);
+            cell.dropped = std::make_shared<std::atomic<bool>>(false);
+            startThumbnail(index, cell);
+        }
+        const size_t row = s / m_columns, col = s % m_columns;
+        cell.button->setFrame(
+            makeRect(m_left + double(col) * step, kSpacing + double(row) * step, kThumbSide, kThumbSide));
+    }
 }
 
 std::vector<fs::path> ImagePickerController::shownFiles() const {
     std::vector<fs::path> shown;
-    for (auto& e : m_entries)
-        if (e.cell) shown.push_back(e.path);
+    for (auto& [index, cell] : m_cells)
+        if (cell.button->currentBackgroundImage()) shown.push_back(m_entries[index].path);
     return shown;
 }
 
 std::shared_ptr<Button> ImagePickerController::cellForFile(const fs::path& path) const {
-    for (auto& e : m_entries)
-        if (e.path == path) return e.cell;
+    for (auto& [index, cell] : m_cells)
+        if (m_entries[index].path == path) return cell.button;
     return nullptr;
 }
 

@@ -6,10 +6,16 @@
 // The folder is the setting "photo_dir" when set, else the user's XDG pictures folder
 // (XDG_PICTURES_DIR in user-dirs.dirs), else ~/Pictures. Thumbnails and the picked image are
 // decoded on worker threads; files that cannot be read, are not images, or are too large are
-// left out with a log line.
+// left out with a log line (the cells after them move up when that is found out).
+//
+// A folder may hold tens of thousands of pictures: only the rows in view and kMarginRows
+// around them have cells and thumbnails; the others are made when scrolled to and dropped
+// when scrolled away from, so memory follows the size of the window, not of the folder.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,6 +42,7 @@ public:
     using CancelHandler = std::function<void(ImagePickerController& picker)>;
 
     ImagePickerController();
+    ~ImagePickerController() override;
 
     // The photo library is always there; a camera never is.
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
@@ -65,17 +72,21 @@ public:
     static constexpr double kThumbSide = 128;  // points; drawn at 2x
     static constexpr double kSpacing = 8;
     static constexpr double kBarHeight = 56;
+    // Rows above and below the visible ones that get their cells and thumbnails ahead.
+    static constexpr int kMarginRows = 2;
 
     void loadView() override;
     void viewDidLoad() override;
     // Escape cancels, as the cancel button does.
     bool pressBegan(Press press) override;
 
-    // The files found, and the ones whose thumbnail is shown (in the same order).
+    // The files found, and the ones whose thumbnail is shown now (in the same order).
     const std::vector<std::filesystem::path>& files() const { return m_files; }
     std::vector<std::filesystem::path> shownFiles() const;
-    // Thumbnail jobs not answered yet.
+    // Thumbnail jobs for the cells near the screen not answered yet.
     size_t pendingThumbnails() const { return m_pending; }
+    // The file's cell while it is in or near view (without its thumbnail until that arrived);
+    // nullptr otherwise.
     std::shared_ptr<Button> cellForFile(const std::filesystem::path& path) const;
     std::shared_ptr<Button> cancelButton() const { return m_cancelButton; }
     std::shared_ptr<Label> emptyLabel() const { return m_emptyLabel; }
@@ -88,12 +99,21 @@ public:
 private:
     struct Entry {
         std::filesystem::path path;
-        std::shared_ptr<Button> cell;  // null until its thumbnail arrived; stays null when unreadable
-        bool answered = false;
+        bool failed = false;  // unreadable: left out of the grid
+        uint64_t job = 0;     // the thumbnail job on its way, 0 for none
     };
-    void startThumbnails();
-    void thumbnailArrived(size_t index, graphics::ImagePtr thumb);
+    // A cell near the screen; the job's flag tells the worker the cell was dropped meanwhile.
+    struct LiveCell {
+        std::shared_ptr<Button> button;
+        std::shared_ptr<std::atomic<bool>> dropped;
+    };
+    std::shared_ptr<Button> makeCell(size_t index);
+    void startThumbnail(size_t index, LiveCell& cell);
+    void dropCell(size_t index);
+    void thumbnailArrived(size_t index, uint64_t job, graphics::ImagePtr thumb);
     void layoutGrid();
+    // Makes the cells of the rows near the view and drops the others.
+    void updateVisibleCells();
 
     ImagePickerSourceType m_sourceType = ImagePickerSourceType::PhotoLibrary;
     bool m_allowsEditing = false;
@@ -101,7 +121,12 @@ private:
     bool m_picking = false;
     std::vector<std::filesystem::path> m_files;
     std::vector<Entry> m_entries;
+    std::vector<size_t> m_slots;         // the entries in the grid, in order (all but the failed)
+    std::map<size_t, LiveCell> m_cells;  // by entry index
     size_t m_pending = 0;
+    uint64_t m_lastJob = 0;
+    int m_columns = 1;
+    double m_left = kSpacing;
     std::shared_ptr<ScrollView> m_grid;
     std::shared_ptr<Button> m_cancelButton;
     std::shared_ptr<Label> m_emptyLabel;

@@ -187,6 +187,61 @@ TEST(TextRasterizer, FallsBackPerCharacterToTheFontsThatHaveIt) {
     EXPECT_GE(wrapped->height, 2 * text.render("蛇", 16, Color::black())->height);
 }
 
+// A label's work follows what it shows: a huge text draws exactly as a prefix of it that is
+// still longer than what shows, and a line or a text far beyond any screen is cut.
+TEST(TextRasterizer, AHugeTextDrawsAsItsPrefix) {
+    auto& text = TextRasterizer::shared();
+    std::string huge;
+    const std::string sentence = "邮件标题 a title with words, 以及中文 and more words ";
+    while (huge.size() < (1u << 20)) huge += sentence;
+    const std::string prefix = huge.substr(0, sentence.size() * 40);
+    std::string lines;  // many short lines
+    while (lines.size() < (1u << 20)) lines += "一行 line\n";
+    const std::string linesPrefix = lines.substr(0, 12 * 60);
+    struct Case {
+        const char* what;
+        const std::string& huge;
+        const std::string& prefix;
+        int wrapWidthPx;
+        int maxLines;
+    };
+    const Case cases[] = {
+        {"one line, wrapped (a list's title)", huge, prefix, 600, 1},
+        {"two lines, wrapped", huge, prefix, 300, 2},
+        {"five lines, wrapped", huge, prefix, 1200, 5},
+        {"three lines without wrapping", lines, linesPrefix, 0, 3},
+        {"thirty lines, wrapped", lines, linesPrefix, 400, 30},
+    };
+    // Without wrapping (a one-line label's own size) or without a line limit, what shows is
+    // still bounded.
+    TextStyle style;
+    style.pointSize = 20;
+    style.scale = 2.0;
+    style.maxLines = 1;
+    ImagePtr wide = text.render(std::string(100000, 'W'), style);
+    ASSERT_TRUE(wide);
+    ASSERT_LE(wide->width, TextRasterizer::kMaxImageSidePx);
+    EXPECT_LE(wide->height, TextRasterizer::kMaxImageSidePx);
+    style.wrapWidthPx = 600;
+    style.maxLines = 0;
+    ImagePtr tall = text.render(huge, style);
+    ASSERT_TRUE(tall);
+    EXPECT_LE(tall->height, TextRasterizer::kMaxImageSidePx);
+    EXPECT_GT(tall->height, TextRasterizer::kMaxImageSidePx / 2);
+
+    for (const Case& c : cases) {
+        TextStyle shown = style;
+        shown.wrapWidthPx = c.wrapWidthPx;
+        shown.maxLines = c.maxLines;
+        ImagePtr all = text.render(c.huge, shown);
+        ImagePtr part = text.render(c.prefix, shown);
+        ASSERT_TRUE(all && part) << c.what;
+        EXPECT_EQ(all->width, part->width) << c.what;
+        EXPECT_EQ(all->height, part->height) << c.what;
+        EXPECT_TRUE(all->rgba == part->rgba) << c.what;
+    }
+}
+
 TEST(SdlGraphics, TexturesAreUploadedOnceAndDroppedWithTheirImages) {
     ASSERT_TRUE(ensureSdlVideo());
     OffscreenTarget target(64, 32);

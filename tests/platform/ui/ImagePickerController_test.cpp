@@ -201,3 +201,53 @@ TEST(ImagePickerController, TheGridFollowsTheWindowsWidth) {
     EXPECT_EQ(columns(), 4u);
     EXPECT_GT(f.picker->gridView()->contentSize().height, 400);
 }
+
+// A folder far larger than a screen: only the cells on screen and a little around them hold a
+// thumbnail, whatever the folder holds, and every cell scrolled to gets its thumbnail.
+TEST(ImagePickerController, ABigFolderKeepsFewThumbnailsAndFillsTheCellsScrolledTo) {
+    Fixture f;
+    const int kFiles = 2000;
+    writePicture(f.folder / "p0.png", 4, 3);
+    for (int i = 1; i < kFiles; ++i) fs::copy_file(f.folder / "p0.png", f.folder / ("p" + std::to_string(i) + ".png"));
+    f.h.window->setRootViewController(f.root);
+    f.root->presentViewController(f.picker, false);
+    const size_t kBound = 200;  // a tenth of the folder, a few screens of cells
+    EXPECT_LE(f.picker->pendingThumbnails(), kBound) << "thumbnails are made for the cells near the screen only";
+
+    // Every thumbnail ever shown, to count the ones still alive anywhere.
+    std::set<std::weak_ptr<const Image>, std::owner_less<>> seen;
+    auto live = [&] { return std::count_if(seen.begin(), seen.end(), [](auto& w) { return !w.expired(); }); };
+    auto grid = f.picker->gridView();
+    const auto& files = f.picker->files();
+    ASSERT_EQ(files.size(), size_t(kFiles));
+    const double step = ImagePickerController::kThumbSide + ImagePickerController::kSpacing;
+    const int columns = 8;  // (1136 - 8) / 136
+    // Scrolls to `y`, waits for the thumbnails and checks the cells in view.
+    auto scrollTo = [&](double y) {
+        grid->setContentOffset({0, y});
+        f.h.window->layoutTree();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return f.picker->pendingThumbnails() == 0; }, 20));
+        f.h.drain();
+        f.h.window->layoutTree();
+        y = grid->contentOffset().y;
+        const int firstRow = int(y / step), lastRow = int((y + grid->bounds().size.height) / step);
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int col = 0; col < columns; ++col) {
+                size_t i = size_t(row) * columns + col;
+                if (i >= files.size()) continue;
+                auto cell = f.picker->cellForFile(files[i]);
+                ASSERT_TRUE(cell && cell->currentBackgroundImage()) << "no thumbnail for the file at " << i;
+                EXPECT_DOUBLE_EQ(cell->frame().origin.y, ImagePickerController::kSpacing + row * step);
+            }
+        for (auto& p : f.picker->shownFiles()) seen.insert(f.picker->cellForFile(p)->currentBackgroundImage());
+        EXPECT_LE(size_t(live()), kBound) << "at " << y;
+    };
+    scrollTo(0);
+    const double end = grid->maxContentOffset().y;
+    EXPECT_GT(end, (kFiles / columns - 5) * step);
+    for (double y : {end * 0.37, end}) scrollTo(y);
+    // A quick sweep over the whole folder without waiting leaves little work behind.
+    for (double y = 0; y < end; y += step) grid->setContentOffset({0, y});
+    EXPECT_LE(f.picker->pendingThumbnails(), kBound);
+    scrollTo(end * 0.63);
+}
