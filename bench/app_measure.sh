@@ -2,12 +2,19 @@
 # Measured runs of the whole program (release build) against the local game server under Xvfb:
 # the loading time on a first launch (every skin picture downloaded) and on the next (pictures
 # from the cache), the CPU share idle at the menu, and CPU share and resident memory during a
-# game in the software renderer. Usage: bench/app_measure.sh [build dir, default build/release]
+# game in the software renderer; beside them the windowed frame benchmark's ratio to its anchor.
+# Usage: bench/app_measure.sh [build dir, default build/release]
+#
+# Each figure is taken only where it claims to be: the program logs which screen is on top when
+# it saves a screenshot (SIGUSR1, setting screenshot_dir), and the script looks before and after
+# each measured stretch. What covers the menu (the day's activity, an alert) is closed first. A
+# stretch that did not stay where it should ends the script with a message and status 1.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 game="$build/screens/coiltrek"
 server_bin="$build/tools/gameserver/coiltrek-gameserver"
+frame_bench="$build/bench/window_frame_bench"
 work=$(mktemp -d -t coiltrek-measure.XXXXXX)
 pids=()
 cleanup() {
@@ -15,62 +22,224 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+log=/dev/null
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- last lines of the game's log" >&2
+  tail -n 20 "$log" >&2 2>/dev/null
+  exit 1
+}
+for p in "$game" "$server_bin"; do [ -x "$p" ] || fail "$p is not built (cmake --build $build)"; done
+for t in Xvfb xdotool; do command -v "$t" >/dev/null || fail "$t is missing (scripts/install-deps installs it)"; done
 
 exec 5>"$work/display"
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 "$server_bin" --port 0 --data "$work/server" >"$work/server.log" 2>&1 &
 pids+=($!)
+port=""
 for _ in $(seq 100); do
   port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$work/server.log" | head -n1)
-  [ -n "${port:-}" ] && break
+  [ -n "$port" ] && break
   sleep 0.05
 done
+[ -n "$port" ] || fail "the game server did not start"
 export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SOFTWARE_RENDERER=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# CPU share of one core used by process $1 over $2 seconds.
+# CPU share of one core (a number) used by process $1 over $2 seconds.
 cpu_share() {
   local a b
   a=$(cpu_ticks "$1")
   sleep "$2"
   b=$(cpu_ticks "$1")
-  awk -v d=$((b - a)) -v t="$ticks" -v s="$2" 'BEGIN { printf "%.1f %%", 100 * d / t / s }'
+  awk -v d=$((b - a)) -v t="$ticks" -v s="$2" 'BEGIN { printf "%.1f", 100 * d / t / s }'
 }
-rss_mb() { awk '/VmRSS/ { printf "%.0f MB", $2 / 1024 }' "/proc/$1/status"; }
+rss_mb() { awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
 
-# run <home>: launches and waits for the loading to end; sets $loading and leaves the game running as $app.
+# run <home>: launches and waits for the loading to end; sets $loading and leaves the game
+# running as $app, its window $window.
 run() {
   local home=$1
   export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-  "$game" >"$home/game.log" 2>&1 &
+  export COILTREK_SCREENSHOT_DIR="$home/shots"
+  launches=$((launches + 1))
+  log="$home/game-$launches.log"
+  shots=0
+  rm -rf "$home/shots"
+  "$game" >"$log" 2>&1 &
   app=$!
   pids+=($app)
-  for _ in $(seq 200); do grep -q "load: configuration" "$home/game.log" && break; sleep 0.05; done
-  loading=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\2 ms (\1 pictures)/p' "$home/game.log")
+  for _ in $(seq 400); do grep -q "load: configuration" "$log" && break; sleep 0.05; done
+  grep -q "load: configuration" "$log" || fail "launch $launches: the loading did not end within 20 s"
+  loading=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\2 ms (\1 pictures)/p' "$log")
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$app" --name '^coiltrek' 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "launch $launches: no game window"
+}
+quit() { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; }
+
+# Asks for a screenshot and sets $top to the screen on top, as the program describes it
+# ("StartViewController", "StartViewController+ActivityView", "GameViewController", ...).
+top=""
+look() {
+  shots=$((shots + 1))
+  kill -USR1 "$app" 2>/dev/null || fail "the game is gone"
+  for _ in $(seq 100); do
+    if grep -q "app: screenshot $shots " "$log"; then
+      top=$(sed -n "s/.*app: screenshot $shots \(.*\)$/\1/p" "$log" | head -n1)
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "the game saved no screenshot within 5 s"
+}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+in_game() { [[ "$top" == GameViewController* && "$top" != *GameEndView* ]]; }
+
+# Brings the bare menu up: closes the panels (the day's activity, settings) with Escape and
+# the alerts by their buttons, on the design's 1136 × 640 canvas the window shows at 1:1.
+menu_up() {
+  local end=$((SECONDS + 20)) bare=0
+  while :; do
+    look
+    # The day's activity comes up once its reply is in: the menu counts as bare when it stays so.
+    if [ "$top" = "StartViewController" ]; then
+      [ $bare -eq 1 ] && return 0
+      bare=1
+      sleep 1.5
+      continue
+    fi
+    bare=0
+    [ $SECONDS -ge $end ] && fail "the menu stayed covered: $top on top"
+    case "$top" in
+      StartViewController+*ConfirmView*)
+        # its box is fixed: the right-hand (deny) button, or the single one in the middle
+        click 652 383
+        sleep 0.4
+        look
+        [[ "$top" == *ConfirmView* ]] && click 568 383
+        ;;
+      StartViewController+*AlertView*)
+        # A toolkit alert is centred and as tall as its message: down its right half until a
+        # button takes the click (the box swallows the others).
+        for y in $(seq 342 20 560); do
+          click 643 "$y"
+          sleep 0.3
+          look
+          [[ "$top" == *AlertView* ]] || break
+        done
+        ;;
+      StartViewController+*) xdotool key --window "$window" Escape ;;
+      GameViewController*) xdotool key --window "$window" Escape ;;  # a game left running
+      *) ;;                                                          # still loading
+    esac
+    sleep 0.4
+  done
 }
 
+# Starts a game from the menu and waits until it shows.
+game_up() {
+  click 408 350
+  local end=$((SECONDS + 10))
+  while :; do
+    look
+    in_game && return 0
+    [ "$top" = "HelpViewController" ] && fail "the guide opened instead of a game (its preference was not read)"
+    [ $SECONDS -ge $end ] && fail "no game after the menu's start button: $top on top"
+    sleep 0.3
+  done
+}
+
+# Drags the knob (bottom left) round its ring for $1 seconds, so the snake circles and lives.
+# Run in the background only: xdotool takes the subshell's place, so its id ends the drag.
+steer() {
+  local seconds=$1 cx=110 cy=540 r=45
+  local -a steps=(mousemove --window "$window" $cx $cy mousedown 1)
+  while read -r x y; do
+    steps+=(mousemove --window "$window" "$x" "$y" sleep 0.05)
+  done < <(awk -v n=$((seconds * 20)) -v cx=$cx -v cy=$cy -v r=$r \
+    'BEGIN { for (i = 0; i < n; i++) { a = i * 12 * 3.14159265 / 180; printf "%d %d\n", cx + r * cos(a), cy + r * sin(a) } }')
+  exec xdotool "${steps[@]}" mouseup 1
+}
+
+idle_all=()
+game_all=()
+rss_all=()
+launches=0
 for i in 1 2 3; do
   home="$work/home-$i"
   mkdir -p "$home/config/coiltrek"
   echo '{"HELP_HAVE_SEEN_KEY": true}' >"$home/config/coiltrek/preferences.json"
   run "$home"
   echo "first launch $i: loading $loading"
-  kill "$app"; wait "$app" 2>/dev/null
+  quit
   run "$home"
   echo "next launch $i: loading $loading"
+  menu_up
   sleep 3
-  echo "  idle at the menu: $(cpu_share "$app" 10) of one core, $(rss_mb "$app")"
-  window=$(xdotool search --pid "$app" 2>/dev/null | head -n1)
-  [ -n "$window" ] || window=$(xdotool search --name '^coiltrek' | head -n1)
-  xdotool mousemove --window "$window" 408 350 click 1
-  sleep 2
-  # keep the snake turning so it lives a while
-  xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 110 480
-  echo "  during a game: $(cpu_share "$app" 10) of one core, $(rss_mb "$app")"
-  xdotool mouseup 1
-  kill "$app"; wait "$app" 2>/dev/null
+  idle=$(cpu_share "$app" 10)
+  idle_rss=$(rss_mb "$app")
+  look
+  [ "$top" = "StartViewController" ] || fail "run $i: $top came up over the menu while it was measured idle"
+  echo "  idle at the menu: $idle % of one core, $idle_rss MB"
+  idle_all+=("$idle")
+
+  # A game, measured in stretches of 5 s while the snake circles, until 10 s lie inside games;
+  # a stretch in which the game ended is not counted.
+  measured=0 used=0 games=0 rss=0 steering=""
+  top=StartViewController
+  while [ $measured -lt 10 ]; do
+    if ! in_game; then
+      [ -n "$steering" ] && { kill "$steering" 2>/dev/null; wait "$steering" 2>/dev/null; xdotool mouseup 1; }
+      games=$((games + 1))
+      [ $games -gt 6 ] && fail "run $i: six games ended before 10 s of them were measured"
+      [ $games -gt 1 ] && menu_up
+      game_up
+      steer 120 &
+      steering=$!
+      sleep 1
+    fi
+    a=$(cpu_ticks "$app")
+    sleep 5
+    b=$(cpu_ticks "$app")
+    now_rss=$(rss_mb "$app")
+    look
+    if in_game; then
+      measured=$((measured + 5))
+      used=$((used + b - a))
+      [ "$now_rss" -gt "$rss" ] && rss=$now_rss
+    else
+      echo "  a game ended within a measured stretch ($top): not counted"
+    fi
+  done
+  kill "$steering" 2>/dev/null; wait "$steering" 2>/dev/null; xdotool mouseup 1
+  share=$(awk -v d=$used -v t="$ticks" -v s=$measured 'BEGIN { printf "%.1f", 100 * d / t / s }')
+  echo "  during a game: $share % of one core over $measured s in $games game(s), resident up to $rss MB"
+  game_all+=("$share")
+  rss_all+=("$rss")
+  quit
 done
+
+# The windowed frame benchmark, on the same display: the game screen's frame against a bare SDL
+# program drawing the same sprites.
+if [ -x "$frame_bench" ]; then
+  ratio=$("$frame_bench" 2>&1 | sed -n 's/.*window frame ratio: *\([0-9.]*\).*/\1/p' | tail -n1)
+  [ -n "$ratio" ] || fail "$frame_bench printed no 'window frame ratio:' line"
+  ratio="$ratio× its bare SDL anchor (goal 1.3×)"
+else
+  ratio="not built ($frame_bench)"
+fi
+
+echo "summary (software renderer, 1136 × 640 window under Xvfb, three runs):"
+echo "  idle at the menu: ${idle_all[*]} % of one core (goal 1 %)"
+echo "  during a game:    ${game_all[*]} % of one core (goal 15 %), resident ${rss_all[*]} MB"
+echo "  windowed frame:   $ratio"

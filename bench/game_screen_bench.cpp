@@ -3,7 +3,9 @@
 // heads-up display, steering ring, boost button) drawn with SDL's software renderer on the
 // offscreen driver. Goal: under 4 ms at the median.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include "platform/graphics/SpriteRendererView.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "screens/game/GameViewController.h"
@@ -64,6 +67,9 @@ struct BusyScreen {
     }
 };
 
+// SkipWithError keeps the pointer it is given until the run's report.
+std::string missingLayout;
+
 // The game of the first seed whose player lives through the first minute, on the offscreen
 // driver; nullptr (and the benchmark skipped) when there is none.
 std::unique_ptr<BusyScreen> livingScreen(benchmark::State& state) {
@@ -72,8 +78,18 @@ std::unique_ptr<BusyScreen> livingScreen(benchmark::State& state) {
         state.SkipWithError("SDL video is not available");
         return nullptr;
     }
+    // Without its layout the screen has no scene view and no controls: nothing to measure.
+    if (std::error_code ec; !std::filesystem::is_regular_file(Resources::layoutPath("GameViewController"), ec)) {
+        missingLayout = "the game screen's layout is missing: " + Resources::layoutPath("GameViewController").string();
+        state.SkipWithError(missingLayout.c_str());
+        return nullptr;
+    }
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         auto busy = std::make_unique<BusyScreen>(seed);
+        if (!busy->game->skView()) {
+            state.SkipWithError("the game screen's layout has no scene view (SpriteRendererView)");
+            return nullptr;
+        }
         if (busy->game->gameScene() && !busy->game->gameScene()->mySnake()->dead()) return busy;
     }
     state.SkipWithError("the player's snake did not live through the first minute");

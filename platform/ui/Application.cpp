@@ -80,7 +80,7 @@ bool& pasteboardFailsWrites() {
     return fail;
 }
 
-std::map<uint64_t, std::function<void()>>* g_callbacks = nullptr;
+std::map<uint64_t, Application::FrameCallback>* g_callbacks = nullptr;
 
 }  // namespace
 
@@ -149,8 +149,20 @@ void Application::terminate() {
 
 FrameCallbackToken Application::addFrameCallback(std::function<void()> callback) {
     uint64_t id = m_nextCallback++;
-    m_frameCallbacks[id] = std::move(callback);
+    m_frameCallbacks[id] = FrameCallback{std::move(callback), false};
     return FrameCallbackToken(id);
+}
+
+FrameCallbackToken Application::addQuietFrameCallback(std::function<void()> callback) {
+    uint64_t id = m_nextCallback++;
+    m_frameCallbacks[id] = FrameCallback{std::move(callback), true};
+    return FrameCallbackToken(id);
+}
+
+bool Application::hasFrameCallbacks() const {
+    for (const auto& [id, callback] : m_frameCallbacks)
+        if (!callback.quiet) return true;
+    return false;
 }
 
 void Application::runFrameCallbacks() {
@@ -161,7 +173,7 @@ void Application::runFrameCallbacks() {
     for (uint64_t id : ids) {
         auto it = m_frameCallbacks.find(id);
         if (it == m_frameCallbacks.end()) continue;
-        auto callback = it->second;
+        auto callback = it->second.run;
         if (callback) callback();
     }
 }

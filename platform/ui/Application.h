@@ -72,11 +72,19 @@ public:
     ApplicationState state() const { return m_state; }
 
     // --- per-frame hook: runs 60 times a second while the app runs ---
+    struct FrameCallback {
+        std::function<void()> run;
+        bool quiet = false;
+    };
     [[nodiscard]] FrameCallbackToken addFrameCallback(std::function<void()> callback);
+    // Runs at every tick too, but changes nothing on screen by itself (a watcher): a still
+    // screen is not drawn again for it.
+    [[nodiscard]] FrameCallbackToken addQuietFrameCallback(std::function<void()> callback);
     // Runs every frame callback once (the host calls it at each 60 Hz tick).
     void runFrameCallbacks();
     uint64_t frameCount() const { return m_frames; }
-    bool hasFrameCallbacks() const { return !m_frameCallbacks.empty(); }
+    // Whether a callback that may change the screen runs (the host then draws every frame).
+    bool hasFrameCallbacks() const;
 
     // --- system services ---
     // Opens a link through the desktop (the url_opener setting, xdg-open by default, run
@@ -106,7 +114,7 @@ private:
     Application() = default;
     std::shared_ptr<ApplicationDelegate> m_delegate;
     ApplicationState m_state = ApplicationState::Inactive;
-    std::map<uint64_t, std::function<void()>> m_frameCallbacks;
+    std::map<uint64_t, FrameCallback> m_frameCallbacks;
     uint64_t m_nextCallback = 1;
     uint64_t m_frames = 0;
     std::function<bool(const std::string&)> m_urlOpener;

@@ -25,7 +25,8 @@ AppDiagnostics::AppDiagnostics(platform::ui::SdlAppHost& host) : m_host(host) {
     std::error_code ec;
     std::filesystem::create_directories(m_dir, ec);
     std::signal(SIGUSR1, onScreenshotSignal);
-    m_token = platform::ui::Application::shared().addFrameCallback([this] { frame(); });
+    // Quiet: watching for the signal must not keep a still menu drawing every frame.
+    m_token = platform::ui::Application::shared().addQuietFrameCallback([this] { frame(); });
     Log::info(format("app: screenshots on SIGUSR1 go to %s", m_dir.c_str()));
 }
 

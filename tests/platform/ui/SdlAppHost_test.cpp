@@ -139,6 +139,18 @@ TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
         stepFor(host, 0.2);
     }
     EXPECT_GE(host.drawCount() - before, 3u) << "a frame callback (a game) draws every frame";
+
+    // A watcher that changes nothing on screen (the screenshot signal's) runs at every tick,
+    // yet the still screen stays undrawn.
+    stepFor(host, 0.1);
+    before = host.drawCount();
+    int ticks = 0;
+    {
+        auto token = Application::shared().addQuietFrameCallback([&ticks] { ++ticks; });
+        stepFor(host, 0.3);
+    }
+    EXPECT_LE(host.drawCount() - before, 1u) << "a quiet frame callback keeps the screen drawing";
+    EXPECT_GE(ticks, 6) << "a quiet frame callback runs at the 60 Hz tick";
 }
 
 // The UI keeps its canvas of at least 1136 × 640 points in a window of any size and shape:
