@@ -6,8 +6,8 @@
 // the present runs in its own process.
 //
 // Cases:
-// - live: the game steps one frame between draws (not timed), so the heads-up display changes
-//   as often as in a game;
+// - live: the heads-up display changes as it did over ten seconds of the game (recorded frame by
+//   frame before), over the same scene as the anchor's;
 // - hud_still: the same frame drawn again, nothing changed;
 // - no_hud: the same frame with the heads-up display hidden; hud_still minus no_hud is what an
 //   unchanged display costs.
@@ -27,6 +27,7 @@
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SpriteRendererView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -78,7 +79,22 @@ struct WindowedGame {
                 return;
             }
             game->gameScene()->mySnake()->setUseAI(true);
-            for (int i = 0; i < 3600; ++i) frame();
+            for (int i = 0; i < 3600 - kRecorded; ++i) frame();
+            // The display's changes over the last ten seconds, frame by frame.
+            labels.clear();
+            for (const auto& panel : hud()) collectLabels(panel, labels);
+            std::vector<Shown> shown(labels.size());
+            changes.assign(kRecorded, {});
+            for (int i = 0; i < kRecorded; ++i) {
+                frame();
+                for (size_t k = 0; k < labels.size(); ++k) {
+                    const Shown now{labels[k]->text(), labels[k]->textColor()};
+                    if (i == 0 || now.text != shown[k].text || !(now.color == shown[k].color)) {
+                        changes[i].push_back({k, now});
+                        shown[k] = now;
+                    }
+                }
+            }
             if (!game->gameScene()->mySnake()->dead()) return;
             menu->dismissViewController(false);
         }
@@ -88,6 +104,25 @@ struct WindowedGame {
         clock->advance(1.0 / 60);
         Application::shared().runFrameCallbacks();
     }
+    // Shows the display as it was in the recorded frame `i` (of kRecorded), the scene unmoved.
+    void replayDisplay(int i) {
+        for (const auto& [k, shown] : changes[size_t(i % kRecorded)]) {
+            labels[k]->setText(shown.text);
+            labels[k]->setTextColor(shown.color);
+        }
+    }
+    static void collectLabels(const ViewPtr& view, std::vector<std::shared_ptr<Label>>& out) {
+        if (!view) return;
+        if (auto label = std::dynamic_pointer_cast<Label>(view)) out.push_back(label);
+        for (const auto& sub : view->subviews()) collectLabels(sub, out);
+    }
+    static constexpr int kRecorded = 600;
+    struct Shown {
+        std::string text;
+        graphics::Color color;
+    };
+    std::vector<std::shared_ptr<Label>> labels;
+    std::vector<std::vector<std::pair<size_t, Shown>>> changes;
     // The heads-up display: the length and kill panel, the time, the ranking.
     std::vector<ViewPtr> hud() const {
         std::vector<ViewPtr> views;
@@ -115,12 +150,9 @@ void gameScreen(benchmark::State& state, Mode mode) {
     for (const auto& v : game->hud()) v->setHidden(mode == Mode::NoHud);
     game->host.draw();  // uploads textures and rasterises texts
     const uint64_t before = game->host.drawCount();
+    int replayed = 0;
     for (auto _ : state) {
-        if (mode == Mode::Live) {
-            state.PauseTiming();
-            game->frame();
-            state.ResumeTiming();
-        }
+        if (mode == Mode::Live) game->replayDisplay(replayed++);
         game->host.draw();
     }
     for (const auto& v : game->hud()) v->setHidden(false);

@@ -147,10 +147,17 @@ void Application::terminate() {
     NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
 }
 
-FrameCallbackToken Application::addFrameCallback(std::function<void()> callback) {
+FrameCallbackToken Application::addFrameCallback(std::function<void()> callback, bool changesDisplay) {
     uint64_t id = m_nextCallback++;
     m_frameCallbacks[id] = std::move(callback);
+    if (!changesDisplay) m_watchingCallbacks.insert(id);
     return FrameCallbackToken(id);
+}
+
+bool Application::hasDisplayFrameCallbacks() const {
+    for (const auto& entry : m_frameCallbacks)
+        if (!m_watchingCallbacks.count(entry.first)) return true;
+    return false;
 }
 
 void Application::runFrameCallbacks() {
@@ -198,6 +205,7 @@ void Application::resetForTesting() {
     m_delegate.reset();
     m_state = ApplicationState::Inactive;
     m_frameCallbacks.clear();
+    m_watchingCallbacks.clear();
     m_frames = 0;
     m_urlOpener = nullptr;
     m_lastURL.clear();

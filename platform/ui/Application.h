@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Geometry.h"
@@ -72,11 +73,15 @@ public:
     ApplicationState state() const { return m_state; }
 
     // --- per-frame hook: runs 60 times a second while the app runs ---
-    [[nodiscard]] FrameCallbackToken addFrameCallback(std::function<void()> callback);
+    // A callback that only watches (`changesDisplay` false: it draws nothing and changes no view)
+    // does not keep the window host drawing every frame.
+    [[nodiscard]] FrameCallbackToken addFrameCallback(std::function<void()> callback, bool changesDisplay = true);
     // Runs every frame callback once (the host calls it at each 60 Hz tick).
     void runFrameCallbacks();
     uint64_t frameCount() const { return m_frames; }
     bool hasFrameCallbacks() const { return !m_frameCallbacks.empty(); }
+    // Whether a callback that may change what the window shows is registered.
+    bool hasDisplayFrameCallbacks() const;
 
     // --- system services ---
     // Opens a link through the desktop (the url_opener setting, xdg-open by default, run
@@ -107,6 +112,7 @@ private:
     std::shared_ptr<ApplicationDelegate> m_delegate;
     ApplicationState m_state = ApplicationState::Inactive;
     std::map<uint64_t, std::function<void()>> m_frameCallbacks;
+    std::set<uint64_t> m_watchingCallbacks;  // ids of the callbacks that change nothing shown
     uint64_t m_nextCallback = 1;
     uint64_t m_frames = 0;
     std::function<bool(const std::string&)> m_urlOpener;

@@ -465,7 +465,7 @@ void SdlAppHost::step() {
     // loop (and the frame after), while something moves, and twice a second as a safety net.
     if (changed) m_quietTicks = 0;
     if (!ticked) return;
-    if (Application::shared().hasFrameCallbacks() || treeIsAnimating(*m_window)) m_quietTicks = 0;
+    if (Application::shared().hasDisplayFrameCallbacks() || treeIsAnimating(*m_window)) m_quietTicks = 0;
     if (m_quietTicks++ < 2 || !m_screenshot.empty() || now - m_lastDraw >= kIdleRedrawInterval) {
         m_lastDraw = now;
         draw();

@@ -15,7 +15,9 @@ using platform::Log;
 namespace {
 std::atomic<int> g_requests{0};
 
-extern "C" void onScreenshotSignal(int) { g_requests.fetch_add(1); }
+extern "C" void onScreenshotSignal(int) {
+    g_requests.fetch_add(1);
+}
 }  // namespace
 
 AppDiagnostics::AppDiagnostics(platform::ui::SdlAppHost& host) : m_host(host) {
@@ -25,7 +27,8 @@ AppDiagnostics::AppDiagnostics(platform::ui::SdlAppHost& host) : m_host(host) {
     std::error_code ec;
     std::filesystem::create_directories(m_dir, ec);
     std::signal(SIGUSR1, onScreenshotSignal);
-    m_token = platform::ui::Application::shared().addFrameCallback([this] { frame(); });
+    // It only watches for a signal: the host need not draw a still screen again for it.
+    m_token = platform::ui::Application::shared().addFrameCallback([this] { frame(); }, false);
     Log::info(format("app: screenshots on SIGUSR1 go to %s", m_dir.c_str()));
 }
 
@@ -40,8 +43,8 @@ std::string AppDiagnostics::describeTop() const {
     if (!top || !top->isViewLoaded()) return text;
     for (const auto& sub : top->view()->subviews()) {
         std::string name = sub->className();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, "View") == 0 && name != "View" &&
-            name != "ImageView" && name != "ScrollView" && name != "BadgeView" && name != "GuideScrollView")
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "View") == 0 && name != "View" && name != "ImageView" &&
+            name != "ScrollView" && name != "BadgeView" && name != "GuideScrollView")
             text += "+" + name;
     }
     return text;

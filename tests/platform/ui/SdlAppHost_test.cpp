@@ -139,6 +139,16 @@ TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
         stepFor(host, 0.2);
     }
     EXPECT_GE(host.drawCount() - before, 3u) << "a frame callback (a game) draws every frame";
+    stepFor(host, 0.1);
+    {
+        int ticks = 0;
+        auto watcher = Application::shared().addFrameCallback([&] { ++ticks; }, false);
+        stepFor(host, 0.1);
+        before = host.drawCount();
+        stepFor(host, 0.3);
+        EXPECT_GE(ticks, 5) << "it still runs every frame";
+    }
+    EXPECT_LE(host.drawCount() - before, 1u) << "a callback that only watches leaves a still screen still";
 }
 
 // The UI keeps its canvas of at least 1136 × 640 points in a window of any size and shape:
