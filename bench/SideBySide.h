@@ -42,6 +42,12 @@ inline std::vector<Group>& groups() {
     return all;
 }
 
+// Each case's median, by "<group>/<case>", once the runs ended.
+inline std::map<std::string, double>& medians() {
+    static std::map<std::string, double> all;
+    return all;
+}
+
 inline double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -85,6 +91,7 @@ public:
                 const std::string key = g.name + "/" + c.name;
                 if (m_figures[key].empty()) continue;
                 const double m = median(m_figures[key]);
+                medians()[key] = m;
                 std::printf("  %-52s %12.2f %-10s rounds %2zu", key.c_str(), m, m_units[key].c_str(),
                             m_figures[key].size());
                 if (&c != &g.cases.front() && anchor > 0) std::printf("   ratio to anchor %.2f", m / anchor);
@@ -107,6 +114,12 @@ private:
 };
 
 }  // namespace detail
+
+// The median of "<group>/<case>" after run(); 0 when it did not run.
+inline double medianOf(const std::string& key) {
+    auto it = detail::medians().find(key);
+    return it == detail::medians().end() ? 0 : it->second;
+}
 
 inline void add(Group group) {
     detail::groups().push_back(std::move(group));

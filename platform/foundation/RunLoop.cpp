@@ -25,11 +25,27 @@ bool RunLoop::isMainThread() const {
 }
 
 void RunLoop::post(Task task) {
+    std::function<void()> waker;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(task));
+        waker = m_waker;
     }
     m_wake.notify_all();
+    if (waker) waker();
+}
+
+void RunLoop::setWaker(std::function<void()> waker) {
+    std::lock_guard lock(m_mutex);
+    m_waker = std::move(waker);
+}
+
+double RunLoop::secondsToNextTimer() const {
+    std::lock_guard lock(m_mutex);
+    if (m_timers.empty()) return -1;
+    double due = m_timers.begin()->second.due;
+    for (const auto& [id, timer] : m_timers) due = std::min(due, timer.due);
+    return std::max(0.0, due - Clock::current().now());
 }
 
 uint64_t RunLoop::schedule(double delaySeconds, Task task) {
@@ -96,11 +112,14 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 }
 
 void RunLoop::quit() {
+    std::function<void()> waker;
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
+        waker = m_waker;
     }
     m_wake.notify_all();
+    if (waker) waker();
 }
 
 bool RunLoop::quitRequested() const {

@@ -40,6 +40,12 @@ public:
     bool quitRequested() const;
     // Waits up to `seconds` for posted work (used by a frame loop to sleep).
     void waitForWork(double seconds);
+    // Called from the posting thread after each post and quit: a loop that sleeps elsewhere
+    // (on the window system's events) is woken with it. Must be safe on any thread.
+    void setWaker(std::function<void()> waker);
+    // Seconds of the clock until the next timer is due (0 when one is due now); a negative
+    // value when there is no timer.
+    double secondsToNextTimer() const;
 
     // Drops every queued task and timer and clears a quit request (tests start clean).
     void reset();
@@ -60,6 +66,7 @@ private:
     };
     std::map<uint64_t, Timer> m_timers;  // by id; ids grow, so equal due times keep order
     uint64_t m_nextTimerId = 1;
+    std::function<void()> m_waker;
 };
 
 // Background work whose result comes back on the main queue.

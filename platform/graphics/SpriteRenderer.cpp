@@ -126,15 +126,6 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         if (callerClips && !SDL_IntersectRect(&callerClip, &f.clip, &clip)) return;
         SDL_RenderSetClipRect(m_renderer, &clip);
     }
-    const Color bg = scene.backgroundColor();
-    SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
-    if (whole) {
-        SDL_RenderClear(m_renderer);
-    } else {
-        SDL_SetRenderDrawBlendMode(m_renderer, bg.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderFillRect(m_renderer, &f.clip);
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    }
 
     // Walk the tree depth-first in child order; hidden subtrees are skipped whole.
     struct Entry {
@@ -274,6 +265,24 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         return x.z != y.z ? x.z < y.z : x.order < y.order;
     });
 
+    // The background colour shows only where no opaque picture covers the output (the game's
+    // tiles cover all of it): filling under them would be a window's worth of pixels for nothing.
+    // (A clear paints the whole output, whatever the clip.)
+    SDL_Rect visible = f.clip;
+    if (!whole && callerClips && !SDL_IntersectRect(&callerClip, &f.clip, &visible)) visible = SDL_Rect{0, 0, 0, 0};
+    if ((whole && callerClips) || !opaqueItemsCover(visible)) {
+        m_stats.backgroundFilled = true;
+        const Color bg = scene.backgroundColor();
+        SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
+        if (whole) {
+            SDL_RenderClear(m_renderer);
+        } else {
+            SDL_SetRenderDrawBlendMode(m_renderer, bg.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderFillRect(m_renderer, &f.clip);
+            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+        }
+    }
+
     // Upright quads are plain stretched copies, which SDL's software renderer draws exactly and
     // fast; turned pictures are turned copies; the rest (sheared pictures, turned filled
     // rectangles) go as triangles, consecutive ones of one texture in one call.
@@ -293,10 +302,11 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
                 const int w = static_cast<int>(std::round(dst.x + dst.w) - x0);
                 const int h = static_cast<int>(std::round(dst.y + dst.h) - y0);
                 const ImagePtr& image = f.images[first.image];
-                if (first.opaque && w * h >= kPrescaleArea && (w != image->width || h != image->height)) {
-                    if (SDL_Texture* copy = scaledCopy(image, texture, w, h)) {
-                        texture = copy;
-                        at = SDL_FRect{x0, y0, float(w), float(h)};
+                if (first.opaque) {
+                    // Opaque pictures cover whole pixels, as the background test above counts them.
+                    at = SDL_FRect{x0, y0, float(w), float(h)};
+                    if (w * h >= kPrescaleArea && (w != image->width || h != image->height)) {
+                        if (SDL_Texture* copy = scaledCopy(image, texture, w, h)) texture = copy;
                     }
                 }
                 SDL_SetTextureBlendMode(texture, first.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -347,6 +357,55 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         ++m_stats.batches;
     }
     if (!whole) SDL_RenderSetClipRect(m_renderer, callerClips ? &callerClip : nullptr);
+}
+
+bool SpriteRenderer::opaqueItemsCover(const SDL_Rect& area) const {
+    if (area.w <= 0 || area.h <= 0) return true;  // nothing of the background shows
+    const Frame& f = *m_frame;
+    // The whole pixels each opaque upright item paints for sure, within the area.
+    std::vector<SDL_Rect> rects;
+    for (const auto& item : f.items) {
+        if (!item.upright || item.color.a != 255) continue;
+        if (item.texture && !item.opaque) continue;
+        // The same sums as the drawing below, so that both round alike.
+        const float x = item.corner[3].x, y = item.corner[3].y;
+        const float r = x + (item.corner[1].x - x), b = y + (item.corner[1].y - y);
+        SDL_Rect px;
+        if (item.texture) {
+            // Drawn at its rounded edges (see the drawing below).
+            px.x = int(std::round(x)), px.y = int(std::round(y));
+            px.w = int(std::round(r)) - px.x, px.h = int(std::round(b)) - px.y;
+        } else {
+            px.x = int(std::ceil(x)), px.y = int(std::ceil(y));
+            px.w = int(std::floor(r)) - px.x, px.h = int(std::floor(b)) - px.y;
+        }
+        SDL_Rect in;
+        if (SDL_IntersectRect(&px, &area, &in)) rects.push_back(in);
+        if (rects.size() > 64) return false;  // not a tiled background: not worth the test
+    }
+    if (rects.empty()) return false;
+    // Column by column between the rectangles' vertical edges, the rectangles spanning the
+    // column must cover it from top to bottom.
+    std::vector<int> xs{area.x, area.x + area.w};
+    for (const auto& r : rects) xs.push_back(r.x), xs.push_back(r.x + r.w);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        const int x0 = xs[i], x1 = xs[i + 1];
+        if (x0 < area.x || x1 > area.x + area.w) continue;
+        spans.clear();
+        for (const auto& r : rects)
+            if (r.x <= x0 && r.x + r.w >= x1) spans.emplace_back(r.y, r.y + r.h);
+        std::sort(spans.begin(), spans.end());
+        int reached = area.y;
+        for (const auto& [top, bottom] : spans) {
+            if (top > reached) break;
+            reached = std::max(reached, bottom);
+        }
+        if (reached < area.y + area.h) return false;
+    }
+    return true;
 }
 
 bool SpriteRenderer::isOpaque(const ImagePtr& image) {

@@ -15,6 +15,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace platform::graphics {
 
@@ -36,6 +37,7 @@ public:
         int drawn = 0;   // quads sent to SDL
         int culled = 0;  // drawable nodes skipped as outside the output
         int batches = 0;
+        bool backgroundFilled = false;  // false when opaque pictures covered the whole output
     };
     const Stats& lastStats() const { return m_stats; }
 
@@ -49,6 +51,8 @@ public:
 private:
     struct Frame;
     bool isOpaque(const ImagePtr& image);
+    // Whether the opaque upright pictures and rectangles of the frame being drawn cover `area`.
+    bool opaqueItemsCover(const SDL_Rect& area) const;
     SDL_Texture* scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height);
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;

@@ -23,6 +23,8 @@ public:
     void drawContent(ui::ViewPainter& painter) override;
     // A shown scene changes every frame.
     bool isAnimatingContent() const override { return m_scene != nullptr; }
+    // The renderer paints the whole view: the background colour, or pictures covering it.
+    bool drawsOpaqueContent() const override { return m_scene && m_scene->backgroundColor().a >= 1; }
 
     // The renderer of the last draw (nullptr before), for statistics.
     const SpriteRenderer* spriteRenderer() const { return m_renderer.get(); }

@@ -204,6 +204,24 @@ bool ViewRenderer::RoundedKey::operator<(const RoundedKey& o) const {
            std::tie(o.image, o.dstW, o.dstH, o.clipX, o.clipY, o.clipW, o.clipH, o.radius);
 }
 
+// The picture of a subtree that caches its drawing: drawn by a renderer of its own into memory,
+// turned from the premultiplied colours that blending onto a clear target leaves into plain
+// ones, and uploaded to a texture of the window's renderer.
+struct ViewRenderer::CachedDrawing {
+    std::weak_ptr<const ui::View> view;
+    std::string key;
+    int x = 0, y = 0, w = 0, h = 0;  // where the picture goes, relative to the view's pixel origin
+    std::unique_ptr<OffscreenTarget> target;
+    std::unique_ptr<ViewRenderer> renderer;
+    SDL_Texture* texture = nullptr;
+    uint32_t format = 0;  // the texture's
+    std::vector<uint8_t> pixels;
+    uint64_t lastUse = 0;
+    ~CachedDrawing() {
+        if (texture) SDL_DestroyTexture(texture);
+    }
+};
+
 ViewRenderer::ViewRenderer(SDL_Renderer* renderer) : m_renderer(renderer), m_textures(renderer) {
     m_painter.m_renderer = renderer;
     m_painter.m_textures = &m_textures;
@@ -211,6 +229,7 @@ ViewRenderer::ViewRenderer(SDL_Renderer* renderer) : m_renderer(renderer), m_tex
 }
 
 ViewRenderer::~ViewRenderer() {
+    m_cached.clear();
     for (auto& [size, list] : m_layerPool)
         for (SDL_Texture* t : list) SDL_DestroyTexture(t);
 }
@@ -293,6 +312,9 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
     m_scale = scale > 0 ? scale : 1;
     m_painter.m_scale = m_scale;
     m_layerUse.clear();
+    // Pictures of subtrees gone or not drawn for a while are dropped.
+    for (auto it = m_cached.begin(); it != m_cached.end();)
+        it = it->second->view.expired() || m_frame - it->second->lastUse > 120 ? m_cached.erase(it) : std::next(it);
     root.layoutIfNeeded();
     SDL_SetRenderTarget(m_renderer, nullptr);
     SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -306,11 +328,27 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
         ctx.clipW = float(f.size.width * m_scale);
         ctx.clipH = float(f.size.height * m_scale);
     }
+    // A view that paints the whole canvas opaquely (the game's scene, a screen's opaque
+    // background) makes the clear and everything drawn before it invisible.
+    m_cover = nullptr;
+    m_beforeCover = false;
+    if (clear) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(m_renderer, &w, &h);
+        SDL_Rect canvas{0, 0, w, h};
+        if (inset) {
+            int x0 = int(std::floor(ctx.clipX)), y0 = int(std::floor(ctx.clipY));
+            canvas = SDL_Rect{x0, y0, int(std::ceil(ctx.clipX + ctx.clipW)) - x0,
+                              int(std::ceil(ctx.clipY + ctx.clipH)) - y0};
+        }
+        m_cover = findCover(root, offsetPx.x - f.origin.x * m_scale, offsetPx.y - f.origin.y * m_scale, canvas);
+        m_beforeCover = m_cover != nullptr;
+    }
     if (clear) {
         Color bg = root.backgroundColor();
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, Uint8(bg.r * 255), Uint8(bg.g * 255), Uint8(bg.b * 255), 255);
-        SDL_RenderClear(m_renderer);
+        if (!m_cover) SDL_RenderClear(m_renderer);
         if (inset) {
             // The bars around the canvas are black.
             int w = 0, h = 0;
@@ -324,7 +362,7 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
                 if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(m_renderer, &bar);
         }
     }
-    m_skipBackground = clear ? &root : nullptr;  // the clear already painted it
+    m_skipBackground = clear && !m_cover ? &root : nullptr;  // the clear already painted it
     // The root sits at the target's top-left (or the offset) whatever its own origin.
     ctx.originX = offsetPx.x - f.origin.x * m_scale;
     ctx.originY = offsetPx.y - f.origin.y * m_scale;
@@ -332,14 +370,44 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
     SDL_RenderSetClipRect(m_renderer, nullptr);
 }
 
+const ui::View* ViewRenderer::findCover(const ui::View& view, double originX, double originY,
+                                        const SDL_Rect& canvas) const {
+    if (view.isHidden() || view.presentationAlpha() < 0.999 || std::fabs(view.presentationScale() - 1) > 1e-6)
+        return nullptr;
+    const Rect f = view.presentationFrame();
+    const double x0 = originX + f.origin.x * m_scale, y0 = originY + f.origin.y * m_scale;
+    const double x1 = x0 + f.size.width * m_scale, y1 = y0 + f.size.height * m_scale;
+    // Whole pixels only, so that no rounding leaves a line of the canvas unpainted.
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return nullptr;
+    if (x0 > canvas.x || y0 > canvas.y || x1 < canvas.x + canvas.w || y1 < canvas.y + canvas.h) return nullptr;
+    const Point bo = view.presentationBoundsOrigin();
+    const ui::View* found = nullptr;
+    if (!(view.clipsToBounds() && view.cornerRadius() > 0)) {
+        for (const auto& sub : view.subviews())
+            if (const ui::View* c = findCover(*sub, x0 - bo.x * m_scale, y0 - bo.y * m_scale, canvas)) found = c;
+    }
+    if (found) return found;
+    const Color bg = view.backgroundColor();
+    if (view.drawsOpaqueContent() || (bg.a >= 1 && view.cornerRadius() <= 0)) return &view;
+    return nullptr;
+}
+
 void ViewRenderer::drawView(ui::View& view, const Context& ctx) {
     if (view.isHidden()) return;
+    if (m_beforeCover) {
+        if (&view == m_cover)
+            m_beforeCover = false;
+        else if (!m_cover->isDescendantOf(&view))
+            return;  // wholly beneath the cover
+    }
     double alpha = ctx.alpha * view.presentationAlpha();
     if (alpha <= 0.001) return;
     Rect f = view.presentationFrame();
     double px = ctx.originX + f.origin.x * m_scale, py = ctx.originY + f.origin.y * m_scale;
     double pw = f.size.width * m_scale, ph = f.size.height * m_scale;
     double scale = view.presentationScale();
+    if (m_caching && view.cachesDrawing() && ctx.alpha >= 0.999 && drawCached(view, ctx)) return;
     bool roundedClip = view.clipsToBounds() && view.cornerRadius() > 0 && !view.subviews().empty();
     bool groupFade = view.presentationAlpha() < 0.999 && !view.subviews().empty();
     bool layer = std::fabs(scale - 1) > 1e-6 || roundedClip || groupFade;
@@ -400,6 +468,133 @@ void ViewRenderer::drawView(ui::View& view, const Context& ctx) {
     SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
 }
 
+namespace {
+template <typename T>
+void appendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+}  // namespace
+
+bool ViewRenderer::describeTree(const ui::View& view, double originX, double originY, std::string& key,
+                                float box[4]) const {
+    appendBytes(key, &view);
+    appendBytes(key, char(view.isHidden()));
+    if (view.isHidden()) return true;
+    if (view.hasAnimations() || view.isAnimatingContent()) return false;
+    if (std::fabs(view.presentationScale() - 1) > 1e-6) return false;
+    const Rect f = view.presentationFrame();
+    const Point bo = view.presentationBoundsOrigin();
+    appendBytes(key, f);
+    appendBytes(key, bo);
+    appendBytes(key, view.presentationAlpha());
+    appendBytes(key, view.backgroundColor());
+    appendBytes(key, view.cornerRadius());
+    appendBytes(key, char(view.clipsToBounds()));
+    appendBytes(key, view.borderWidth());
+    appendBytes(key, view.borderColor());
+    appendBytes(key, view.subviews().size());
+    if (!view.describeContent(key)) return false;
+    const double px = originX + f.origin.x * m_scale, py = originY + f.origin.y * m_scale;
+    box[0] = std::min(box[0], float(px));
+    box[1] = std::min(box[1], float(py));
+    box[2] = std::max(box[2], float(px + f.size.width * m_scale));
+    box[3] = std::max(box[3], float(py + f.size.height * m_scale));
+    for (const auto& sub : view.subviews())
+        if (!describeTree(*sub, px - bo.x * m_scale, py - bo.y * m_scale, key, box)) return false;
+    return true;
+}
+
+bool ViewRenderer::drawCached(ui::View& view, const Context& ctx) {
+    // Positions are kept relative to whole pixels, so the picture lands on the same pixel grid
+    // as drawing the views directly would.
+    const double baseX = std::floor(ctx.originX), baseY = std::floor(ctx.originY);
+    const double fracX = ctx.originX - baseX, fracY = ctx.originY - baseY;
+    m_key.clear();
+    appendBytes(m_key, m_scale);
+    appendBytes(m_key, fracX);
+    appendBytes(m_key, fracY);
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    if (!describeTree(view, fracX, fracY, m_key, box)) return false;
+    if (!(box[2] > box[0] && box[3] > box[1])) return true;  // nothing to show
+    const int x0 = int(std::floor(box[0])), y0 = int(std::floor(box[1]));
+    const int w = int(std::ceil(box[2])) - x0, h = int(std::ceil(box[3])) - y0;
+    if (w > 8192 || h > 8192) return false;
+
+    auto& entry = m_cached[&view];
+    if (!entry || entry->view.lock().get() != &view) {
+        entry = std::make_unique<CachedDrawing>();
+        entry->view = std::static_pointer_cast<const ui::View>(view.sharedFromThis());
+    }
+    CachedDrawing& c = *entry;
+    c.lastUse = m_frame;
+    if (!c.texture || c.key != m_key || c.w != w || c.h != h) {
+        if (!c.target || c.w != w || c.h != h) {
+            c.renderer.reset();
+            c.target = std::make_unique<OffscreenTarget>(w, h);
+            if (!c.target->valid()) {
+                c.target.reset();
+                return false;
+            }
+            c.renderer = std::make_unique<ViewRenderer>(c.target->renderer());
+            c.renderer->m_caching = false;
+            if (c.texture) SDL_DestroyTexture(c.texture);
+            // In the layout of the window's pixels, where SDL's software renderer has a fast
+            // blend; any other texture is converted pixel by pixel at each copy.
+            c.format = SDL_PIXELFORMAT_RGBA32;
+            if (SDL_Window* window = SDL_RenderGetWindow(m_renderer); window && !SDL_GetRenderTarget(m_renderer)) {
+                const Uint32 f = SDL_GetWindowPixelFormat(window);
+                if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) c.format = SDL_PIXELFORMAT_ARGB8888;
+                if (f == SDL_PIXELFORMAT_BGR888 || f == SDL_PIXELFORMAT_ABGR8888) c.format = SDL_PIXELFORMAT_ABGR8888;
+            }
+            c.texture = SDL_CreateTexture(m_renderer, c.format, SDL_TEXTUREACCESS_STATIC, w, h);
+            if (!c.texture) {
+                c.format = SDL_PIXELFORMAT_RGBA32;
+                c.texture = SDL_CreateTexture(m_renderer, c.format, SDL_TEXTUREACCESS_STATIC, w, h);
+            }
+            if (!c.texture) return false;
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        }
+        ViewRenderer& r = *c.renderer;
+        SDL_Renderer* sub = c.target->renderer();
+        ++r.m_frame;
+        r.m_scale = m_scale;
+        r.m_painter.m_scale = m_scale;
+        r.m_layerUse.clear();
+        SDL_SetRenderTarget(sub, nullptr);
+        SDL_RenderSetClipRect(sub, nullptr);
+        SDL_SetRenderDrawBlendMode(sub, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sub, 0, 0, 0, 0);
+        SDL_RenderClear(sub);
+        Context inner;
+        inner.originX = fracX - x0;
+        inner.originY = fracY - y0;
+        r.drawView(view, inner);
+        SDL_RenderSetClipRect(sub, nullptr);
+        auto& px = c.pixels;
+        px.resize(size_t(w) * h * 4);
+        if (SDL_RenderReadPixels(sub, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) return false;
+        // Blending onto a clear target leaves colours multiplied by their coverage; the
+        // picture is blended once more when shown, so it keeps plain colours.
+        for (size_t i = 0; i + 3 < px.size(); i += 4) {
+            const unsigned a = px[i + 3];
+            if (a == 0 || a == 255) continue;
+            for (int k = 0; k < 3; ++k) px[i + k] = uint8_t(std::min(255u, (px[i + k] * 255u + a / 2) / a));
+        }
+        if (c.format != SDL_PIXELFORMAT_RGBA32)
+            SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4, c.format, px.data(), w * 4);
+        SDL_UpdateTexture(c.texture, nullptr, px.data(), w * 4);
+        c.key = m_key;
+        c.w = w, c.h = h;
+        ++m_cachedRedraws;
+    }
+    applyClip(ctx);
+    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(c.texture, 255);
+    const SDL_Rect dst{int(baseX) + x0, int(baseY) + y0, w, h};
+    SDL_RenderCopy(m_renderer, c.texture, nullptr, &dst);
+    return true;
+}
+
 void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, double py, double pw, double ph) {
     applyClip(ctx);
     Point bo = view.presentationBoundsOrigin();
@@ -407,8 +602,10 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
     m_painter.m_alpha = ctx.alpha;
     m_painter.m_originX = px;
     m_painter.m_originY = py;
+    // An ancestor of the cover paints nothing of its own beneath it.
+    const bool covered = m_beforeCover;
     Color bg = view.backgroundColor();
-    if (bg.a > 0 && &view != m_skipBackground) {
+    if (bg.a > 0 && &view != m_skipBackground && !covered) {
         if (view.cornerRadius() > 0)
             m_painter.fillRoundedRect(local, view.cornerRadius(), bg);
         else
@@ -434,7 +631,7 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
     m_painter.m_originX = px - bo.x * m_scale;
     m_painter.m_originY = py - bo.y * m_scale;
     applyClip(child);
-    view.drawContent(m_painter);
+    if (!covered) view.drawContent(m_painter);
     child.originX = px - bo.x * m_scale;
     child.originY = py - bo.y * m_scale;
     for (size_t i = 0; i < view.subviews().size(); ++i) {

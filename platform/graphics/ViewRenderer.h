@@ -4,6 +4,7 @@
 // cast the painter to SdlViewPainter to reach the SDL renderer and its pixel rectangle.
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace platform::graphics {
 
@@ -67,6 +69,9 @@ public:
     ImagePtr roundedImage(const ImagePtr& image, int dstW, int dstH, int clipX, int clipY, int clipW, int clipH,
                           double radiusPx);
 
+    // How many times a cached subtree (View::setCachesDrawing) was drawn anew, since the start.
+    uint64_t cachedRedraws() const { return m_cachedRedraws; }
+
 private:
     struct Context {
         double originX = 0, originY = 0;  // pixel position of the parent's content (0, 0)
@@ -77,7 +82,17 @@ private:
     void drawView(ui::View& view, const Context& ctx);
     void drawViewBody(ui::View& view, const Context& ctx, double px, double py, double pw, double ph);
     void applyClip(const Context& ctx);
+    // The last view in drawing order that paints the whole canvas opaquely, on a path of
+    // unfaded, unscaled views that hold the canvas whole; nullptr when none.
+    const ui::View* findCover(const ui::View& view, double originX, double originY, const SDL_Rect& canvas) const;
     SDL_Texture* layerTexture(int w, int h);
+    // Draws a subtree that caches its drawing from its picture, made anew when its key changed.
+    // False when it cannot be cached now (it is then drawn as usual).
+    bool drawCached(ui::View& view, const Context& ctx);
+    // Appends the subtree's key and widens `box` (target pixels) by what it covers; false when
+    // some view in it cannot be described or moves by itself.
+    bool describeTree(const ui::View& view, double originX, double originY, std::string& key, float box[4]) const;
+    struct CachedDrawing;
 
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;
@@ -99,6 +114,13 @@ private:
     std::map<RoundedKey, RoundedEntry> m_rounded;
     uint64_t m_frame = 0;
     const ui::View* m_skipBackground = nullptr;
+    // While drawing what comes before this view, nothing is painted: it covers all of it.
+    const ui::View* m_cover = nullptr;
+    bool m_beforeCover = false;
+    std::map<const ui::View*, std::unique_ptr<CachedDrawing>> m_cached;
+    bool m_caching = true;  // false in a renderer that draws a cached picture
+    std::string m_key;      // scratch
+    uint64_t m_cachedRedraws = 0;
 };
 
 // Draws a view tree into an image of `scale` pixels per point (the view's own frame size):

@@ -159,7 +159,7 @@ FrameCallbackToken Application::addQuietFrameCallback(std::function<void()> call
     return FrameCallbackToken(id);
 }
 
-bool Application::hasFrameCallbacks() const {
+bool Application::hasDisplayFrameCallbacks() const {
     for (const auto& [id, callback] : m_frameCallbacks)
         if (!callback.quiet) return true;
     return false;

@@ -84,7 +84,7 @@ public:
     void runFrameCallbacks();
     uint64_t frameCount() const { return m_frames; }
     // Whether a callback that may change the screen runs (the host then draws every frame).
-    bool hasFrameCallbacks() const;
+    bool hasDisplayFrameCallbacks() const;
 
     // --- system services ---
     // Opens a link through the desktop (the url_opener setting, xdg-open by default, run

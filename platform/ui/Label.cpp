@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/ui/ViewPainter.h"
 
@@ -73,6 +74,18 @@ DrawnText Label::drawnText(double scale) const {
 void Label::drawContent(ViewPainter& painter) {
     DrawnText drawn = drawnText(painter.scale());
     if (drawn.image) painter.drawImage(drawn.image, drawn.rect);
+}
+
+bool Label::describeContent(std::string& key) const {
+    if (typeid(*this) != typeid(Label)) return false;  // a subclass may draw more
+    const float numbers[] = {m_textColor.r, m_textColor.g, m_textColor.b, m_textColor.a, float(m_fontSize)};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key += char(m_bold);
+    key += char(m_alignment);
+    key.append(reinterpret_cast<const char*>(&m_numberOfLines), sizeof m_numberOfLines);
+    key += m_text;
+    key += '\0';
+    return true;
 }
 
 }  // namespace platform::ui

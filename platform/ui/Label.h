@@ -32,6 +32,7 @@ public:
 
     Size intrinsicContentSize() const override;
     void drawContent(ViewPainter& painter) override;
+    bool describeContent(std::string& key) const override;
 
     // The text's style for a target of `scale` pixels per point, wrapped to the label's width.
     graphics::TextStyle styleForScale(double scale) const;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -26,6 +27,7 @@ double monotonicSeconds() {
 SdlAppHost::SdlAppHost(Options options) : m_options(std::move(options)) {}
 
 SdlAppHost::~SdlAppHost() {
+    if (m_waitsOnEvents) RunLoop::main().setWaker(nullptr);
     if (m_sdlWindow) Application::shared().onBadgeChanged = nullptr;
     if (m_window) m_window->setTextInputHost(nullptr);
     m_viewRenderer.reset();
@@ -65,6 +67,16 @@ bool SdlAppHost::open() {
     SDL_StopTextInput();
     Application::shared().onBadgeChanged = [this](int64_t) { updateTitle(); };
     if (m_options.fullscreen) setFullscreen(true);
+    // A still screen sleeps on the window system's events; work posted from other threads
+    // wakes it with an event of its own (which nothing handles).
+    m_waitsOnEvents = !headless && !(driver && std::string(driver) == "dummy");
+    if (m_waitsOnEvents) {
+        RunLoop::main().setWaker([] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
+    }
     return true;
 }
 
@@ -462,14 +474,32 @@ void SdlAppHost::step() {
         ticked = true;
     }
     // A still screen is not drawn again 60 times a second: only after input or work on the run
-    // loop (and the frame after), while something moves, and twice a second as a safety net.
+    // loop (and the frame after), while something moves, and every kIdleRedrawInterval as a safety net.
     if (changed) m_quietTicks = 0;
     if (!ticked) return;
-    if (Application::shared().hasFrameCallbacks() || treeIsAnimating(*m_window)) m_quietTicks = 0;
+    if (Application::shared().hasDisplayFrameCallbacks() || treeIsAnimating(*m_window)) m_quietTicks = 0;
     if (m_quietTicks++ < 2 || !m_screenshot.empty() || now - m_lastDraw >= kIdleRedrawInterval) {
         m_lastDraw = now;
         draw();
     }
+}
+
+void SdlAppHost::sleep() {
+    // Until the next tick however near it is: looping without sleeping through the last
+    // millisecond before each tick cost a few per cent of a core.
+    const double wait = kFrameInterval - m_accumulator;
+    const bool still = m_quietTicks > 2 && m_screenshot.empty();
+    if (!still || !m_waitsOnEvents) {
+        if (wait > 0) RunLoop::main().waitForWork(wait);
+        return;
+    }
+    // A still screen (nothing moves, nothing draws each frame) needs no tick sixty times a
+    // second: it sleeps until input, posted work, the next timer or the safety redraw.
+    double until = kIdleRedrawInterval - (monotonicSeconds() - m_lastDraw);
+    const double timer = RunLoop::main().secondsToNextTimer();
+    if (timer >= 0) until = std::min(until, timer);
+    until = std::clamp(until, std::max(wait, 0.0), kIdleWait);
+    SDL_WaitEventTimeout(nullptr, int(std::ceil(until * 1000)));
 }
 
 int SdlAppHost::run() {
@@ -477,8 +507,7 @@ int SdlAppHost::run() {
     Application& app = Application::shared();
     while (!app.quitRequested() && !RunLoop::main().quitRequested()) {
         step();
-        double wait = kFrameInterval - m_accumulator;
-        if (wait > 0.001) RunLoop::main().waitForWork(wait);
+        sleep();
     }
     app.terminate();
     return app.exitStatus();

@@ -112,8 +112,13 @@ public:
     void stopTextInput() override;
 
     static constexpr double kFrameInterval = 1.0 / 60.0;
-    // How often a still screen is drawn again anyway.
-    static constexpr double kIdleRedrawInterval = 0.5;
+    // How often a still screen is drawn again anyway. Every change the host can know of (input,
+    // the window shown again, run-loop work, frame callbacks, animations) draws at once; this
+    // is only a safety net, and each draw of a still menu costs as much as a moving one.
+    static constexpr double kIdleRedrawInterval = 2.0;
+    // The longest a still screen sleeps between looks at the frame callbacks (those that only
+    // watch, as the screenshot signal's) when nothing else wakes it.
+    static constexpr double kIdleWait = 0.25;
 
 private:
     Point toPoints(double x, double y) const;
@@ -122,6 +127,8 @@ private:
     Size actualWindowSize() const;
     void syncSize();
     void updateTitle();
+    // Sleeps until the next frame tick, or on a still screen until something happens.
+    void sleep();
 
     Options m_options;
     SDL_Window* m_sdlWindow = nullptr;
@@ -137,6 +144,7 @@ private:
     bool m_ownFullscreen = false;  // full screen made by the host (no window manager)
     double m_pixelRatio = 1;       // drawable pixels per window unit
     bool m_mouseDown = false;
+    bool m_waitsOnEvents = false;  // the video driver wakes a wait for events (not headless)
     double m_lastTick = 0;
     double m_accumulator = 0;
     double m_lastDraw = 0;

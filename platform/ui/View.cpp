@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -572,6 +573,12 @@ double View::presentationAlpha() const {
 
 double View::presentationScale() const {
     return presentationValue(AnimatedProperty::Scale, m_transformScale);
+}
+
+bool View::describeContent(std::string& key) const {
+    (void)key;
+    // A plain view draws nothing of its own; a subclass may, unless it says what.
+    return typeid(*this) == typeid(View);
 }
 
 }  // namespace platform::ui

@@ -159,6 +159,18 @@ public:
     virtual void drawOverlay(ViewPainter& painter) { (void)painter; }
     // Whether the content changes every frame (a spinner), so a host keeps redrawing.
     virtual bool isAnimatingContent() const { return false; }
+    // The renderer keeps a picture of this subtree and shows it while nothing in it changed (a
+    // heads-up display over a moving scene). A subtree with a view that cannot describe its
+    // content (describeContent), or with an animation, is drawn as usual.
+    bool cachesDrawing() const { return m_cachesDrawing; }
+    void setCachesDrawing(bool caches) { m_cachesDrawing = caches; }
+    // Appends to `key` what drawContent and drawOverlay show beyond the properties every view
+    // has, so that a picture of the view can be reused while the key stays the same. False
+    // when the view cannot say: the default for every class but View itself.
+    virtual bool describeContent(std::string& key) const;
+    // Whether drawContent paints every pixel of the frame opaquely (a scene on an opaque
+    // background): what lies beneath need not be drawn.
+    virtual bool drawsOpaqueContent() const { return false; }
 
     // The view controller whose root view this is (weak), set by the controller.
     ViewController* owningController() const { return m_controller; }
@@ -190,6 +202,7 @@ private:
     bool m_userInteractionEnabled = true;
     bool m_multipleTouchEnabled = false;
     bool m_needsLayout = true;
+    bool m_cachesDrawing = false;
 
     std::weak_ptr<View> m_superview;
     std::vector<ViewPtr> m_subviews;

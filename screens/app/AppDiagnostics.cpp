@@ -15,7 +15,9 @@ using platform::Log;
 namespace {
 std::atomic<int> g_requests{0};
 
-extern "C" void onScreenshotSignal(int) { g_requests.fetch_add(1); }
+extern "C" void onScreenshotSignal(int) {
+    g_requests.fetch_add(1);
+}
 }  // namespace
 
 AppDiagnostics::AppDiagnostics(platform::ui::SdlAppHost& host) : m_host(host) {
@@ -41,8 +43,8 @@ std::string AppDiagnostics::describeTop() const {
     if (!top || !top->isViewLoaded()) return text;
     for (const auto& sub : top->view()->subviews()) {
         std::string name = sub->className();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, "View") == 0 && name != "View" &&
-            name != "ImageView" && name != "ScrollView" && name != "BadgeView" && name != "GuideScrollView")
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "View") == 0 && name != "View" && name != "ImageView" &&
+            name != "ScrollView" && name != "BadgeView" && name != "GuideScrollView")
             text += "+" + name;
     }
     return text;

@@ -106,6 +106,11 @@ void GameViewController::setupViews() {
     m_dirOutBottomConstraint = constraintOutlet("directionOutBottomConstraint" + set);
 
     if (auto label = timeLabel(); label && m_mode == GameModeInfinite) label->setHidden(true);
+    // The heads-up display changes a few times a second at most, over a scene that moves every
+    // frame: each panel is drawn from a picture kept while it shows the same.
+    for (const auto& label : {lengthLabel(), todayBestNameLabel()})
+        if (auto panel = label ? label->superview() : nullptr; panel && panel != root) panel->setCachesDrawing(true);
+    if (auto label = timeLabel()) label->setCachesDrawing(true);
     // The desktop is no tablet: the control sizes stay as the layout has them.
 }
 

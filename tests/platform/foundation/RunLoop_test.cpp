@@ -44,6 +44,32 @@ TEST(RunLoop, TimersFollowTheInstalledClockAndCanBeCancelled) {
     RunLoop::main().runPending();
     EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(RunLoop::main().hasPendingTimers());
+    Clock::install(nullptr);
+}
+
+// A loop that sleeps on something else than the run loop (the window system's events) learns
+// when the next timer is due and is woken by work posted from any thread.
+TEST(RunLoop, ASleeperKnowsTheNextTimerAndIsWokenByPostedWork) {
+    auto clock = std::make_shared<ManualClock>();
+    Clock::install(clock);
+    EXPECT_LT(RunLoop::main().secondsToNextTimer(), 0) << "no timer";
+    uint64_t later = RunLoop::main().schedule(2.0, [] {});
+    RunLoop::main().schedule(0.5, [] {});
+    EXPECT_NEAR(RunLoop::main().secondsToNextTimer(), 0.5, 1e-9);
+    clock->advance(0.8);
+    EXPECT_DOUBLE_EQ(RunLoop::main().secondsToNextTimer(), 0) << "one is due now";
+    RunLoop::main().runPending();
+    EXPECT_NEAR(RunLoop::main().secondsToNextTimer(), 1.2, 1e-9);
+    RunLoop::main().cancel(later);
+
+    std::atomic<int> wakes{0};
+    RunLoop::main().setWaker([&] { ++wakes; });
+    std::thread t([] { RunLoop::main().post([] {}); });
+    t.join();
+    EXPECT_EQ(wakes, 1);
+    RunLoop::main().setWaker(nullptr);
+    RunLoop::main().runPending();
+    Clock::install(nullptr);
 }
 
 TEST(RunLoop, BackgroundWorkReturnsItsResultOnTheMainQueue) {

@@ -241,6 +241,48 @@ TEST_F(SpriteRendererTest, ViewportLimitsTheDrawing) {
     EXPECT_DOUBLE_EQ(centre.y, 200);
 }
 
+// The background colour is painted only where opaque pictures leave a pixel of it showing.
+TEST_F(SpriteRendererTest, BackgroundIsFilledOnlyWhereNoOpaquePictureCoversIt) {
+    struct Case {
+        const char* name;
+        double gap;     // between the two tiles, in scene units
+        double offset;  // a camera between whole pixels
+        uint8_t alpha;  // of the pictures' pixels
+        bool filled;
+    };
+    const Case cases[] = {{"tiles meeting", 0, 0, 255, false},
+                          {"tiles meeting between whole pixels", 0, 0.4, 255, false},
+                          {"a gap of three pixels", 3, 0, 255, true},
+                          {"translucent tiles", 0, 0, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = Scene::create({1136, 640});
+        scene->setBackgroundColor(Color::rgb(0, 0, 255));
+        auto layer = Node::create();
+        layer->setPosition({-c.offset, c.offset});
+        scene->addChild(layer);
+        for (int i = 0; i < 2; ++i) {
+            auto picture = std::make_shared<Image>(*redGreen(570, 642));
+            for (size_t a = 3; a < picture->rgba.size(); a += 4) picture->rgba[a] = c.alpha;
+            auto tile = Sprite::create(std::make_shared<const Texture>(picture, "tile"));
+            tile->setAnchorPoint({0, 0});
+            tile->setPosition({i * (570 + c.gap) - 1, -1});
+            layer->addChild(tile);
+        }
+        OffscreenTarget target(1136, 640);
+        SpriteRenderer renderer(target.renderer());
+        renderer.render(*scene, SpriteRenderer::Viewport{0, 0, 1136, 640});
+        EXPECT_EQ(renderer.lastStats().backgroundFilled, c.filled);
+        auto image = target.readPixels();
+        if (c.alpha == 255) {
+            EXPECT_TRUE(near(pixel(image, 0, 0), kRed));
+            EXPECT_TRUE(near(pixel(image, 1135, 639), kGreen));
+            // Where the first tile ends: the second begins, or the gap shows the background.
+            EXPECT_TRUE(near(pixel(image, 570, 300), c.gap > 0 ? kBlue : kRed));
+        }
+    }
+}
+
 TEST_F(SpriteRendererTest, TexturesWithoutPixelsAndEmptySizesDrawNothing) {
     // A scene without a size is drawn at one pixel per unit rather than divided by zero.
     auto sizeless = Scene::create({0, 0});

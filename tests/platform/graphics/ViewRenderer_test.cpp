@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/SdlContext.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -227,3 +229,137 @@ TEST(ViewRenderer, AButtonStacksItsImageAboveItsTitleWhenAsked) {
     EXPECT_NEAR((stacked.titleLeft + stacked.titleRight) / 2, 100, 3) << "the title centred";
     EXPECT_NEAR(stacked.imageTop, 79 - stacked.titleBottom, 3) << "the pair centred top to bottom";
 }
+
+namespace view_renderer_cover_and_cache {
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return 256;
+    int most = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return most;
+}
+
+// How many pixels differ by more than a few levels in a colour (edges of shapes drawn from
+// triangles may fall a pixel apart where a picture is drawn at another place).
+int differingPixels(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height;
+    int count = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (size_t k = 0; k < 3; ++k)
+            if (std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])) > 3) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+// A view that counts how often it was drawn.
+class CountingView : public View {
+public:
+    using View::View;
+    void drawContent(ViewPainter&) override { ++draws; }
+    int draws = 0;
+};
+
+// Everything beneath an opaque view that covers the canvas is left undrawn (the clear too);
+// what lies over it, and the bars beside a canvas drawn inset, are drawn as before.
+TEST(ViewRenderer, AnOpaqueViewOverTheWholeCanvasHidesOnlyWhatLiesBeneathIt) {
+    uitest::Harness h;
+    ASSERT_TRUE(graphics::ensureSdlVideo());
+    auto root = make<View>(makeRect(0, 0, 200, 100));
+    root->setBackgroundColor(Color::rgb(255, 0, 0));
+    auto beneath = make<CountingView>(makeRect(0, 0, 200, 100));
+    auto cover = make<View>(makeRect(0, 0, 200, 100));
+    cover->setBackgroundColor(Color::rgb(0, 255, 0));
+    auto inside = make<View>(makeRect(10, 10, 20, 20));
+    inside->setBackgroundColor(Color::rgb(0, 0, 255));
+    cover->addSubview(inside);
+    auto above = make<View>(makeRect(100, 50, 20, 20));
+    above->setBackgroundColor(Color::white());
+    root->addSubview(beneath);
+    root->addSubview(cover);
+    root->addSubview(above);
+
+    graphics::OffscreenTarget target(220, 100);
+    graphics::ViewRenderer renderer(target.renderer());
+    renderer.render(*root, 1.0, true, {10, 0});
+    auto image = target.readPixels();
+    EXPECT_EQ(beneath->draws, 0);
+    EXPECT_TRUE(near(at(*image, 5, 50), 0, 0, 0, 0)) << "the bar left of the canvas";
+    EXPECT_TRUE(near(at(*image, 15, 50), 0, 255, 0, 0));
+    EXPECT_TRUE(near(at(*image, 25, 15), 0, 0, 255, 0));
+    EXPECT_TRUE(near(at(*image, 115, 55), 255, 255, 255, 0));
+
+    // A cover that lets light through hides nothing.
+    cover->setBackgroundColor(Color::rgb(0, 255, 0, 0.5f));
+    renderer.render(*root, 1.0, true, {10, 0});
+    image = target.readPixels();
+    EXPECT_EQ(beneath->draws, 1);
+    EXPECT_TRUE(near(at(*image, 15, 50), 128, 128, 0, 3)) << "half green over the red root";
+}
+
+// A subtree that caches its drawing shows what drawing it directly shows, after each change of
+// one of its views, and is not drawn again while nothing in it changed.
+TEST(ViewRenderer, ACachedPanelShowsWhatItsViewsShowNowAndIsDrawnOnlyWhenThatChanges) {
+    uitest::Harness h;
+    ASSERT_TRUE(graphics::ensureSdlVideo());
+    struct Screen {
+        std::shared_ptr<View> root = make<View>(makeRect(0, 0, 300, 200));
+        std::shared_ptr<View> panel = make<View>(makeRect(20, 20, 160, 60));
+        std::shared_ptr<ui::Label> label = make<ui::Label>(makeRect(12, 5, 144, 26));
+        explicit Screen(bool cached) {
+            root->setBackgroundColor(Color::rgb(40, 90, 160));
+            panel->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
+            panel->setCornerRadius(8);
+            panel->setCachesDrawing(cached);
+            label->setText("长度 :10");
+            label->setTextColor(Color::white());
+            label->setFontSize(19);
+            panel->addSubview(label);
+            root->addSubview(panel);
+        }
+    };
+    Screen cached(true), direct(false);
+    graphics::OffscreenTarget target(300, 200);
+    graphics::ViewRenderer renderer(target.renderer());
+    auto drawDirect = [&] {
+        graphics::OffscreenTarget reference(300, 200);
+        graphics::ViewRenderer once(reference.renderer());
+        once.render(*direct.root, 1.0, true);
+        return reference.readPixels();
+    };
+    auto drawCached = [&] {
+        renderer.render(*cached.root, 1.0, true);
+        return target.readPixels();
+    };
+    auto first = drawCached();
+    EXPECT_LE(differingPixels(*first, *drawDirect()), 4);
+    EXPECT_EQ(renderer.cachedRedraws(), 1u);
+    drawCached();
+    EXPECT_EQ(renderer.cachedRedraws(), 1u) << "nothing changed: the picture is shown again";
+
+    struct Change {
+        const char* name;
+        std::function<void(Screen&)> apply;
+    };
+    const Change changes[] = {
+        {"a new text", [](Screen& s) { s.label->setText("长度 :11"); }},
+        {"a new colour", [](Screen& s) { s.label->setTextColor(Color::rgb(255, 0, 0)); }},
+        {"the label hidden", [](Screen& s) { s.label->setHidden(true); }},
+        {"the panel between whole pixels", [](Screen& s) { s.panel->setFrame(makeRect(20.5, 30.5, 160, 60)); }},
+        {"the panel hidden", [](Screen& s) { s.panel->setHidden(true); }},
+    };
+    auto before = first;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply(cached);
+        c.apply(direct);
+        auto now = drawCached();
+        EXPECT_LE(differingPixels(*now, *drawDirect()), 4);
+        EXPECT_GT(largestDifference(*now, *before), 60) << "the change shows";
+        before = now;
+    }
+}
+
+}  // namespace view_renderer_cover_and_cache

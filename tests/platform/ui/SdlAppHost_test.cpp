@@ -117,7 +117,7 @@ TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
     stepFor(host, 0.1);
     uint64_t before = host.drawCount();
     stepFor(host, 0.3);
-    EXPECT_LE(host.drawCount() - before, 1u) << "at most the twice-a-second safety draw";
+    EXPECT_LE(host.drawCount() - before, 1u) << "at most the safety draw";
 
     // Work on the run loop, a running animation and a frame callback each bring drawing back.
     before = host.drawCount();
