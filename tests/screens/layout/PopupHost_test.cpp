@@ -95,10 +95,12 @@ TEST_F(PopupHost, EveryPopupCoversItsHostAndFollowsItsSize) {
         EXPECT_EQ(layoutcheck::rectText(popup->frame()), layoutcheck::rectText(host->bounds()))
             << c.popup << " follows its host's scrolling";
         // What it shows lies within the host.
-        for (const auto& e : layoutcheck::visibleEntries(*h.window))
-            if (e.shown && e.view->isDescendantOf(popup.get()) && e.view != popup)
+        for (const auto& e : layoutcheck::visibleEntries(*h.window)) {
+            if (e.shown && e.view->isDescendantOf(popup.get()) && e.view != popup) {
                 EXPECT_TRUE(layoutcheck::inside(e.visible, host->convertRectToView(host->bounds(), nullptr), 0.5))
                     << c.popup << ": " << layoutcheck::describe(*e.view, 1.0);
+            }
+        }
         ProgressView::dismissAll();
         host->removeFromSuperview();
         h.advance(1.0);
