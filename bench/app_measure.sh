@@ -2,7 +2,8 @@
 # Measured runs of the whole program (release build) against the local game server under Xvfb:
 # the loading time on a first launch (every skin picture downloaded) and on the next (pictures
 # from the cache), the CPU share idle at the menu, and CPU share and resident memory during a
-# game in the software renderer; beside them the windowed frame benchmark's ratio to its anchor.
+# game in the software renderer, and once the same with the default renderer; beside them the
+# windowed frame benchmark's ratio to its anchor.
 # Usage: bench/app_measure.sh [build dir, default build/release]
 #
 # Each figure is taken only where it claims to be: the program logs which screen is on top when
@@ -175,7 +176,9 @@ idle_all=()
 game_all=()
 rss_all=()
 launches=0
-for i in 1 2 3; do
+# measure <run>: two launches on a fresh home (loading times), idle at the menu, then a game.
+measure() {
+  local i=$1
   home="$work/home-$i"
   mkdir -p "$home/config/coiltrek"
   echo '{"HELP_HAVE_SEEN_KEY": true}' >"$home/config/coiltrek/preferences.json"
@@ -227,7 +230,13 @@ for i in 1 2 3; do
   game_all+=("$share")
   rss_all+=("$rss")
   quit
-done
+}
+for i in 1 2 3; do measure "$i"; done
+# Beside them, once, the default (accelerated) renderer, which under Xvfb has no GPU behind it.
+export COILTREK_SOFTWARE_RENDERER=0
+measure default
+accelerated="idle ${idle_all[3]} %, game ${game_all[3]} %, resident ${rss_all[3]} MB"
+export COILTREK_SOFTWARE_RENDERER=1
 
 # The windowed frame benchmark, on the same display: the game screen's frame against a bare SDL
 # program drawing the same sprites.
@@ -240,6 +249,7 @@ else
 fi
 
 echo "summary (software renderer, 1136 × 640 window under Xvfb, three runs):"
-echo "  idle at the menu: ${idle_all[*]} % of one core (goal 1 %)"
-echo "  during a game:    ${game_all[*]} % of one core (goal 15 %), resident ${rss_all[*]} MB"
+echo "  idle at the menu: ${idle_all[*]:0:3} % of one core (goal 1 %)"
+echo "  during a game:    ${game_all[*]:0:3} % of one core (goal 15 %), resident ${rss_all[*]:0:3} MB"
+echo "  default renderer: $accelerated"
 echo "  windowed frame:   $ratio"
