@@ -110,6 +110,9 @@ struct GameServer::Impl {
     Misbehave misbehave = Misbehave::None;
     int misbehaveCount = 0;
     int misbehaveDelayMs = 0;
+    int heldReplies = 0;
+    int64_t releases = 0;     // releaseHeld() calls so far
+    int64_t holdRelease = 0;  // the count of releases that lets the replies of the latest Hold go
     // Records are shared, not copied: one per request, kept as the latest and the latest of its path.
     std::shared_ptr<const RecordedRequest> lastRequest;
     std::map<std::string, std::shared_ptr<const RecordedRequest>, std::less<>> lastRequestByPath;
@@ -157,6 +160,14 @@ struct GameServer::Impl {
             case Misbehave::Delay: {
                 std::unique_lock lock(mutex);
                 stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stopRequested; });
+                return false;
+            }
+            case Misbehave::Hold: {
+                std::unique_lock lock(mutex);
+                const int64_t release = holdRelease;
+                ++heldReplies;
+                stopping.wait(lock, [&] { return stopRequested || releases >= release; });
+                --heldReplies;
                 return false;
             }
             case Misbehave::PlainText:
@@ -422,7 +433,21 @@ void GameServer::misbehaveNext(Misbehave how, int count, int delayMs) {
     m_impl->misbehave = count > 0 ? how : Misbehave::None;
     m_impl->misbehaveCount = how == Misbehave::None ? 0 : count;
     m_impl->misbehaveDelayMs = delayMs;
+    m_impl->holdRelease = m_impl->releases + 1;
     m_impl->misbehaving = m_impl->misbehave != Misbehave::None;
+}
+
+int GameServer::heldReplies() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->heldReplies;
+}
+
+void GameServer::releaseHeld() {
+    {
+        std::lock_guard lock(m_impl->mutex);
+        ++m_impl->releases;
+    }
+    m_impl->stopping.notify_all();
 }
 
 std::optional<RecordedRequest> GameServer::lastRequest(const std::string& path) const {

@@ -88,12 +88,18 @@ public:
         PlainText,
         Html,
         NoData,
-        Refused
+        Refused,
+        Hold
     };
     // The next `count` endpoint replies misbehave (None clears). Delay waits `delayMs` and then
     // answers normally, PlainText and Html answer normally under another content type; the
     // others answer without touching any state.
     void misbehaveNext(Misbehave how, int count = 1, int delayMs = 0);
+    // Hold keeps a reply back until releaseHeld() (or stop()) and then answers normally, so a
+    // test orders a reply after something else without guessing a delay. A release that comes
+    // before the request lets it through at once. Not offered over the control endpoint.
+    int heldReplies() const;  // replies waiting now
+    void releaseHeld();       // lets the replies of every Hold so far go
 
     // --- Helpers for tests: inspect and seed state. Accounts are named by their "uid". ---
 

@@ -4,8 +4,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -49,6 +53,40 @@ private:
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
+};
+
+// Server handlers wait at it until the test opens it (when it goes, at the latest, or after ten
+// seconds), so a reply comes after what the test does first, however slow the machine. Made after
+// the server, it opens before the server joins its handlers.
+class ReplyGate {
+public:
+    ~ReplyGate() { open(); }
+    void open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until the gate opens or `until` holds; `until` is read under the gate's lock, and
+    // notify() wakes the waiters to read it again.
+    void wait(const std::function<bool()>& until = [] { return false; }) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_open || until(); });
+    }
+    template <typename F>
+    void notify(F&& change) {
+        {
+            std::lock_guard lock(m_mutex);
+            change();
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
 };
 
 // Outcome of one request, filled on the main thread.
@@ -168,13 +206,12 @@ TEST(HttpClient, PostsAFormThatArrivesIntactAndAnswersOnTheMainThread) {
 
 TEST(HttpClient, ManyRequestsInFlightAllComplete) {
     LoopbackServer server;
+    ReplyGate gate;
     std::atomic<int> concurrent{0}, peak{0};
     server.routes().Post("/slow", [&](const httplib::Request& req, httplib::Response& res) {
-        int now = ++concurrent;
-        int seen = peak.load();
-        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.notify([&] { peak = std::max(peak.load(), ++concurrent); });
+        // A reply waits for a second transfer to be under way: one by one, the first waits in vain.
+        gate.wait([&] { return peak > 1; });
         --concurrent;
         res.set_content(json{{"n", req.body}}.dump(), "application/json");
     });
@@ -196,8 +233,9 @@ TEST(HttpClient, ManyRequestsInFlightAllComplete) {
 
 TEST(HttpClient, TransportFailuresReachTheFailureCallback) {
     LoopbackServer server;
-    server.routes().Post("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ReplyGate gate;  // the slow reply waits until the test is over, long after the timeout
+    server.routes().Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        gate.wait();
         res.set_content("{}", "application/json");
     });
     server.routes().Post("/big", [](const httplib::Request&, httplib::Response& res) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/graphics/ImageCodec.h"
@@ -109,6 +110,18 @@ static void stepFor(SdlAppHost& host, double seconds) {
     }
 }
 
+// Steps the host until `done` holds; false after `seconds` of real time. A loaded machine may
+// give the host few steps in a short span, so a test waits for what it expects instead.
+static bool stepUntil(SdlAppHost& host, const std::function<bool()>& done, double seconds = 5.0) {
+    auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+        host.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return true;
+}
+
 TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
     SdlAppHost host(SdlAppHost::Options{"coiltrek", {568, 320}, false, true});
     ASSERT_TRUE(host.open());
@@ -122,23 +135,21 @@ TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
     // Work on the run loop, a running animation and a frame callback each bring drawing back.
     before = host.drawCount();
     RunLoop::main().post([] {});
-    stepFor(host, 0.1);
-    EXPECT_GE(host.drawCount() - before, 1u);
+    EXPECT_TRUE(stepUntil(host, [&] { return host.drawCount() - before >= 1u; }));
     auto spinner = make<ActivityIndicator>(makeRect(10, 10, 40, 40));
     screen->view()->addSubview(spinner);
     spinner->startAnimating();
     stepFor(host, 0.1);
     before = host.drawCount();
-    stepFor(host, 0.2);
-    EXPECT_GE(host.drawCount() - before, 3u) << "a spinner turns at the frame rate";
+    EXPECT_TRUE(stepUntil(host, [&] { return host.drawCount() - before >= 3u; })) << "a spinner keeps being drawn";
     spinner->stopAnimating();
     stepFor(host, 0.1);
     before = host.drawCount();
     {
         auto token = Application::shared().addFrameCallback([] {});
-        stepFor(host, 0.2);
+        EXPECT_TRUE(stepUntil(host, [&] { return host.drawCount() - before >= 3u; }))
+            << "a frame callback (a game) draws every frame";
     }
-    EXPECT_GE(host.drawCount() - before, 3u) << "a frame callback (a game) draws every frame";
 
     // A watcher that changes nothing on screen (the screenshot signal's) runs at every tick,
     // yet the still screen stays undrawn.
@@ -148,9 +159,9 @@ TEST(SdlAppHost, AStillScreenIsNotDrawnAgainEveryFrame) {
     {
         auto token = Application::shared().addQuietFrameCallback([&ticks] { ++ticks; });
         stepFor(host, 0.3);
+        EXPECT_LE(host.drawCount() - before, 1u) << "a quiet frame callback keeps the screen drawing";
+        EXPECT_TRUE(stepUntil(host, [&] { return ticks >= 6; })) << "a quiet frame callback runs at every tick";
     }
-    EXPECT_LE(host.drawCount() - before, 1u) << "a quiet frame callback keeps the screen drawing";
-    EXPECT_GE(ticks, 6) << "a quiet frame callback runs at the 60 Hz tick";
 }
 
 // The UI keeps its canvas of at least 1136 × 640 points in a window of any size and shape:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
@@ -263,18 +265,33 @@ TEST_F(ShareTipViewTest, LoadsTheRewardsAndLinkAndStoresTheShareCodeForTheAsking
 }
 
 TEST_F(ShareTipViewTest, AReplyForAnotherAccountOrAfterClosingStoresNothing) {
+    // The client logs each reply before it hands it on: counting those lines tells when the
+    // share reply has been dealt with.
+    std::atomic<int> shareReplies{0};
+    struct SinkReset {
+        ~SinkReset() { Log::setSink({}); }
+    } sinkReset;
+    Log::setSink([&](LogLevel, const std::string& line) {
+        if (line.starts_with("HTTP Success") && line.find("share_api/get_share_info") != std::string::npos)
+            ++shareReplies;
+    });
+
     auto popup = open();
     popup->back(nullptr);
     EXPECT_FALSE(popup->superview());
-    nettest::runFor(0.5);
+    ASSERT_TRUE(sharetest::waitFor([&] { return shareReplies == 1; }));
     EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, uid)) << "closed before the reply";
     EXPECT_FALSE(popup->shareUrl());
 
-    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 400);
+    // The reply is held until another account has become current.
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Hold);
     popup = open();
-    const std::string other = loginVisitor();  // another account became current meanwhile
+    ASSERT_TRUE(sharetest::waitFor([&] { return server->heldReplies() == 1; }));
+    const std::string other = loginVisitor();
     ASSERT_NE(other, uid);
+    server->releaseHeld();
     ASSERT_TRUE(loaded(popup));
+    EXPECT_EQ(shareReplies, 2);
     EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, uid));
     EXPECT_FALSE(PrefUtils::prefForKey(SHARE_CODE_KEY, other));
 }

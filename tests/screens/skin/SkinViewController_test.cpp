@@ -270,7 +270,7 @@ TEST_F(SkinShop, APurchaseThatSucceedsAfterTheShopClosedStillChangesTheAccount) 
     server->setCoins(uid, skin->cost() + 5);
     AccountManager::currentUser()->setCoin(skin->cost() + 5);
     press(tileOf(*shop, skin->skinId()));
-    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 300);
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Hold);
     press(alert(*shop)->confirmBtn());
     ASSERT_TRUE(shop->isBuying());
     shop->dismissViewController(false);
@@ -278,6 +278,7 @@ TEST_F(SkinShop, APurchaseThatSucceedsAfterTheShopClosedStillChangesTheAccount) 
     shop.reset();
     h.drain();
     ASSERT_TRUE(gone.expired()) << "the shop is gone while its purchase is on its way";
+    server->releaseHeld();
 
     auto owns = [](int64_t id) {
         auto ids = AccountManager::currentUser()->skinIdArr();
@@ -294,11 +295,13 @@ TEST_F(SkinShop, APurchaseThatSucceedsAfterTheShopClosedStillChangesTheAccount) 
     AccountManager::currentUser()->setCoin(other->cost());
     shop = openShop();
     press(tileOf(*shop, other->skinId()));
-    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 1000);  // answers after the switch
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Hold);  // answers after the switch
     press(alert(*shop)->confirmBtn());
+    ASSERT_TRUE(waitFor([&] { return server->heldReplies() == 1; }));
     std::string second = loginVisitor();
     ASSERT_NE(second, uid);
     AccountManager::currentUser()->setCoin(other->cost());
+    server->releaseHeld();
     ASSERT_TRUE(waitFor([&] { return !shop->isBuying(); }));
     EXPECT_EQ(server->coins(uid), 0) << "the first account paid";
     EXPECT_FALSE(owns(other->skinId())) << "the account now shown did not buy it";

@@ -217,10 +217,11 @@ TEST_F(GameServerTest, Unauthorized401PostsReloginAndRunsNeitherCallback) {
 TEST_F(GameServerTest, TimeoutAndRefusedConnectionFailWith1001) {
     OVHTTPClient& client = OVHTTPClient::sharedClient();
     client.setTimeoutSeconds(0.2);
-    server->misbehaveNext(gameserver::GameServer::Misbehave::Delay, 1, 1000);
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Hold);
     Outcome slow;
     client.POSTRequestWithAPI("config/config_v3_ios", nullptr, slow.success(), slow.failure());
     ASSERT_TRUE(slow.wait());
+    server->releaseHeld();
     EXPECT_EQ(slow.failures, 1);
     EXPECT_EQ(slow.error, (platform::Error{"coiltrek", 1001, "请求超时。"}));
 

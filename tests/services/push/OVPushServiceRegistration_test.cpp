@@ -140,7 +140,7 @@ TEST_F(PushRegistration, FailuresStoreNothingAndTheNextLaunchRegistersAgain) {
         OVPushService::resetForTesting();
         failStep(c.step);
         OVPushService::registerApns();
-        runFor(0.1);
+        EXPECT_TRUE(waitFor([&] { return linesWith(c.line) > 0; })) << c.step;
         EXPECT_EQ(OVPushService::pushId(), "") << c.step;
         EXPECT_FALSE(std::filesystem::exists(OVPushService::pathForPushId())) << c.step;
         EXPECT_EQ(linesWith(c.line), 1) << c.step;

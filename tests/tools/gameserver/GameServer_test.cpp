@@ -357,12 +357,44 @@ TEST_F(ProtocolTest, DelayedRepliesComeLateButWhole) {
     EXPECT_GE(waited, std::chrono::milliseconds(300));
 }
 
-TEST_F(ProtocolTest, StopCutsAPendingDelayShort) {
-    m_server->misbehaveNext(Misbehave::Delay, 1, 60000);
-    std::thread client([&] { post("config/config_v3_ios", common()); });
-    while (m_server->requestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_server->stop();  // must not wait out the minute
+TEST_F(ProtocolTest, AHeldReplyWaitsForItsReleaseAndHoldsNoOtherBack) {
+    m_server->misbehaveNext(Misbehave::Hold);
+    std::atomic<bool> answered{false};
+    Result held;
+    std::thread client([&] {
+        httplib::Client own("127.0.0.1", m_server->port());
+        held = send(own, "config/config_v3_ios", formBody("config/config_v3_ios", common()),
+                    "application/x-www-form-urlencoded");
+        answered = true;
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_server->heldReplies() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(m_server->heldReplies(), 1);
+    EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200) << "the next request is answered at once";
+    EXPECT_FALSE(answered);
+    m_server->releaseHeld();
     client.join();
+    EXPECT_EQ(held.code(), 200);
+    EXPECT_EQ(m_server->heldReplies(), 0);
+
+    // Released before it came: the request goes through.
+    m_server->misbehaveNext(Misbehave::Hold);
+    m_server->releaseHeld();
+    EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200);
+}
+
+TEST_F(ProtocolTest, StopCutsAPendingDelayOrHoldShort) {
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    for (Misbehave how : {Misbehave::Delay, Misbehave::Hold}) {
+        startServer(options);
+        m_server->misbehaveNext(how, 1, 60000);
+        std::thread client([&] { post("config/config_v3_ios", common()); });
+        while (m_server->requestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_server->stop();  // must not wait out the minute, nor a release
+        client.join();
+    }
 }
 
 TEST_F(ProtocolTest, PicturesAndTheShareQrCodeAreServedAsPng) {
