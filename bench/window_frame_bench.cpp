@@ -159,6 +159,7 @@ void gameScreen(benchmark::State& state, Mode mode) {
     state.counters["frames"] = double(game->host.drawCount() - before);
     if (auto sk = game->game->skView(); sk && sk->spriteRenderer()) {
         state.counters["sprites"] = sk->spriteRenderer()->lastStats().drawn;
+        state.counters["culled"] = sk->spriteRenderer()->lastStats().culled;
     }
     if (const char* dir = std::getenv("COILTREK_SCREENSHOT_DIR")) {
         game->host.requestScreenshot(std::string(dir) + "/window-frame.png");

@@ -2,24 +2,37 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace platform::graphics {
 
 namespace {
 // Uploads between automatic purges, so a long session of changing texts does not pile up textures.
 constexpr uint64_t kPurgeEvery = 256;
+// Scaled textures kept at most: a screenful of sprites at a few zoom steps, and the controls.
+constexpr size_t kScaledBytes = size_t(16) << 20;
+constexpr size_t kScaledCount = 512;
+
+bool holdsPixels(const ImagePtr& image) {
+    return image && image->width > 0 && image->height > 0 &&
+           image->rgba.size() == size_t(image->width) * image->height * 4;
+}
 }  // namespace
 
-SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer) : m_renderer(renderer) {}
+SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer) : m_renderer(renderer) {
+    SDL_RendererInfo info{};
+    m_software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 SdlTextureCache::~SdlTextureCache() {
     for (auto& [key, entry] : m_entries)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
+    for (auto& [key, scaled] : m_scaled)
+        if (scaled.texture) SDL_DestroyTexture(scaled.texture);
 }
 
 SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image) {
-    if (!image || image->width <= 0 || image->height <= 0 ||
-        image->rgba.size() != size_t(image->width) * image->height * 4)
-        return nullptr;
+    if (!holdsPixels(image)) return nullptr;
     auto it = m_entries.find(image.get());
     if (it != m_entries.end()) {
         // The address may belong to a newer image once the old one died.
@@ -41,11 +54,83 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image) {
     return texture;
 }
 
+SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int height, bool turned) {
+    if (!m_software || !holdsPixels(image) || width <= 0 || height <= 0 ||
+        (width == image->width && height == image->height) || size_t(width) * height * 4 > kScaledBytes / 4)
+        return textureFor(image);
+    const ScaledKey key{image.get(), width, height, turned};
+    auto it = m_scaled.find(key);
+    if (it != m_scaled.end()) {
+        if (!it->second.image.expired() && it->second.image.lock() == image) {
+            it->second.lastUse = ++m_uses;
+            return it->second.texture;
+        }
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        m_scaledBytes -= it->second.bytes;
+        m_scaled.erase(it);
+    }
+    if (++m_uploadsSincePurge >= kPurgeEvery) {
+        m_uploadsSincePurge = 0;
+        purgeUnused();
+    }
+    SDL_Texture* texture = makeScaled(*image, width, height, turned);
+    if (!texture) return textureFor(image);
+    const size_t bytes = size_t(width) * height * 4;
+    while (!m_scaled.empty() && (m_scaledBytes + bytes > kScaledBytes || m_scaled.size() >= kScaledCount))
+        dropOldestScaled();
+    m_scaled[key] = Scaled{image, texture, ++m_uses, bytes};
+    m_scaledBytes += bytes;
+    return texture;
+}
+
+SDL_Texture* SdlTextureCache::makeScaled(const Image& image, int width, int height, bool turned) {
+    // The same smooth scaling, in the same pixel format, as the software renderer's scaled copy;
+    // before turning a picture it converts the scaled one to ARGB8888.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
+                                                             image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Texture* texture = nullptr;
+    if (source && scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) == 0) {
+        const Uint32 format = turned ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+        if (turned) {
+            SDL_Surface* converted = SDL_ConvertSurfaceFormat(scaled, format, 0);
+            SDL_FreeSurface(scaled);
+            scaled = converted;
+        }
+        texture = scaled ? SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STATIC, width, height) : nullptr;
+        if (texture) {
+            SDL_UpdateTexture(texture, nullptr, scaled->pixels, scaled->pitch);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        }
+    }
+    if (scaled) SDL_FreeSurface(scaled);
+    if (source) SDL_FreeSurface(source);
+    return texture;
+}
+
+void SdlTextureCache::dropOldestScaled() {
+    auto oldest = std::min_element(m_scaled.begin(), m_scaled.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+    m_scaledBytes -= oldest->second.bytes;
+    m_scaled.erase(oldest);
+}
+
 void SdlTextureCache::purgeUnused() {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.image.expired()) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_scaled.begin(); it != m_scaled.end();) {
+        if (it->second.image.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            m_scaledBytes -= it->second.bytes;
+            it = m_scaled.erase(it);
         } else {
             ++it;
         }

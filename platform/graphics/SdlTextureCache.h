@@ -2,7 +2,9 @@
 // GPU copies of images for one SDL renderer: each image is uploaded once and its texture
 // kept while the image lives. Main thread only (SDL renderers are single-threaded).
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/graphics/Image.h"
@@ -21,17 +23,41 @@ public:
 
     // The texture of `image` (uploaded on first use); nullptr for an empty image or on failure.
     SDL_Texture* textureFor(const ImagePtr& image);
+    // With SDL's software renderer: the texture of `image` scaled once to `width` x `height`
+    // pixels, smoothly, as a scaled copy of textureFor(image) would show it; drawn at that size it
+    // is copied pixel for pixel. (The software renderer scales a copy anew each time, through a
+    // temporary picture of the shown size.) For a turned copy (SDL_RenderCopyEx) it is made in the
+    // pixel layout that renderer turns pictures in, so that it is turned as it is. Kept while the
+    // image lives, as long as the size was among the latest shown. With any other renderer, or
+    // when the size is the image's own: textureFor(image).
+    SDL_Texture* textureFor(const ImagePtr& image, int width, int height, bool turned = false);
     // Destroys the textures whose images are gone.
     void purgeUnused();
     size_t size() const { return m_entries.size(); }
+    // How many scaled textures are kept.
+    size_t scaledCount() const { return m_scaled.size(); }
 
 private:
     struct Entry {
         std::weak_ptr<const Image> image;
         SDL_Texture* texture = nullptr;
     };
+    struct Scaled {
+        std::weak_ptr<const Image> image;
+        SDL_Texture* texture = nullptr;
+        uint64_t lastUse = 0;
+        size_t bytes = 0;
+    };
+    using ScaledKey = std::tuple<const Image*, int, int, bool>;
+    SDL_Texture* makeScaled(const Image& image, int width, int height, bool turned);
+    void dropOldestScaled();
+
     SDL_Renderer* m_renderer;
+    bool m_software = false;
     std::unordered_map<const Image*, Entry> m_entries;
+    std::map<ScaledKey, Scaled> m_scaled;
+    size_t m_scaledBytes = 0;
+    uint64_t m_uses = 0;
     uint64_t m_uploadsSincePurge = 0;
 };
 

@@ -309,6 +309,19 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
                         if (SDL_Texture* copy = scaledCopy(image, texture, w, h)) texture = copy;
                     }
                 }
+                if (texture == first.texture) {
+                    // The software renderer draws a copy at its rectangle's whole pixels (each
+                    // number cut to an integer); a picture shown at another size is scaled to it
+                    // once and then copied pixel for pixel.
+                    const int shownW = static_cast<int>(at.w), shownH = static_cast<int>(at.h);
+                    if (shownW != image->width || shownH != image->height) {
+                        SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH);
+                        if (scaled && scaled != texture) {
+                            texture = scaled;
+                            at.w = float(shownW), at.h = float(shownH);
+                        }
+                    }
+                }
                 SDL_SetTextureBlendMode(texture, first.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_SetTextureColorMod(texture, first.color.r, first.color.g, first.color.b);
                 SDL_SetTextureAlphaMod(texture, first.color.a);
@@ -323,13 +336,25 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             continue;
         }
         if (first.turnedCopy) {
-            // Sampled at the nearest texel, as the triangles are.
-            SDL_SetTextureScaleMode(first.texture, SDL_ScaleModeNearest);
-            SDL_SetTextureBlendMode(first.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureColorMod(first.texture, first.color.r, first.color.g, first.color.b);
-            SDL_SetTextureAlphaMod(first.texture, first.color.a);
-            SDL_RenderCopyExF(m_renderer, first.texture, nullptr, &first.box, first.angle, nullptr, first.flip);
-            SDL_SetTextureScaleMode(first.texture, SDL_ScaleModeLinear);
+            // Scaled and turned smoothly (the textures sample linearly). The software renderer
+            // scales the picture to the box's whole pixels before turning it, about the box's
+            // centre: a picture scaled to that size once is turned as it is.
+            SDL_Texture* texture = first.texture;
+            SDL_FRect box = first.box;
+            const SDL_FPoint centre{box.w / 2, box.h / 2};
+            const ImagePtr& image = f.images[first.image];
+            const int shownW = static_cast<int>(box.w), shownH = static_cast<int>(box.h);
+            if (shownW != image->width || shownH != image->height) {
+                SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH, true);
+                if (scaled && scaled != texture) {
+                    texture = scaled;
+                    box.w = float(shownW), box.h = float(shownH);
+                }
+            }
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(texture, first.color.r, first.color.g, first.color.b);
+            SDL_SetTextureAlphaMod(texture, first.color.a);
+            SDL_RenderCopyExF(m_renderer, texture, nullptr, &box, first.angle, &centre, first.flip);
             ++m_stats.drawn;
             ++m_stats.batches;
             ++i;

@@ -186,12 +186,18 @@ void SdlViewPainter::drawImage(const ImagePtr& image, Rect destination, const ui
             changedClip = true;
         }
     }
-    SDL_Texture* texture = m_textures->textureFor(source);
+    // The software renderer draws a copy at its rectangle's whole pixels (each number cut to an
+    // integer); a picture shown at another size is scaled to it once and then copied as it is.
+    const int shownW = int(where.w), shownH = int(where.h);
+    SDL_Texture* texture = m_textures->textureFor(source, shownW, shownH);
     if (texture) {
         SDL_Color tint = toSdl(options.tint, 1.0);
         SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(texture, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
         SDL_FRect r{where.x, where.y, where.w, where.h};
+        int textureW = 0, textureH = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &textureW, &textureH);
+        if (textureW == shownW && textureH == shownH) r.w = float(shownW), r.h = float(shownH);
         SDL_RenderCopyF(m_renderer, texture, nullptr, &r);
     }
     if (changedClip) SDL_RenderSetClipRect(m_renderer, hadClip ? &savedClip : nullptr);
