@@ -128,7 +128,9 @@ void GameMapManager::removeSnakeNode(const SnakeNodePtr& q) {
 }
 
 bool GameMapManager::safeForHeadPos(platform::Point p) const {
+    // The spawn rule asks this many times over: one list, of the most cells it can hold.
     IndexList cells;
+    cells.reserve(81);
     indexesInto(p.x, p.y, 0, 0, 100.0, cells);
     for (int64_t cell : cells)
         if (m_snakeNodeUsed[cell]) return false;

@@ -1,9 +1,12 @@
 #include "game/world/SnakePositionHelper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/world/GameMapManager.h"
 #include "game/world/MathUtils.h"
+#include "game/world/Snake.h"
 #include "platform/foundation/Log.h"
 
 using platform::Point;
@@ -31,6 +34,53 @@ Point drawUntil(Rect frame, const char* rule, Accept accept) {
     return p;
 }
 
+// Distance from p to the segment from a to b.
+double distanceToSegment(Point p, Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double lengthSquared = dx * dx + dy * dy;
+    double f = 0;
+    if (lengthSquared > 0) f = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
+    return MathUtils::distanceWithX1(p.x, p.y, a.x + f * dx, a.y + f * dy);
+}
+
+// The least room, beyond the half widths and the room rule B asks, between the head of a snake
+// going straight from `me` and the straight body from `tail` to `head` of another one going
+// straight on, both at 5 units a frame, over the given number of frames.
+double roomOnTheWay(Point me, double myHeading, Point head, Point tail, double heading, double halfWidths, int frames) {
+    constexpr double kStep = 5;
+    constexpr int kFramesApart = 5;
+    const double ux = kStep * std::cos(myHeading), uy = kStep * std::sin(myHeading);
+    const double vx = kStep * std::cos(heading), vy = kStep * std::sin(heading);
+    double least = std::numeric_limits<double>::max();
+    for (int t = 0; t <= frames; t += kFramesApart) {
+        const Point at{me.x + ux * t, me.y + uy * t};
+        const Point a{tail.x + vx * t, tail.y + vy * t}, b{head.x + vx * t, head.y + vy * t};
+        const double room = SnakePositionHelper::kMySnakeBodyRoom + SnakePositionHelper::kMySnakeRoomPerFrame * t;
+        least = std::min(least, distanceToSegment(at, a, b) - room - halfWidths);
+    }
+    return least;
+}
+
+// SnakePositionHelper::mySnakeClearance, given up as soon as it is known to be at most floor
+// (the value returned then is at most floor too).
+double clearanceAbove(Point p, double direction, double floor) {
+    const double myHalfWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0)) / 2;
+    double least = std::numeric_limits<double>::max();
+    for (const auto& [id, snake] : GameMapManager::sharedManager().snakeMap()) {
+        if (!snake || snake->dead() || snake->isMySnake() || snake->bodyData().empty()) continue;
+        const SnakeNode& head = *snake->bodyData().front();
+        const SnakeNode& tail = *snake->bodyData().back();
+        least = std::min(
+            least, MathUtils::distanceWithX1(p.x, p.y, head.x(), head.y()) - SnakePositionHelper::kMySnakeHeadRoom);
+        if (least <= floor) return least;
+        least =
+            std::min(least, roomOnTheWay(p, direction, {head.x(), head.y()}, {tail.x(), tail.y()}, snake->direction(),
+                                         myHalfWidth + snake->width() / 2, SnakePositionHelper::kMySnakeClearFrames));
+        if (least <= floor) return least;
+    }
+    return least;
+}
+
 }  // namespace
 
 Point SnakePositionHelper::randomHeadPos(bool isMySnake, bool addSnakeInGame, int64_t nodeCount, double diction,
@@ -49,24 +99,63 @@ Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int6
 }
 
 Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame, double direction) {
-    // The player's first seconds of travel stay in the frame, as a replacement's do: no game
-    // starts with the head a moment away from the border.
+    // The player's first seconds of travel stay in the frame and out of the way of the
+    // snakes laid before it: no game is lost before the player could act.
     const double ahead = kMySnakeClearAhead;
-    return drawUntil(frame, "B", [&](Point p) {
-        const Point e{p.x + ahead * std::cos(direction), p.y + ahead * std::sin(direction)};
-        return frame.containsPoint(e) && GameMapManager::sharedManager().safeForHeadPos(p);
-    });
+    auto& grid = GameMapManager::sharedManager();
+    Point best{};
+    bool bestInFrame = false;
+    double bestRoom = -std::numeric_limits<double>::infinity();
+    for (int draws = 1; draws <= kMySnakeDraws; ++draws) {
+        const Point p = MathUtils::randomPointInRect(frame);
+        const bool inFrame =
+            frame.containsPoint({p.x + ahead * std::cos(direction), p.y + ahead * std::sin(direction)});
+        if (!inFrame) {
+            if (draws == 1) best = p;
+            continue;
+        }
+        // A draw is taken with room above 0, or kept as the best with more room than the best
+        // so far: below both, its room need not be worked out in full.
+        const double floor = bestInFrame ? std::min(bestRoom, 0.0) : -std::numeric_limits<double>::infinity();
+        const double room = clearanceAbove(p, direction, floor);
+        if (room <= floor) continue;
+        if (room > 0 && grid.safeForHeadPos(p)) return p;
+        if (!bestInFrame || room > bestRoom) {
+            best = p;
+            bestInFrame = true;
+            bestRoom = room;
+        }
+    }
+    platform::Log::warning(platform::format("spawn rule B found no clear place in %d draws; using (%.1f, %.1f)",
+                                            kMySnakeDraws, best.x, best.y));
+    return best;
+}
+
+double SnakePositionHelper::mySnakeClearance(Point p, double direction) {
+    return clearanceAbove(p, direction, -std::numeric_limits<double>::infinity());
 }
 
 Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t nodeCount, double direction,
                                                         Point mySnakeHeadPos) {
     const double l = bodyLength(nodeCount);
+    // The player's snake in play, if any: a replacement is not laid across its way ahead.
+    SnakePtr me;
+    for (const auto& [id, snake] : GameMapManager::sharedManager().snakeMap())
+        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
+    const double halfWidths =
+        me ? (me->width() + Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0))) / 2 : 0;
     return drawUntil(frame, "C", [&](Point p) {
         const Point e{p.x + l * std::cos(direction), p.y + l * std::sin(direction)};
         if (!frame.containsPoint(e)) return false;
         const Point m{(p.x + e.x) / 2, (p.y + e.y) / 2};
-        return MathUtils::getDistanceWithPoint(p, mySnakeHeadPos) > 100 &&
-               MathUtils::getDistanceWithPoint(m, mySnakeHeadPos) > 100 &&
-               MathUtils::getDistanceWithPoint(e, mySnakeHeadPos) > 100;
+        if (MathUtils::getDistanceWithPoint(p, mySnakeHeadPos) <= 100 ||
+            MathUtils::getDistanceWithPoint(m, mySnakeHeadPos) <= 100 ||
+            MathUtils::getDistanceWithPoint(e, mySnakeHeadPos) <= 100)
+            return false;
+        if (!me) return true;
+        const SnakeNode& head = *me->bodyData().front();
+        const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
+        return roomOnTheWay({head.x(), head.y()}, me->direction(), p, tail, direction, halfWidths,
+                            kReplacementClearFrames) > 0;
     });
 }

@@ -8,7 +8,7 @@
 class SnakePositionHelper {
 public:
     static platform::Rect spawnFrame() { return platform::makeRect(100, 100, 3896, 3896); }
-    // Draws allowed to each rule before it gives up and returns its last draw (logged).
+    // Draws allowed to rules A and C before they give up and return their last draw (logged).
     // The game's own snakes are placed within a handful of draws.
     static constexpr int kMaxDraws = 100000;
 
@@ -17,13 +17,38 @@ public:
     // Rule A: the straight body behind the head lies inside the frame.
     static platform::Point randomHeadPosOfAISnakesWithNodeFrame(platform::Rect frame, int64_t nodeCount,
                                                                 double direction);
-    // How far ahead of the player's new head, on its heading, the frame must reach: 2 s of
-    // travel at 5 units a frame.
-    static constexpr double kMySnakeClearAhead = 600;
-    // Rule B: the point kMySnakeClearAhead ahead lies in the frame, and no trail point has been
-    // registered near the head since the grid was last cleared.
+    // How far ahead of the player's new head, on its heading, the frame must reach: 5 s of
+    // travel at 5 units a frame. At 1136 × 640 a border comes into view 320 (top, bottom) to
+    // 568 (left, right) units ahead, so an untouched snake sees none ahead of it for its first
+    // 3 s and reaches none in its first 5 s.
+    static constexpr double kMySnakeClearAhead = 1500;
+    // Frames of the player's way ahead that must keep clear of the snakes already in the grid,
+    // as they would go if nobody turned: 4 s.
+    static constexpr int kMySnakeClearFrames = 240;
+    // Room kept between the player's head and another snake's body, beyond both half widths,
+    // at the start; it grows with every frame looked ahead, for the turns the computer may
+    // make meanwhile.
+    static constexpr double kMySnakeBodyRoom = 150;
+    static constexpr double kMySnakeRoomPerFrame = 1.5;
+    // No other head starts nearer than this, whatever its heading.
+    static constexpr double kMySnakeHeadRoom = 500;
+    // Draws rule B makes before it takes the best of them.
+    static constexpr int kMySnakeDraws = 3000;
+    // Rule B: the point kMySnakeClearAhead ahead lies in the frame, no trail point has been
+    // registered near the head since the grid was last cleared, and the way ahead is clear
+    // (mySnakeClearance above 0). When no draw passes within kMySnakeDraws, the draw whose
+    // way ahead lies in the frame with the most room is used (logged).
     static platform::Point randomHeadPosOfMySnakeWithNodeFrame(platform::Rect frame, double direction);
-    // Rule C: the next L units ahead stay in the frame and away from the player's head.
+    // The least room, in units, that a player's snake with its head at p and the given heading
+    // keeps, without turning, from the snakes of the grid over its first kMySnakeClearFrames
+    // frames, each of them taken to go straight on: negative when it comes within the room
+    // asked of a body or of a head. The largest double when the grid holds no snake.
+    static double mySnakeClearance(platform::Point p, double direction);
+    // Frames of the way ahead of the player's snake in play, going straight, that a replacement's
+    // body, going straight, keeps the room of rule B from: 2 s.
+    static constexpr int kReplacementClearFrames = 120;
+    // Rule C: the next L units ahead stay in the frame and away from the player's head, and the
+    // new snake is not laid across the way ahead of the player's snake in the grid.
     static platform::Point randomHeadPosOfAISnakeInGame(platform::Rect frame, int64_t nodeCount, double direction,
                                                         platform::Point mySnakeHeadPos);
 };

@@ -69,7 +69,7 @@ TEST(SnakePositionHelper, ThePlayerAvoidsCellsThatTrailPointsHaveUsed) {
     EXPECT_NEAR(p.y, 489.6, 1e-3);
 }
 
-TEST(SnakePositionHelper, ThePlayerIsDrawnAgainWhileItsNextTwoSecondsLeaveTheFrame) {
+TEST(SnakePositionHelper, ThePlayerIsDrawnAgainWhileItsNextFiveSecondsLeaveTheFrame) {
     struct Case {
         const char* name;
         std::vector<uint32_t> draws;  // x then y of each draw, in millionths of the frame
@@ -78,9 +78,9 @@ TEST(SnakePositionHelper, ThePlayerIsDrawnAgainWhileItsNextTwoSecondsLeaveTheFra
     } cases[] = {
         // 150 units from the right edge heading right, then 3000 units from it.
         {"toward the near edge", {987500, 500000, 200000, 500000}, 0, {879.2, 2048}},
-        // 600 ahead lands 0.016 past the far edge (open), then 0.024 inside it.
-        {"just past the far edge", {846000, 500000, 845990, 500000}, 0, {100 + 3896 * 0.84599, 2048}},
-        {"toward the top", {500000, 100000, 500000, 200000}, -std::numbers::pi / 2, {2048, 879.2}},
+        // 1500 ahead lands 0.001 past the far edge (open), then 0.038 inside it.
+        {"just past the far edge", {614990, 500000, 614980, 500000}, 0, {100 + 3896 * 0.61498, 2048}},
+        {"toward the top", {500000, 300000, 500000, 500000}, -std::numbers::pi / 2, {2048, 2048}},
     };
     for (const auto& c : cases) {
         GameMapManager::sharedManager().clear();
@@ -91,7 +91,73 @@ TEST(SnakePositionHelper, ThePlayerIsDrawnAgainWhileItsNextTwoSecondsLeaveTheFra
     }
 }
 
-TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeInItsFirstTwoSecondsWithoutInput) {
+// The player's first draw (1074, 2048), heading +x, meets the computer snake of each case; the
+// second, (1074, 3606.4), is clear of all of them.
+TEST(SnakePositionHelper, ThePlayerIsNotLaidInTheWayOfAComputerSnake) {
+    constexpr double kUp = std::numbers::pi / 2;
+    struct Case {
+        const char* name;
+        int64_t segments;
+        Point head;
+        double heading;
+        bool firstDrawTaken;
+    } cases[] = {
+        {"coming head-on", 5, {1800, 2048}, std::numbers::pi, false},
+        {"crossing the way just as the player gets there", 5, {2074, 1048}, kUp, false},
+        {"its body across the way", 30, {1600, 2400}, kUp, false},
+        {"a head close by, going away", 5, {900, 1700}, -kUp, false},
+        {"beside the way, going away", 5, {1074, 2800}, kUp, true},
+    };
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    for (const auto& c : cases) {
+        GameMapManager::sharedManager().clear();
+        worldtest::placeSnake(layer, c.segments, c.head.x, c.head.y, c.heading);
+        worldtest::scriptRandom({250000, 500000, 250000, 900000});
+        const Point p = SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(kFrame, 0);
+        const Point expected = c.firstDrawTaken ? Point{1074, 2048} : Point{1074, 3606.4};
+        EXPECT_NEAR(p.x, expected.x, 1e-3) << c.name;
+        EXPECT_NEAR(p.y, expected.y, 1e-3) << c.name;
+        EXPECT_EQ(SnakePositionHelper::mySnakeClearance({1074, 2048}, 0) > 0, c.firstDrawTaken) << c.name;
+    }
+}
+
+TEST(SnakePositionHelper, InACrowdedWorldThePlayerTakesTheRoomiestDrawAfterItsLastOne) {
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    // Computer snakes every 300 units over the whole frame, going every way.
+    for (int i = 0; i < 13; ++i)
+        for (int j = 0; j < 13; ++j)
+            worldtest::placeSnake(layer, 5, 250 + 300.0 * i, 250 + 300.0 * j, (i * 13 + j) * 0.7);
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& l) { lines.push_back(l); });
+    platform::Random::seed(26);
+    const Point p = SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(kFrame, 0.5);
+    platform::Log::setSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("spawn rule B found no clear place in 3000 draws"), std::string::npos) << lines[0];
+    // The way ahead of the draw taken still lies in the frame.
+    EXPECT_TRUE(kFrame.containsPoint(p));
+    EXPECT_TRUE(kFrame.containsPoint({p.x + 1500 * std::cos(0.5), p.y + 1500 * std::sin(0.5)}));
+    EXPECT_LE(SnakePositionHelper::mySnakeClearance(p, 0.5), 0);
+}
+
+TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossThePlayersWayAhead) {
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    for (const bool playerInGrid : {true, false}) {
+        GameMapManager::sharedManager().clear();
+        if (playerInGrid) worldtest::placeSnake(layer, 5, 1074, 2048, 0, true);
+        // First draw (1463.6, 2048): a 5-segment snake heading at the player, 390 units ahead of it.
+        worldtest::scriptRandom({350000, 500000, 250000, 900000});
+        const Point p = SnakePositionHelper::randomHeadPosOfAISnakeInGame(kFrame, 5, std::numbers::pi, {1074, 2048});
+        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{1463.6, 2048};
+        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
+        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
+    }
+}
+
+TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeInItsFirstFiveSecondsWithoutInput) {
     worldtest::installSkins(5);
     worldtest::loginUser("spawn", "me", {1});
     for (uint64_t seed = 1; seed <= 60; ++seed) {
@@ -99,7 +165,7 @@ TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeInItsFirstTwoSecondsWi
         platform::Random::seed(seed);
         auto world = worldtest::makeGameWorld();
         const auto& me = world.mySnake;
-        for (int frame = 1; frame <= 120; ++frame) {
+        for (int frame = 1; frame <= 300; ++frame) {
             me->move();
             const auto& head = *me->bodyData().front();
             ASSERT_TRUE(kFrame.containsPoint({head.x(), head.y()}))

@@ -79,7 +79,7 @@ TEST(WorldRun, ASeededRunEndsInTheSameWorldBitForBit) {
     EXPECT_EQ(a.hash, b.hash);
     EXPECT_GT(a.deaths, 0);  // the run exercises deaths, wreck and respawn
     EXPECT_GT(a.longest, 5u);
-    EXPECT_EQ(a.hash, 0xc60c8e5197f81757ull)
+    EXPECT_EQ(a.hash, 0xb4dc40fc595e3e4aull)
         << std::hex << a.hash << std::dec << " deaths " << a.deaths << " kills " << a.kills << " longest " << a.longest;
     EXPECT_NE(runSeeded(7, 300).hash, runSeeded(8, 300).hash);
 }
