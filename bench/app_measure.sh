@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measured runs of the whole program (release build) against the local game server under Xvfb:
 # the loading time on a first launch (every skin picture downloaded) and on the next (pictures
-# from the cache), the CPU share idle at the menu, and CPU share and resident memory during a
+# from the cache), the CPU share idle at the menu (bare, and under the day's activity panel
+# while the rating prompt waits for it), and CPU share and resident memory during a
 # game in the software renderer, and once the same with the default renderer; beside them the
 # windowed frame benchmark's ratio to its anchor.
 # Usage: bench/app_measure.sh [build dir, default build/release]
@@ -231,7 +232,30 @@ measure() {
   rss_all+=("$rss")
   quit
 }
+# covered <run>: idle at the menu while the day's activity panel lies over it and the rating
+# prompt is due (five uses stored), so the prompt waits for the panel to close.
+covered_all=()
+covered() {
+  local i=$1
+  home="$work/covered-$i"
+  mkdir -p "$home/config/coiltrek"
+  echo '{"HELP_HAVE_SEEN_KEY": true, "RATING_PROMPT_USES": 5}' >"$home/config/coiltrek/preferences.json"
+  run "$home"
+  local end=$((SECONDS + 20))
+  while look && [ "$top" != "StartViewController+ActivityView" ]; do
+    [ $SECONDS -ge $end ] && fail "covered run $i: no activity panel over the menu, $top on top"
+    sleep 0.4
+  done
+  sleep 3
+  idle=$(cpu_share "$app" 10)
+  look
+  [ "$top" = "StartViewController+ActivityView" ] || fail "covered run $i: $top on top after the measured stretch"
+  echo "  idle under the day's activity (rating prompt due) $i: $idle % of one core"
+  covered_all+=("$idle")
+  quit
+}
 for i in 1 2 3; do measure "$i"; done
+for i in 1 2 3; do covered "$i"; done
 # Beside them, once, the default (accelerated) renderer, which under Xvfb has no GPU behind it.
 export COILTREK_SOFTWARE_RENDERER=0
 measure default
@@ -250,6 +274,7 @@ fi
 
 echo "summary (software renderer, 1136 × 640 window under Xvfb, three runs):"
 echo "  idle at the menu: ${idle_all[*]:0:3} % of one core (goal 1 %)"
+echo "  idle under the day's activity: ${covered_all[*]} % of one core (goal 1 %)"
 echo "  during a game:    ${game_all[*]:0:3} % of one core (goal 15 %), resident ${rss_all[*]:0:3} MB"
 echo "  default renderer: $accelerated"
 echo "  windowed frame:   $ratio"

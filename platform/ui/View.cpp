@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -213,6 +214,10 @@ void View::removeFromSuperview() {
     auto& siblings = parent->m_subviews;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
     m_superview.reset();
+    // Something that lay over a screen (or on the window) went away.
+    auto* window = parent->window();
+    if (window && (parent->owningController() || parent.get() == window))
+        NotificationCenter::defaultCenter().post(kScreenSubviewRemovedNotification);
 }
 
 void View::removeAllSubviews() {

@@ -26,6 +26,11 @@ public:
 
 enum class Key { Return, Backspace, Escape, Tab, Left, Right, Delete };
 
+// Posted after a view left a screen's root view or the window itself, within a window: a
+// popup closed, or a screen's view went. Whoever waits for what lies over a screen to go
+// waits for this rather than looking again and again.
+inline constexpr const char* kScreenSubviewRemovedNotification = "ScreenSubviewRemovedNotification";
+
 class Window : public View {
 public:
     explicit Window(Size size = {1136, 640}, double scale = 1.0);

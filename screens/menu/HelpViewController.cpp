@@ -29,6 +29,7 @@ public:
 const bool kRegistered = platform::ui::registerLayoutClass<GuideScrollView>("GuideScrollView");
 
 constexpr int kFirstPageTag = 100;
+constexpr int kEndWordsTag = 200;
 }  // namespace
 
 HelpViewController::HelpViewController() : ViewController("HelpViewController") {
@@ -56,6 +57,18 @@ void HelpViewController::viewDidLoad() {
             page->setContentMode(platform::ui::ContentMode::AspectFill);
             page->setTag(kFirstPageTag + i);
             scroll->addSubview(page);
+        }
+        // What the last page says about leaving depends on what follows it: the game when a
+        // game button opened the guide, else the menu by the back button. The words are a
+        // clear picture of the page's size laid over it, so they keep their place on it.
+        if (auto last = scroll->viewWithTag(kFirstPageTag + kPageCount - 1)) {
+            auto words = platform::ui::make<platform::ui::ImageView>();
+            words->setImage(platform::ui::Resources::image(m_enterFromStart ? kEndWordsToGame : kEndWordsToMenu));
+            words->setClipsToBounds(true);
+            words->setContentMode(platform::ui::ContentMode::AspectFill);
+            words->setUserInteractionEnabled(false);
+            words->setTag(kEndWordsTag);
+            last->addSubview(words);
         }
         if (auto guide = std::dynamic_pointer_cast<GuideScrollView>(scroll)) {
             guide->onSizeChanged = [weak] {
@@ -90,7 +103,13 @@ void HelpViewController::layoutPages() {
         if (auto p = scroll->viewWithTag(kFirstPageTag + i))
             p->setFrame({{i * pageWidth, 0}, {pageWidth, screen.height}});
     }
+    if (auto words = scroll->viewWithTag(kEndWordsTag)) words->setFrame({{0, 0}, {pageWidth, screen.height}});
     scroll->setContentOffset({page * pageWidth, 0});
+}
+
+std::shared_ptr<platform::ui::ImageView> HelpViewController::endWords() const {
+    auto scroll = scrollView();
+    return scroll ? std::dynamic_pointer_cast<platform::ui::ImageView>(scroll->viewWithTag(kEndWordsTag)) : nullptr;
 }
 
 void HelpViewController::back(View*) { dismissViewController(true); }

@@ -1,10 +1,13 @@
 #pragma once
 // The guide: three pages the player drags through. Opened from a game button it has no back
-// button and ends, when the player pushes on past the last page, by starting that game.
+// button and ends, when the player pushes on past the last page, by starting that game; its
+// last page says so. Opened from the rules button it stays until its back button, and its last
+// page says that instead.
 #include <cstdint>
 #include <memory>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
@@ -29,8 +32,13 @@ public:
         return outlet<platform::ui::ScrollView>("scrollView");
     }
     std::shared_ptr<platform::ui::Button> backBtn() const { return outlet<platform::ui::Button>("backBtn"); }
+    // The words over the last page about how the guide is left.
+    std::shared_ptr<platform::ui::ImageView> endWords() const;
 
     static constexpr int kPageCount = 3;
+    // Pictures of those words: swiping on starts the game, or the back button returns to the menu.
+    static constexpr const char* kEndWordsToGame = "guide_end_start";
+    static constexpr const char* kEndWordsToMenu = "guide_end_back";
 
 private:
     bool m_enterFromStart = false;

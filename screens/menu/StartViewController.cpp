@@ -91,24 +91,46 @@ void StartViewController::viewDidAppear(bool animated) {
 }
 
 void StartViewController::askForRatingWhenFree() {
-    if (m_ratingWait || !isViewLoaded() || !RatingPrompt::shouldPrompt()) return;
+    if (!isViewLoaded() || !RatingPrompt::shouldPrompt()) {
+        stopWaitingToAskForRating();
+        return;
+    }
     if (!isShowingSomethingOver()) {
+        stopWaitingToAskForRating();
         RatingPrompt::showIfNeeded(view());
         return;
     }
-    if (presentedViewController()) return;  // viewDidAppear asks again
-    m_ratingWait = true;
+    if (presentedViewController()) {
+        stopWaitingToAskForRating();  // viewDidAppear asks again
+        return;
+    }
+    waitToAskForRating();
+}
+
+void StartViewController::waitToAskForRating() {
+    if (m_ratingWait) return;
     auto weak = weakSelf();
-    platform::RunLoop::main().schedule(kRatingRecheck, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->m_ratingWait = false;
-        self->askForRatingWhenFree();
-    });
+    m_ratingWait = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::ui::kScreenSubviewRemovedNotification, [weak](const platform::Notification&) {
+            auto self = weak.lock();
+            if (!self || self->m_ratingLookPosted) return;
+            // Look once the closing is over: a popup's callback may open the next thing.
+            self->m_ratingLookPosted = true;
+            platform::RunLoop::main().post([weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->m_ratingLookPosted = false;
+                if (self->m_ratingWait) self->askForRatingWhenFree();
+            });
+        });
+}
+
+void StartViewController::stopWaitingToAskForRating() {
+    m_ratingWait.reset();
 }
 
 bool StartViewController::isShowingSomethingOver() {
-    if (presentedViewController() || m_activityLoads > 0) return true;
+    if (presentedViewController() || !m_activityLoads.empty()) return true;
     const auto& own = m_layoutSubviews;
     for (const auto& v : view()->subviews())
         if (!v->isHidden() && std::find(own.begin(), own.end(), v.get()) == own.end()) return true;
@@ -170,24 +192,37 @@ void StartViewController::loadLatestActivityWithProgress(bool asked) {
     std::shared_ptr<ProgressView> spinner;
     if (asked) spinner = ProgressView::showDelayedProgressInView(view());
     auto weak = weakSelf();
-    ++m_activityLoads;
+    const uint64_t load = ++m_lastActivityLoad;
+    m_activityLoads[load] = platform::RunLoop::main().schedule(kActivityWaitLimit, [weak, load] {
+        auto self = weak.lock();
+        if (!self || !self->m_activityLoads.count(load)) return;
+        Log::info("menu: the latest activity did not answer; the rating prompt waits no longer");
+        self->activityLoadEnded(load);
+    });
     SnakeAPI::activityApiGetLatestActivitySuccess(
-        [weak, spinner, asked](const nlohmann::json& data) {
+        [weak, spinner, asked, load](const nlohmann::json& data) {
             if (spinner) spinner->dismiss();
             auto self = weak.lock();
             if (!self) return;
-            --self->m_activityLoads;
             auto item = ActivityItem::itemFromDict(data);
-            if (!asked && item->type() == 1 && item->coinReceived()) return;
-            ActivityView::showInView(self->view(), item);
+            if (asked || item->type() != 1 || !item->coinReceived()) ActivityView::showInView(self->view(), item);
+            self->activityLoadEnded(load);
         },
-        [weak, spinner, asked](const platform::Error& error) {
+        [weak, spinner, asked, load](const platform::Error& error) {
             if (spinner) spinner->dismiss();
             auto self = weak.lock();
             if (!self) return;
-            --self->m_activityLoads;
             if (asked) ConfirmView::showInView(self->view(), error.description);
+            self->activityLoadEnded(load);
         });
+}
+
+void StartViewController::activityLoadEnded(uint64_t load) {
+    if (auto it = m_activityLoads.find(load); it != m_activityLoads.end()) {
+        platform::RunLoop::main().cancel(it->second);
+        m_activityLoads.erase(it);
+    }
+    askForRatingWhenFree();
 }
 
 void StartViewController::loadMail() {

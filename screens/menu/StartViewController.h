@@ -3,6 +3,7 @@
 // player's nickname, avatar and unread-mail count, starts a game in either mode (the guide
 // first until it has been seen once), and keeps itself current through six notifications.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
     void gotoLogin();
     void reloadUserInfoAndAlertCoinChange(bool show);
     // Shows the rating prompt once nothing else is over the menu: no screen presented from
-    // it, no popup on it and no activity on its way. While something is, it looks again every
-    // kRatingRecheck seconds; under a presented screen it waits for the menu to appear again.
+    // it, no popup on it and no activity on its way. While something is, it waits for that to
+    // go: a popup closing, the activity's answer (or kActivityWaitLimit without one), or, under
+    // a presented screen, the menu appearing again. It never looks again on a timer.
     void askForRatingWhenFree();
     bool isShowingSomethingOver();
 
@@ -62,7 +64,9 @@ public:
     std::shared_ptr<platform::ui::Button> mailBtn() const { return outlet<platform::ui::Button>("mailBtn"); }
 
     static constexpr double kStartGuard = 1.0;
-    static constexpr double kRatingRecheck = 0.5;
+    // An activity request unanswered this long (beyond the request timeout) is taken as
+    // dropped: a reply the server refused with 401 runs neither of its blocks.
+    static constexpr double kActivityWaitLimit = 15.0;
     static constexpr const char* kCoinMessage = "合作帐号登录成功\n奖励50个金币";
     static constexpr const char* kAvatarPlaceholder = "profile_head1";
 
@@ -71,11 +75,19 @@ private:
     // Presents `controller` from the menu with the cross-dissolve, animated.
     void presentScreen(const std::shared_ptr<platform::ui::ViewController>& controller);
 
+    // The rating prompt waits for what covers the menu to go.
+    void waitToAskForRating();
+    void stopWaitingToAskForRating();
+    // An activity request ended (answered or given up): the prompt may be free to ask.
+    void activityLoadEnded(uint64_t load);
+
     bool m_gameStarting = false;
-    // Activity requests not yet answered.
-    int m_activityLoads = 0;
-    // A look for a free menu is scheduled.
-    bool m_ratingWait = false;
+    // Activity requests not yet answered, each with the timer that gives up on it.
+    std::map<uint64_t, uint64_t> m_activityLoads;
+    uint64_t m_lastActivityLoad = 0;
+    // While the rating prompt waits: popups closing, and a look asked for after one closed.
+    platform::ObserverToken m_ratingWait;
+    bool m_ratingLookPosted = false;
     // The menu's own subviews, from its layout; anything else on its view is a popup.
     std::vector<const platform::ui::View*> m_layoutSubviews;
     std::shared_ptr<platform::ui::BadgeView> m_badge;

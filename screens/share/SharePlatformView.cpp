@@ -3,7 +3,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Resources.h"
 #include "screens/kit/PopupSupport.h"
-#include "screens/share/ShareTipView.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -17,6 +16,17 @@ std::string SharePlatformView::imageNameWithPlatform(const std::string& platform
     if (platform == "wxsession") return "share_wechat_session";
     if (platform == "sina") return "share_sina";
     return "";
+}
+
+std::optional<std::string> SharePlatformView::titleWithPlatform(const std::string& platform) {
+    // Each platform by the name its players know it by: the timeline and Qzone are not the
+    // chat apps they belong to.
+    if (platform == "wxsession") return "微信";
+    if (platform == "wxtimeline") return "朋友圈";
+    if (platform == "qq") return "QQ";
+    if (platform == "qzone") return "QQ空间";
+    if (platform == "sina") return "新浪微博";
+    return std::nullopt;
 }
 
 std::shared_ptr<SharePlatformView> SharePlatformView::showInView(const ViewPtr& host,
@@ -70,7 +80,7 @@ std::shared_ptr<Button> SharePlatformView::platformBtnWithPlatform(const std::st
     const std::string imageName = imageNameWithPlatform(platform);
     if (!imageName.empty()) button->setImage(Resources::image(imageName));
     // The platform's name under its icon.
-    if (auto name = ShareTipView::nameWithPlatform(platform)) {
+    if (auto name = titleWithPlatform(platform)) {
         button->setTitle(*name);
         button->setTitleColor(Color{0.33f, 0.33f, 0.33f, 1});
         button->setFontSize(kNameFontSize);

@@ -4,6 +4,7 @@
 // callback its platform and closes the sheet; a touch anywhere else closes it without a choice.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
                                                                          SharePlatformView& shareView);
     // The button picture of a platform; "" for an unknown one.
     static std::string imageNameWithPlatform(const std::string& platform);
+    // The name under a platform's button; none for an unknown one. The chat apps and their
+    // timelines have names of their own here, unlike the app names of ShareTipView.
+    static std::optional<std::string> titleWithPlatform(const std::string& platform);
 
     void platformClicked(platform::ui::View* sender);
     void touchesBegan(const platform::ui::TouchList& touches) override;

@@ -2,8 +2,9 @@
 the avatar placeholder and the program's icon. Run: python3 tools/art/app.py [job ...]
 
 The guide's three pages teach a first game in words and pictures: steering with the ring,
-boosting (the lightning button, Space or the right mouse button), what a boost costs, and that
-swiping on past the last page starts the game."""
+boosting (the lightning button, Space or the right mouse button) and what a boost costs. Over
+the last page lies what it says about leaving: that swiping on past it starts the game when a
+game button opened the guide, or where its back button is when the rules button did."""
 import math
 import os
 import sys
@@ -368,7 +369,7 @@ def guide_page(n):
         boost_button(c, bx, by, 54)
         pointer(c, bx + 10, by + 6, 0.9)
         guide_label(c, bx, label_y, "右下角闪电按钮")
-    else:  # boosting costs length; swipe on to start
+    else:  # boosting costs length
         guide_caption(c, "加速会消耗长度", "加速时身后掉落食物，蛇身随之变短")
         # before: a long snake; after boosting: a shorter one, with the food it dropped behind it
         y = 300
@@ -380,12 +381,38 @@ def guide_page(n):
             c.circle(636 + k * 20, y + (6 if k % 2 else -6), 7, FOOD[k % 4])
         short_trail = path(768, y, 0, 0, 9, step=20)
         guide_snake(c, short_trail, GREEN, width=17)
-        # swipe on: the words in a pill, with an arrow the way the page moves
-        c.rounded_rect(GUIDE_W / 2 - 330, 380, 660, 110, 55, (1, 1, 1, 0.96))
-        guide_text(c, GUIDE_W / 2 + 48, 435, "继续向左滑动，开始游戏", 38, rgb("#17343f"), bold=True, outline=0)
-        arrow(c, GUIDE_W / 2 - 196, 435, GUIDE_W / 2 - 300, 435, 11, KNOB_ORANGE, head=32)
     guide_dots(c, n)
     c.save(image_path("guide_%d" % n))
+
+
+def guide_end(name, words, sign):
+    """What the last page says about leaving the guide, drawn over it on a clear picture of the
+    page's size: the words in a pill, after a sign at its left."""
+    c = Canvas(GUIDE_W, GUIDE_H)
+    c.rounded_rect(GUIDE_W / 2 - 330, 380, 660, 110, 55, (1, 1, 1, 0.96))
+    guide_text(c, GUIDE_W / 2 + 48, 435, words, 38, TEAL, bold=True, outline=0)
+    sign(c, GUIDE_W / 2 - 248, 435)
+    c.save(image_path(name))
+
+
+def swipe_sign(c, x, y):
+    """An arrow the way the page moves."""
+    arrow(c, x + 52, y, x - 52, y, 11, KNOB_ORANGE, head=32)
+
+
+def back_sign(c, x, y):
+    """The guide's back button, small."""
+    c.circle(x, y + 2, 34, (0, 0, 0, 0.25))
+    c.circle(x, y, 34, TEAL)
+    c.line(x + 6, y - 16, x - 10, y, 7, WHITE)
+    c.line(x - 10, y, x + 6, y + 16, 7, WHITE)
+
+
+def guide_ends():
+    # Opened before a first game, the guide starts it when the player pushes on past the last
+    # page; opened from the rules button it stays until its back button (or Escape).
+    guide_end("guide_end_start", "继续向左滑动，开始游戏", swipe_sign)
+    guide_end("guide_end_back", "点左上角的返回按钮回到菜单", back_sign)
 
 
 def app_icon():
@@ -405,7 +432,7 @@ if __name__ == "__main__":
                             game_button("btn_endless", rgb("#7fe07f"), rgb("#2f9f56"), "infinity")),
         "icons": icons,
         "avatar": avatar_placeholder,
-        "guide": lambda: [guide_page(n) for n in (1, 2, 3)],
+        "guide": lambda: ([guide_page(n) for n in (1, 2, 3)], guide_ends()),
         "icon": app_icon,
     }
     for name, job in jobs.items():

@@ -82,6 +82,26 @@ TEST_F(MenuLayout, Guide) {
         [&] { closeMenu(); });
 }
 
+// The guide's last page, where it says how the guide is left: from the rules button (the back
+// button) and before a first game (swiping on).
+TEST_F(MenuLayout, GuideLastPage) {
+    for (bool fromStart : {false, true})
+        layoutcheck::checkScreen(
+            fromStart ? "guide-last-game" : "guide-last-rules", *ui.window,
+            [&] {
+                openMenu();
+                closeActivity();
+                auto help = std::make_shared<HelpViewController>();
+                help->setEnterFromStart(fromStart);
+                help->setMode(fromStart ? 1 : 0);
+                ASSERT_TRUE(menu->presentViewController(help, true));
+                pumpFor(0.5);
+                auto scroll = help->scrollView();
+                scroll->setContentOffset({2 * scroll->frame().size.width, 0});
+            },
+            [&] { closeMenu(); });
+}
+
 TEST_F(MenuLayout, SharePopup) {
     layoutcheck::checkScreen(
         "share-popup", *ui.window,

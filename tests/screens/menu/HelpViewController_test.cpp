@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Resources.h"
 #include "screens/game/GameViewController.h"
 #include "screens/menu/StartViewController.h"
 #include "services/prefs/PrefKeys.h"
@@ -88,6 +89,55 @@ TEST_F(GuideTest, OpenedFromAGameButtonPushingPastTheLastPageClosesItForTheGame)
     EXPECT_EQ(game->mode(), GameModeLimit);
     host->dismissViewController(false);
     ui.advance(0.5);
+}
+
+// The last page's words say how the guide is left, and they are true for the way it opened:
+// swiping on starts the game only after a game button; from the rules button the back button
+// (shown there only) returns to the menu.
+TEST_F(GuideTest, TheLastPageSaysHowThisGuideIsLeft) {
+    struct Case {
+        bool fromStart;
+        const char* words;
+        bool backShown;
+    } cases[] = {{true, HelpViewController::kEndWordsToGame, false},
+                 {false, HelpViewController::kEndWordsToMenu, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromStart ? "from a game button" : "from the rules button");
+        auto help = open(c.fromStart, c.fromStart ? 1 : 0);
+        auto scroll = help->scrollView();
+        auto words = help->endWords();
+        ASSERT_TRUE(words);
+        ASSERT_TRUE(words->image());
+        EXPECT_EQ(words->image(), platform::ui::Resources::image(c.words));
+        EXPECT_EQ(help->backBtn()->isHidden(), !c.backShown);
+        // On the last page and as large as it, at any window shape, like the page's picture.
+        for (platform::Size size : {platform::Size{1136, 640}, platform::Size{1536, 640}, platform::Size{1136, 909}}) {
+            ui.window->resize(size);
+            ui.window->layoutTree();
+            auto page = words->superview();
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->frame(), (platform::Rect{{2 * size.width, 0}, size}));
+            EXPECT_EQ(words->frame(), (platform::Rect{{0, 0}, size}));
+            EXPECT_EQ(words->contentMode(), platform::ui::ContentMode::AspectFill);
+        }
+        ui.window->resize({1136, 640});
+        ui.window->layoutTree();
+        for (int i = 0; i < 3; ++i) {
+            swipeLeft(700);
+            ui.advance(1.0);
+        }
+        // What the words promise happens.
+        if (c.fromStart) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<GameViewController>(host->presentedViewController()));
+        } else {
+            EXPECT_EQ(host->presentedViewController(), help) << "swiping on does nothing here";
+            help->backBtn()->sendActions(platform::ui::TouchUpInside);
+            ui.advance(1.0);
+        }
+        if (host->presentedViewController()) host->dismissViewController(false);
+        ui.advance(0.5);
+        EXPECT_FALSE(host->presentedViewController());
+    }
 }
 
 // The player resizes the window while on a page: the guide stays on that page, and pushing

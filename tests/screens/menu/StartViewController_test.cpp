@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/ImageDownloader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -186,6 +188,62 @@ TEST_F(MenuTest, AfterFiveUsesTheRatingPromptWaitsUntilNothingElseIsShownOverThe
     EXPECT_TRUE(prompts().empty());
     again->dismissViewController(false);
     EXPECT_TRUE(pumpUntil([&] { return prompts().size() == 1; }));
+}
+
+// While something covers the menu, the due prompt waits for it to go without a timer that
+// would wake the still menu: the day's activity on the menu, then an alert on the window.
+TEST_F(MenuTest, TheRatingPromptWaitsForWhatCoversTheMenuToGoWithoutLookingAgainOnATimer) {
+    for (int i = 0; i < 5; ++i) RatingPrompt::userDidUseApp();
+    auto again = showAsRoot(std::make_shared<StartViewController>());
+    auto prompts = [&] { return popupsOn<platform::ui::AlertView>(again->view()); };
+    ASSERT_TRUE(pumpUntil([&] { return !popupsOn<ActivityView>(again->view()).empty(); }));
+    struct Case {
+        const char* cover;
+        std::function<std::function<void()>()> show;  // shows the cover; returns how it closes
+    } cases[] = {
+        {"the day's activity on the menu",
+         [&]() -> std::function<void()> { return [&] { popupsOn<ActivityView>(again->view())[0]->back(nullptr); }; }},
+        {"an alert on the window",
+         [&]() -> std::function<void()> {
+             auto alert = platform::ui::AlertView::show(nullptr, "", "网络无法连接，请检查网络设置", {"好的"}, nullptr);
+             again->askForRatingWhenFree();
+             return [alert] { alert->pressButton(0); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cover);
+        auto close = c.show();
+        pumpFor(1.5);
+        EXPECT_TRUE(prompts().empty()) << "one popup at a time";
+        EXPECT_FALSE(platform::RunLoop::main().hasPendingTimers()) << "nothing wakes the still menu";
+        close();
+        ASSERT_TRUE(pumpUntil([&] { return prompts().size() == 1; }));
+        // "Remind me later", and a day on: due again.
+        prompts()[0]->pressButton(RatingPrompt::RemindLater);
+        ui.clock->advanceWallMillis(25 * 3600 * 1000);
+    }
+}
+
+// An activity request whose reply runs neither block (the server refused it with 401) keeps
+// the prompt back only for a while, not for the whole session.
+TEST_F(MenuTest, AnActivityRequestThatNeverAnswersHoldsThePromptBackOnlyForAWhile) {
+    for (int i = 0; i < 5; ++i) RatingPrompt::userDidUseApp();
+    int refused = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_RELOGIN_KEY, [&](const platform::Notification&) { ++refused; });
+    // The first menu's requests are in; then the next menu's activity and mail list, both refused.
+    ASSERT_TRUE(pumpUntil([&] {
+        return server->lastRequest("activity_api/get_latest_activity") &&
+               server->lastRequest("inbox_api/get_mail_list");
+    }));
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Unauthorized, 2);
+    auto again = showAsRoot(std::make_shared<StartViewController>());
+    auto prompts = [&] { return popupsOn<platform::ui::AlertView>(again->view()); };
+    ASSERT_TRUE(pumpUntil([&] { return refused == 2; }));
+    pumpFor(1.0);
+    EXPECT_TRUE(prompts().empty()) << "the activity may still come";
+    ui.advance(StartViewController::kActivityWaitLimit);
+    EXPECT_TRUE(pumpUntil([&] { return prompts().size() == 1; }, 5.0));
 }
 
 TEST_F(MenuTest, TheCoinRewardRefreshesTheAccountAndTellsThePlayer) {

@@ -95,21 +95,25 @@ TEST(SharePlatformView, FivePlatformsFillTheWidthWithFourSeparators) {
     EXPECT_EQ(chosen.size(), 1u);
 }
 
+// The app names (the paste popup's "去%@分享") are those of the apps that open; the sheet names
+// every platform apart, as its players know it.
 TEST(SharePlatforms, NamesUrlsAndButtonPictures) {
     struct Case {
         const char* platform;
         std::optional<std::string> name, url;
         const char* image;
-    } cases[] = {{"qzone", "QQ", "mqq://", "share_qzone"},
-                 {"qq", "QQ", "mqq://", "share_qq"},
-                 {"wxtimeline", "微信", "weixin://", "share_wechat_timeline"},
-                 {"wxsession", "微信", "weixin://", "share_wechat_session"},
-                 {"sina", "微博", "sinaweibo://", "share_sina"},
-                 {"facebook", std::nullopt, std::nullopt, ""}};
+        std::optional<std::string> title;
+    } cases[] = {{"qzone", "QQ", "mqq://", "share_qzone", "QQ空间"},
+                 {"qq", "QQ", "mqq://", "share_qq", "QQ"},
+                 {"wxtimeline", "微信", "weixin://", "share_wechat_timeline", "朋友圈"},
+                 {"wxsession", "微信", "weixin://", "share_wechat_session", "微信"},
+                 {"sina", "微博", "sinaweibo://", "share_sina", "新浪微博"},
+                 {"facebook", std::nullopt, std::nullopt, "", std::nullopt}};
     for (auto& c : cases) {
         EXPECT_EQ(ShareTipView::nameWithPlatform(c.platform), c.name) << c.platform;
         EXPECT_EQ(ShareTipView::URLWithPlatform(c.platform), c.url) << c.platform;
         EXPECT_EQ(SharePlatformView::imageNameWithPlatform(c.platform), c.image) << c.platform;
+        EXPECT_EQ(SharePlatformView::titleWithPlatform(c.platform), c.title) << c.platform;
         if (*c.image) {
             EXPECT_TRUE(Resources::image(c.image)) << "our own picture for " << c.platform;
         }
@@ -130,8 +134,9 @@ TEST(SharePlatformView, EachButtonShowsItsPlatformsNameUnderItsIcon) {
     for (auto& v : sheet->panel()->subviews())
         if (auto b = std::dynamic_pointer_cast<Button>(v)) buttons.push_back(b);
     ASSERT_EQ(buttons.size(), all.size());
+    const std::vector<std::string> names{"朋友圈", "微信", "QQ空间", "QQ", "新浪微博"};
     for (size_t i = 0; i < all.size(); ++i) {
-        EXPECT_EQ(buttons[i]->currentTitle(), ShareTipView::nameWithPlatform(all[i]).value_or("?")) << all[i];
+        EXPECT_EQ(buttons[i]->currentTitle(), names[i]) << all[i];
         EXPECT_TRUE(buttons[i]->imageAboveTitle()) << all[i];
     }
 
