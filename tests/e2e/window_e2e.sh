@@ -166,11 +166,11 @@ shot 04-openbox
 check_hints openbox
 resize_expect 05-openbox-tiny 100x100 568x320
 resize_expect 06-openbox-huge 32767x32767 1920x1080
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 expect_exit "the window manager's close (Alt+F4)"
 
 launch
 shot 07-openbox-again
-xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
+timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
 expect_exit "Ctrl+Q under a window manager"
 echo "PASS"
