@@ -80,6 +80,11 @@ bool SdlAppHost::open() {
         Log::error(format("ui: cannot draw in the window: %s", SDL_GetError()));
         return false;
     }
+    // SDL's software renderer draws into a buffer that SDL sizes from the window's events; an
+    // accelerated one into what its driver sizes from the window itself.
+    SDL_RendererInfo info{};
+    m_windowSizedByDriver =
+        !m_headless && SDL_GetRendererInfo(m_renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
     // No smaller than a small phone held sideways; any shape (WindowFit keeps the UI whole).
     // Told only now: an OpenGL renderer makes the window anew, without the hints given before.
     // The largest size follows in syncSize().
@@ -489,7 +494,20 @@ void SdlAppHost::handleInput(const HostEvent& e) {
     }
 }
 
+bool SdlAppHost::drawable() {
+    if (!m_windowSizedByDriver) return true;
+    // The driver sizes what it draws into from the window's size when a frame begins, and any
+    // client may resize the window at any time: one made too large since the last event is put
+    // back (or not drawn into) before the driver sees it.
+    Size size = actualWindowSize();
+    if (size.width <= m_largestSize.width && size.height <= m_largestSize.height) return true;
+    syncSize();
+    size = actualWindowSize();
+    return size.width <= m_largestSize.width && size.height <= m_largestSize.height;
+}
+
 void SdlAppHost::draw() {
+    if (!drawable()) return;
     ++m_draws;
     m_viewRenderer->render(*m_window, m_window->scale(), true,
                            {m_fit.area.origin.x * m_pixelRatio, m_fit.area.origin.y * m_pixelRatio});

@@ -94,7 +94,7 @@ public:
     // queue, where step() reads it like any other. Mouse events and presses (Space, Escape,
     // the right button) only; false for another kind or when SDL refuses it.
     static bool pushSyntheticEvent(const HostEvent& event);
-    // Draws the view tree now and shows it.
+    // Draws the view tree now and shows it (not while the window is larger than can be drawn).
     void draw();
     // How many times the view tree was drawn.
     uint64_t drawCount() const { return m_draws; }
@@ -135,6 +135,8 @@ private:
     // Tells the window manager the size limits (again when they changed) and puts a window
     // larger than the largest back; `size` becomes the window's size then.
     void keepWithinLimits(Size& size);
+    // False when the window is larger than can be drawn and cannot be put back now.
+    bool drawable();
     void updateTitle();
     // Sleeps until the next frame tick, or on a still screen until something happens.
     void sleep();
@@ -153,9 +155,10 @@ private:
     bool m_ownFullscreen = false;  // full screen made by the host (no window manager)
     double m_pixelRatio = 1;       // drawable pixels per window unit
     bool m_mouseDown = false;
-    bool m_headless = false;       // the offscreen or dummy video driver: no display
-    bool m_waitsOnEvents = false;  // the video driver wakes a wait for events (not headless)
-    Size m_largestSize;            // the limit last told to the window manager
+    bool m_headless = false;             // the offscreen or dummy video driver: no display
+    bool m_waitsOnEvents = false;        // the video driver wakes a wait for events (not headless)
+    Size m_largestSize;                  // the limit last told to the window manager
+    bool m_windowSizedByDriver = false;  // the renderer's driver sizes its buffer from the window
     double m_lastTick = 0;
     double m_accumulator = 0;
     double m_lastDraw = 0;
