@@ -9,6 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -37,36 +41,59 @@ bool plausibleURL(const std::string& url) {
     return true;
 }
 
-bool openWithDesktop(const std::string& url, Application::OpenURLCompletion done) {
-    std::string opener = Settings::string("url_opener", "xdg-open");
+// Starts the opener with the link as its one argument; 0 or the error number.
+int spawnOpener(const std::string& opener, const std::string& url, pid_t* pid) {
     std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(url.c_str()), nullptr};
     // The opener's chatter goes nowhere: what matters of it is its exit status, logged below.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, opener.c_str(), &files, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(pid, opener.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) {
+    return rc;
+}
+
+bool openWithDesktop(const std::string& url, Application::OpenURLCompletion done) {
+    std::string opener = Settings::string("url_opener", "xdg-open");
+    // The opener may not return until the browser it started closes (xdg-open without a
+    // desktop environment runs it in the foreground), so it is started and waited for on a
+    // thread of its own: the worker pool's few threads load pictures and must not be held by
+    // it. The thread exists before the opener does, so every opener started is reaped.
+    std::promise<int> started;
+    std::future<int> spawned = started.get_future();
+    try {
+        std::thread([url, opener, done = std::move(done), started = std::move(started)]() mutable {
+            pid_t pid = 0;
+            const int rc = spawnOpener(opener, url, &pid);
+            started.set_value(rc);
+            if (rc != 0) return;
+            int status = 0;
+            pid_t waited = 0;
+            do {
+                waited = waitpid(pid, &status, 0);
+            } while (waited < 0 && errno == EINTR);
+            if (waited != pid) {
+                Log::error(format("ui: cannot tell whether %s opened %s: %s", opener.c_str(), url.c_str(),
+                                  std::strerror(errno)));
+                if (done) RunLoop::main().post([done] { done(false); });
+                return;
+            }
+            const bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!opened)
+                Log::error(format("ui: the desktop could not open %s (%s exited with %d)", url.c_str(), opener.c_str(),
+                                  WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+            if (done) RunLoop::main().post([done, opened] { done(opened); });
+        }).detach();
+    } catch (const std::system_error& e) {
+        Log::error(format("ui: cannot open %s: no thread to start %s on (%s)", url.c_str(), opener.c_str(), e.what()));
+        return false;
+    }
+    if (const int rc = spawned.get(); rc != 0) {
         Log::error(
             format("ui: cannot open %s: %s could not be started (%s)", url.c_str(), opener.c_str(), std::strerror(rc)));
         return false;
     }
-    WorkerPool::shared().submit([pid, url, opener, done = std::move(done)] {
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid) {
-            Log::error(
-                format("ui: cannot tell whether %s opened %s: %s", opener.c_str(), url.c_str(), std::strerror(errno)));
-            if (done) RunLoop::main().post([done] { done(false); });
-            return;
-        }
-        bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!opened)
-            Log::error(format("ui: the desktop could not open %s (%s exited with %d)", url.c_str(), opener.c_str(),
-                              WIFEXITED(status) ? WEXITSTATUS(status) : -1));
-        if (done) RunLoop::main().post([done, opened] { done(opened); });
-    });
     return true;
 }
 

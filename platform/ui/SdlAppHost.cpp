@@ -22,6 +22,24 @@ double monotonicSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The box around every display, in window units; zero when no display tells its bounds.
+Size displaysBox() {
+    SDL_Rect box{0, 0, 0, 0};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) continue;
+        if (box.w > 0)
+            SDL_UnionRect(&box, &bounds, &box);
+        else
+            box = bounds;
+    }
+    return {double(box.w), double(box.h)};
+}
+
+Size smallerOf(Size a, Size b) {
+    return {std::min(a.width, b.width), std::min(a.height, b.height)};
+}
+
 }  // namespace
 
 SdlAppHost::SdlAppHost(Options options) : m_options(std::move(options)) {}
@@ -37,6 +55,14 @@ SdlAppHost::~SdlAppHost() {
 
 bool SdlAppHost::open() {
     if (!graphics::ensureSdlVideo()) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::string(driver) == "offscreen";
+    m_headless = offscreen || (driver && std::string(driver) == "dummy");
+    // No larger than the displays show, from the start (the renderer's own limit is known only
+    // once it exists).
+    m_options.size = boundedWindowSize(m_options.size);
+    if (Size box = displaysBox(); !m_headless && box.width > 0)
+        m_options.size = boundedWindowSize(smallerOf(m_options.size, box));
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     m_sdlWindow = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    int(m_options.size.width), int(m_options.size.height), flags);
@@ -44,13 +70,9 @@ bool SdlAppHost::open() {
         Log::error(format("ui: cannot open a window: %s", SDL_GetError()));
         return false;
     }
-    // No smaller than a small phone held sideways; any shape (WindowFit keeps the UI whole).
-    SDL_SetWindowMinimumSize(m_sdlWindow, int(kMinimumWindowSize.width), int(kMinimumWindowSize.height));
     m_fullscreen = false;
     // Without a display (the offscreen driver) there is nothing to accelerate.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool headless = driver && std::string(driver) == "offscreen";
-    bool software = m_options.softwareRenderer || headless || Settings::boolean("software_renderer", false);
+    bool software = m_options.softwareRenderer || offscreen || Settings::boolean("software_renderer", false);
     if (!software)
         m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -58,6 +80,15 @@ bool SdlAppHost::open() {
         Log::error(format("ui: cannot draw in the window: %s", SDL_GetError()));
         return false;
     }
+    // SDL's software renderer draws into a buffer that SDL sizes from the window's events; an
+    // accelerated one into what its driver sizes from the window itself.
+    SDL_RendererInfo info{};
+    m_windowSizedByDriver =
+        !m_headless && SDL_GetRendererInfo(m_renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+    // No smaller than a small phone held sideways; any shape (WindowFit keeps the UI whole).
+    // Told only now: an OpenGL renderer makes the window anew, without the hints given before.
+    // The largest size follows in syncSize().
+    SDL_SetWindowMinimumSize(m_sdlWindow, int(kMinimumWindowSize.width), int(kMinimumWindowSize.height));
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     m_viewRenderer = std::make_unique<graphics::ViewRenderer>(m_renderer);
     m_window = std::make_shared<Window>(m_options.size, 1.0);
@@ -69,7 +100,7 @@ bool SdlAppHost::open() {
     if (m_options.fullscreen) setFullscreen(true);
     // A still screen sleeps on the window system's events; work posted from other threads
     // wakes it with an event of its own (which nothing handles).
-    m_waitsOnEvents = !headless && !(driver && std::string(driver) == "dummy");
+    m_waitsOnEvents = !m_headless;
     if (m_waitsOnEvents) {
         RunLoop::main().setWaker([] {
             SDL_Event wake{};
@@ -97,10 +128,39 @@ void SdlAppHost::syncSize() {
     if (size.width <= 0 || size.height <= 0) return;
     // Drawable pixels per window unit (a high-density display gives more than one).
     m_pixelRatio = sw > 0 && pw > 0 ? double(pw) / sw : 1.0;
+    keepWithinLimits(size);
     m_windowSize = size;
     m_fit = fitWindow(size);
     m_window->setScale(m_fit.uiScale * m_pixelRatio);
     if (m_window->size() != m_fit.canvas) m_window->resize(m_fit.canvas);
+}
+
+void SdlAppHost::keepWithinLimits(Size& size) {
+    // A window larger than the renderer can draw ends inside the graphics driver (an OpenGL
+    // one crashed after a 32767-unit window was made small again); one larger than every
+    // display shows nothing more, at the cost of its pixels.
+    Size largest = kMaximumWindowSize;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
+        if (info.max_texture_width > 0) largest.width = std::floor(info.max_texture_width / m_pixelRatio);
+        if (info.max_texture_height > 0) largest.height = std::floor(info.max_texture_height / m_pixelRatio);
+    }
+    if (Size box = displaysBox(); !m_headless && box.width > 0) largest = smallerOf(largest, box);
+    largest = {std::max(largest.width, kMinimumWindowSize.width), std::max(largest.height, kMinimumWindowSize.height)};
+    if (largest != m_largestSize) {
+        m_largestSize = largest;
+        SDL_SetWindowMaximumSize(m_sdlWindow, int(largest.width), int(largest.height));
+    }
+    // A full-screen window is the display's size, which the window manager sets.
+    if (m_fullscreen && !m_ownFullscreen) return;
+    if (size.width <= largest.width && size.height <= largest.height) return;
+    // Without a window manager the X server gives a window whatever size a client asks for.
+    Log::info(format("ui: the window is kept at %gx%g, the largest that can be drawn (was %gx%g)",
+                     std::min(size.width, largest.width), std::min(size.height, largest.height), size.width,
+                     size.height));
+    SDL_SetWindowSize(m_sdlWindow, int(std::min(size.width, largest.width)),
+                      int(std::min(size.height, largest.height)));
+    size = actualWindowSize();
 }
 
 void SdlAppHost::updateTitle() {
@@ -191,6 +251,11 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_RESIZED:
                     out.kind = K::Resized;
                     break;
+                // The window manager's close button (SDL also sends a quit for the last window,
+                // unless asked not to).
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.kind = K::Quit;
+                    break;
                 default:
                     break;
             }
@@ -252,7 +317,11 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
             bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
             bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
             out.kind = K::Key;
-            if (key == SDLK_F11 || (alt && enter)) {
+            if (ctrl && key == SDLK_q) {
+                // The desktop's quit key: the game has no quit control of its own, and without a
+                // window manager nothing else closes the window.
+                out.kind = K::Quit;
+            } else if (key == SDLK_F11 || (alt && enter)) {
                 if (e.key.repeat)
                     out.kind = K::None;  // a held key toggles once
                 else
@@ -425,7 +494,20 @@ void SdlAppHost::handleInput(const HostEvent& e) {
     }
 }
 
+bool SdlAppHost::drawable() {
+    if (!m_windowSizedByDriver) return true;
+    // The driver sizes what it draws into from the window's size when a frame begins, and any
+    // client may resize the window at any time: one made too large since the last event is put
+    // back (or not drawn into) before the driver sees it.
+    Size size = actualWindowSize();
+    if (size.width <= m_largestSize.width && size.height <= m_largestSize.height) return true;
+    syncSize();
+    size = actualWindowSize();
+    return size.width <= m_largestSize.width && size.height <= m_largestSize.height;
+}
+
 void SdlAppHost::draw() {
+    if (!drawable()) return;
     ++m_draws;
     m_viewRenderer->render(*m_window, m_window->scale(), true,
                            {m_fit.area.origin.x * m_pixelRatio, m_fit.area.origin.y * m_pixelRatio});

@@ -1,9 +1,10 @@
 #pragma once
 // The app's desktop window and event loop over SDL: one resizable window whose UI is fitted
-// to it by one uniform scale (WindowFit), with a full-screen toggle (F11 or Alt+Enter), touches from the mouse (as one
-// finger) and from touch screens (each finger, never also as a mouse), text input with the input method, life-cycle
-// changes from window focus and visibility, the run loop's tasks and timers, the frame callbacks at a fixed 60 Hz, and
-// drawing of the view tree.
+// to it by one uniform scale (WindowFit) and kept within what can be drawn, with a full-screen
+// toggle (F11 or Alt+Enter), a quit key (Ctrl+Q, as closing the window), touches from the mouse
+// (as one finger) and from touch screens (each finger, never also as a mouse), text input with
+// the input method, life-cycle changes from window focus and visibility, the run loop's tasks
+// and timers, the frame callbacks at a fixed 60 Hz, and drawing of the view tree.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -93,7 +94,7 @@ public:
     // queue, where step() reads it like any other. Mouse events and presses (Space, Escape,
     // the right button) only; false for another kind or when SDL refuses it.
     static bool pushSyntheticEvent(const HostEvent& event);
-    // Draws the view tree now and shows it.
+    // Draws the view tree now and shows it (not while the window is larger than can be drawn).
     void draw();
     // How many times the view tree was drawn.
     uint64_t drawCount() const { return m_draws; }
@@ -105,6 +106,11 @@ public:
     bool isFullscreen() const { return m_fullscreen; }
     // How the UI canvas lies in the window now.
     const WindowFit& fit() const { return m_fit; }
+    // The largest the window may be, in window units: what the renderer can draw (its largest
+    // texture; the software renderer names none and is bounded by kMaximumWindowSize) and, on
+    // a display, no more than the displays cover together. The window manager is told it, and
+    // a window made larger anyway is put back.
+    Size largestWindowSize() const { return m_largestSize; }
     // Saves the next drawn frame as PNG.
     void requestScreenshot(std::filesystem::path path) { m_screenshot = std::move(path); }
 
@@ -126,6 +132,11 @@ private:
     // of it is off, as in full screen without a window manager).
     Size actualWindowSize() const;
     void syncSize();
+    // Tells the window manager the size limits (again when they changed) and puts a window
+    // larger than the largest back; `size` becomes the window's size then.
+    void keepWithinLimits(Size& size);
+    // False when the window is larger than can be drawn and cannot be put back now.
+    bool drawable();
     void updateTitle();
     // Sleeps until the next frame tick, or on a still screen until something happens.
     void sleep();
@@ -144,7 +155,10 @@ private:
     bool m_ownFullscreen = false;  // full screen made by the host (no window manager)
     double m_pixelRatio = 1;       // drawable pixels per window unit
     bool m_mouseDown = false;
-    bool m_waitsOnEvents = false;  // the video driver wakes a wait for events (not headless)
+    bool m_headless = false;             // the offscreen or dummy video driver: no display
+    bool m_waitsOnEvents = false;        // the video driver wakes a wait for events (not headless)
+    Size m_largestSize;                  // the limit last told to the window manager
+    bool m_windowSizedByDriver = false;  // the renderer's driver sizes its buffer from the window
     double m_lastTick = 0;
     double m_accumulator = 0;
     double m_lastDraw = 0;

@@ -22,4 +22,11 @@ WindowFit fitWindow(Size window) {
     return fit;
 }
 
+Size boundedWindowSize(Size requested) {
+    // Also false for NaN.
+    if (!(requested.width > 0 && requested.height > 0)) return kDesignSize;
+    return {std::clamp(requested.width, kMinimumWindowSize.width, kMaximumWindowSize.width),
+            std::clamp(requested.height, kMinimumWindowSize.height, kMaximumWindowSize.height)};
+}
+
 }  // namespace platform::ui

@@ -27,11 +27,19 @@ struct WindowFit {
 constexpr Size kDesignSize{1136, 640};
 // The smallest window, in window units: a small phone held sideways.
 constexpr Size kMinimumWindowSize{568, 320};
+// The largest window that may be asked for, in window units. The host caps the window further
+// at what its renderer can draw and, on a display, at what the displays show.
+constexpr Size kMaximumWindowSize{16384, 16384};
 constexpr double kMinimumAspect = 5.0 / 4.0;
 constexpr double kMaximumAspect = 12.0 / 5.0;
 
 // The canvas for a window of `window` units (any positive size; a smaller one than the
 // minimum is fitted the same way, just at a smaller scale).
 WindowFit fitWindow(Size window);
+
+// A window size asked for (by the settings, say) made one that can be opened: the design size
+// when a side is not a positive number, else each side within kMinimumWindowSize and
+// kMaximumWindowSize.
+Size boundedWindowSize(Size requested);
 
 }  // namespace platform::ui

@@ -35,7 +35,7 @@ const std::vector<ProgramUsage::Setting>& ProgramUsage::settings() {
          "false",
          "whether the WeChat / QQ app counts as installed (shows its sign-in button, offers its share "
          "platforms)"},
-        {{"window_width", "window_height"}, "1136, 640", "the window's size at start (at least 568 × 320)"},
+        {{"window_width", "window_height"}, "1136, 640", "the window's size at start (568 × 320 to 16384 × 16384)"},
         {{"fullscreen"}, "false", "start in full screen (F11 or Alt+Enter toggles it)"},
         {{"software_renderer"}, "false", "draw without the graphics card"},
         {{"resources_dir"},

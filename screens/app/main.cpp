@@ -70,11 +70,10 @@ int main(int argc, char** argv) {
 
     platform::RunLoop::main().bindToCurrentThread();
     platform::ui::SdlAppHost::Options options;
-    options.size = {platform::Settings::number("window_width", 1136), platform::Settings::number("window_height", 640)};
-    // A window below the smallest the UI is made for is opened at that size.
-    if (!(options.size.width > 0 && options.size.height > 0)) options.size = platform::ui::kDesignSize;
-    options.size = {std::max(options.size.width, platform::ui::kMinimumWindowSize.width),
-                    std::max(options.size.height, platform::ui::kMinimumWindowSize.height)};
+    // A window below the smallest the UI is made for is opened at that size, one above the
+    // largest at the largest (the host also keeps it within what it can draw).
+    options.size = platform::ui::boundedWindowSize(
+        {platform::Settings::number("window_width", 1136), platform::Settings::number("window_height", 640)});
     options.fullscreen = platform::Settings::boolean("fullscreen", false);
     platform::ui::SdlAppHost host(options);
     if (!host.open()) return 1;

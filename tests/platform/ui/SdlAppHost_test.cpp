@@ -1,11 +1,14 @@
 // The desktop window and loop on SDL's offscreen driver.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -218,5 +221,65 @@ TEST(SdlAppHost, TheCanvasIsScaledToTheWindowAndInputFollowsIt) {
             host.handleInput(event(K::MouseUp, c.window.width - 5, c.window.height - 2));
             EXPECT_EQ(ups, 1);
         }
+    }
+}
+
+// A window size from the settings may be anything; the window opens within what can be drawn.
+TEST(SdlAppHost, AnyAskedSizeOpensAWindowWithinTheLimits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        Size asked, opened;
+    };
+    const Case cases[] = {
+        {{1e12, 640}, {16384, 640}},   // beyond what an int holds
+        {{700, 1e300}, {700, 16384}},  // and what anything draws
+        {{-5, 640}, {1136, 640}},     {{nan, nan}, {1136, 640}}, {{200, 100}, {568, 320}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.asked.width << "x" << c.asked.height);
+        SdlAppHost host(SdlAppHost::Options{"coiltrek", c.asked, false, true});
+        ASSERT_TRUE(host.open());
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(host.renderer(), &w, &h);
+        EXPECT_EQ((Size{double(w), double(h)}), c.opened);
+        // The software renderer names no largest texture, and there is no display to cover.
+        EXPECT_EQ(host.largestWindowSize(), kMaximumWindowSize);
+    }
+}
+
+// The game has no quit control: Ctrl+Q and the window manager's close end the loop with status
+// 0, through the application's termination; other keys with Ctrl do not.
+TEST(SdlAppHost, CtrlQAndClosingTheWindowEndTheLoop) {
+    auto key = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    };
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    EXPECT_NE(SdlAppHost::translate(key(SDLK_q, KMOD_NONE)).kind, K::Quit) << "a plain Q";
+    EXPECT_TRUE(SdlAppHost::translate(key(SDLK_v, KMOD_LCTRL)).paste);
+    struct Case {
+        const char* name;
+        SDL_Event event;
+    } cases[] = {{"Ctrl+Q", key(SDLK_q, KMOD_LCTRL)}, {"right Ctrl+Q", key(SDLK_q, KMOD_RCTRL)}, {"close", close}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application::shared().resetForTesting();
+        RunLoop::main().reset();
+        SdlAppHost host(SdlAppHost::Options{"coiltrek", {568, 320}, false, true});
+        ASSERT_TRUE(host.open());
+        int terminations = 0;
+        auto token = NotificationCenter::defaultCenter().addObserver(kApplicationWillTerminateNotification,
+                                                                     [&](const Notification&) { ++terminations; });
+        // Should the event be ignored, the loop still ends, with another status.
+        RunLoop::main().schedule(20, [] { Application::shared().quit(99); });
+        ASSERT_EQ(SDL_PushEvent(&c.event), 1);
+        EXPECT_EQ(host.run(), 0);
+        EXPECT_EQ(terminations, 1);
     }
 }

@@ -1,7 +1,13 @@
 // Application services: life cycle, frame callbacks, links, pasteboard, badges, screen size.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "platform/foundation/Log.h"
@@ -103,6 +109,55 @@ TEST(Application, TheDesktopOpenersAnswerComesBackOnTheMainThread) {
         EXPECT_EQ(lines.empty(), c.opened) << c.opener << ": a failure is logged";
     }
     Log::setSink(nullptr);
+}
+
+// An opener that does not return (xdg-open running a browser in the foreground) holds none of
+// the worker pool's threads, which load pictures; once it ends, its answer comes and it is reaped.
+TEST(Application, AnOpenerThatDoesNotReturnHoldsNoWorkerAndIsReapedWhenItEnds) {
+    auto& app = Application::shared();
+    app.setURLOpener(nullptr);
+    const auto dir = testenv::tempDir() / "slow-opener";
+    std::filesystem::create_directories(dir);
+    const auto script = dir / "opener";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\necho $$ >> '" << (dir / "pids").string() << "'\nwhile [ ! -e '" << (dir / "release").string()
+            << "' ]; do sleep 0.05; done\nexit 0\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    // Whatever happens below, the openers end, so that nothing is left waiting at exit.
+    struct Release {
+        std::filesystem::path file;
+        ~Release() {
+            std::ofstream{file};
+            ::unsetenv("COILTREK_URL_OPENER");
+            Settings::reload();
+        }
+    } release{dir / "release"};
+    ::setenv("COILTREK_URL_OPENER", script.c_str(), 1);
+    Settings::reload();
+
+    constexpr int kLinks = 6;  // more than the pool has threads
+    int answers = 0;
+    for (int i = 0; i < kLinks; ++i)
+        EXPECT_TRUE(app.openURL("weixin://" + std::to_string(i), [&](bool ok) { answers += ok ? 1 : 0; }));
+    auto picked = [&] {
+        std::ifstream in(dir / "pids");
+        std::vector<pid_t> pids;
+        for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+        return pids;
+    };
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picked().size() == size_t(kLinks); }, 20)) << "every opener runs";
+    auto loaded = std::make_shared<std::atomic<bool>>(false);
+    WorkerPool::shared().submit([loaded] { *loaded = true; });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return loaded->load(); }, 20))
+        << "a picture's load waits for the openers";
+    EXPECT_EQ(answers, 0);
+
+    std::ofstream{release.file};
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return answers == kLinks; }, 20)) << answers << " answers";
+    for (pid_t pid : picked())
+        EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "opener " << pid << " is left a zombie";
 }
 
 TEST(Application, PasteboardBadgeAndLandscapeScreen) {

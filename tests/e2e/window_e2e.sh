@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The game's window on a virtual X display, as a window manager and a player meet it, with the
+# default renderer: the size limits the window announces (read with xprop, and kept by openbox),
+# a window made far larger than anything can draw and then small again, and the ways out (Ctrl+Q
+# with and without a window manager, and the window manager's close).
+# Usage: window_e2e.sh <coiltrek> <coiltrek-gameserver> <artefacts>
+set -uo pipefail
+game=$1
+server_bin=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out/home" "$out/shots"
+log="$out/game-1.log"
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- last lines of the game's log" >&2
+  tail -n 40 "$log" >&2 2>/dev/null
+  exit 1
+}
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null
+    wait "${pids[$i]}" 2>/dev/null
+  done
+}
+trap cleanup EXIT
+
+# --- a display of our own, and the local game server on a free port
+exec 5>"$out/display"
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$out/display" ] && break
+  sleep 0.05
+done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$out/display")"
+"$server_bin" --port 0 --data "$out/server" >"$out/server.log" 2>&1 &
+pids+=($!)
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$out/server.log" | head -n1)
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || fail "the game server did not start"
+
+export XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_CACHE_HOME="$out/home/cache"
+export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SCREENSHOT_DIR="$out/shots"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+unset COILTREK_SOFTWARE_RENDERER
+
+app=""
+window=""
+shots=0
+launches=0
+launch() {
+  launches=$((launches + 1))
+  log="$out/game-$launches.log"
+  : >"$log"
+  shots=0  # each run of the game counts its screenshots from 1
+  "$game" >>"$log" 2>&1 &
+  app=$!
+  pids+=($app)
+  window=""
+  for _ in $(seq 400); do
+    window=$(xdotool search --name '^coiltrek' 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no game window"
+  # The window is up a moment before the game listens for the screenshot signal.
+  for _ in $(seq 400); do
+    grep -q "app: screenshots on SIGUSR1" "$log" && return 0
+    sleep 0.05
+  done
+  fail "the game does not listen for screenshots"
+}
+
+# Saves a screenshot as $out/<name>.png (the game saves one on SIGUSR1) and prints its size.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}'; }
+top=""
+shot() {
+  local name=$1
+  shots=$((shots + 1))
+  local n=$shots
+  kill -USR1 "$app" 2>/dev/null || fail "the game is gone before $name"
+  for _ in $(seq 400); do
+    if [ -s "$out/shots/shot-$n.png" ] && grep -q "app: screenshot $n " "$log"; then
+      top=$(sed -n "s/.*app: screenshot $n \(.*\)$/\1/p" "$log" | head -n1)
+      mv "$out/shots/shot-$n.png" "$out/$name.png"
+      return 0
+    fi
+    kill -0 "$app" 2>/dev/null || fail "the game ended before screenshot $name"
+    sleep 0.05
+  done
+  fail "no screenshot $n ($name)"
+}
+wait_for_menu() {
+  local end=$((SECONDS + 30))
+  until shot "$1" && [[ "$top" == StartViewController* ]]; do
+    [ $SECONDS -ge $end ] && fail "waited for the menu, saw $top"
+    sleep 0.3
+  done
+}
+# Waits for the game to end by itself and checks that it ended well. $1 what ended it.
+expect_exit() {
+  local how=$1
+  for _ in $(seq 600); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app" 2>/dev/null && fail "$how did not end the game"
+  wait "$app"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "$how ended the game with status $status"
+  grep -qE "AddressSanitizer|runtime error" "$log" && fail "$how: the sanitizers reported a fault"
+  echo "$how: the game ended with status 0"
+}
+hints() { xprop -id "$window" WM_NORMAL_HINTS; }
+check_hints() {
+  local h
+  h=$(hints)
+  echo "$h" >"$out/hints-$1.txt"
+  grep -q "program specified minimum size: 568 by 320" <<<"$h" || fail "$1: no minimum size for the window manager: $h"
+  grep -q "program specified maximum size: 1920 by 1080" <<<"$h" || fail "$1: no maximum size for the window manager: $h"
+}
+# Asks for a window size and checks the size the game draws at. $1 name, $2 asked, $3 drawn.
+resize_expect() {
+  xdotool windowsize "$window" ${2/x/ }
+  local want=$3 end=$((SECONDS + 10))
+  while :; do
+    sleep 0.5
+    shot "$1"
+    [ "$(png_size "$out/$1.png")" = "$want" ] && return 0
+    [ $SECONDS -ge $end ] && fail "$1: asked for $2, the game draws $(png_size "$out/$1.png"), not $want"
+  done
+}
+
+# --- without a window manager: the hints are there to read; the X server resizes the window at
+# once to whatever is asked, so the game itself puts a window larger than it can draw back.
+launch
+wait_for_menu 01-menu
+check_hints bare
+for round in 1 2; do
+  resize_expect "02-huge-$round" 32767x32767 1920x1080
+  resize_expect "03-back-$round" 1136x640 1136x640
+done
+xdotool key --window "$window" ctrl+q
+expect_exit "Ctrl+Q without a window manager"
+
+# --- under openbox: it keeps the window within the hints and closes it on Alt+F4.
+openbox --sm-disable >"$out/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+launch
+shot 04-openbox
+[[ "$top" == AnimateViewController* || "$top" == LoadViewController* || "$top" == StartViewController* ]] ||
+  fail "the second launch shows $top (did the first one let go?)"
+check_hints openbox
+resize_expect 05-openbox-tiny 100x100 568x320
+resize_expect 06-openbox-huge 32767x32767 1920x1080
+timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+expect_exit "the window manager's close (Alt+F4)"
+
+launch
+shot 07-openbox-again
+timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
+expect_exit "Ctrl+Q under a window manager"
+echo "PASS"
