@@ -98,42 +98,36 @@ void SdlViewPainter::fillRoundedRect(Rect rect, double radius, Color color) {
     SDL_Color c = sdlColor(color);
     if (c.a == 0) return;
     PixelRect p = toPixels(rect);
-    // On whole pixels: the middle as three rectangles, which a renderer fills fast (an opaque
-    // one without blending), and only the four corners as triangles (the software renderer
-    // works out each pixel of a triangle on its own). Nothing is painted twice, so a
-    // translucent colour blends once everywhere.
+    // On whole pixels, as rows of rectangles: the middle as three, each corner as one a row
+    // (the pixels whose centres lie within its arc). A renderer fills rectangles fast, an
+    // opaque one without blending, where the software renderer draws a blended triangle through
+    // a picture of its own. Nothing is painted twice, so a translucent colour blends once.
     const int x0 = int(std::lround(p.x)), y0 = int(std::lround(p.y));
     const int x1 = int(std::lround(p.x + p.w)), y1 = int(std::lround(p.y + p.h));
     if (x1 <= x0 || y1 <= y0) return;
     const int r = std::min({int(std::lround(radius * m_scale)), (x1 - x0) / 2, (y1 - y0) / 2});
+    std::vector<SDL_Rect> rows;
+    rows.reserve(size_t(3 + 4 * r));
+    auto add = [&rows](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) rows.push_back({x, y, w, h});
+    };
+    add(x0 + r, y0, x1 - x0 - 2 * r, r);
+    add(x0, y0 + r, x1 - x0, y1 - y0 - 2 * r);
+    add(x0 + r, y1 - r, x1 - x0 - 2 * r, r);
+    for (int i = 0; i < r; ++i) {
+        // Row i of the top corners (counted down from the top), mirrored for the bottom ones.
+        const double dy = r - (i + 0.5);
+        const double dx = std::sqrt(std::max(0.0, double(r) * r - dy * dy));
+        const int inset = std::clamp(int(std::ceil(r - dx - 0.5)), 0, r);
+        const int w = r - inset;
+        add(x0 + inset, y0 + i, w, 1);
+        add(x1 - r, y0 + i, w, 1);
+        add(x0 + inset, y1 - 1 - i, w, 1);
+        add(x1 - r, y1 - 1 - i, w, 1);
+    }
     SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
     SDL_SetRenderDrawBlendMode(m_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_Rect bands[3] = {
-        {x0 + r, y0, x1 - x0 - 2 * r, r}, {x0, y0 + r, x1 - x0, y1 - y0 - 2 * r}, {x0 + r, y1 - r, x1 - x0 - 2 * r, r}};
-    int count = 0;
-    for (const SDL_Rect& band : bands)
-        if (band.w > 0 && band.h > 0) bands[count++] = band;
-    if (count > 0) SDL_RenderFillRects(m_renderer, bands, count);
-    if (r <= 0) return;
-    const int segments = cornerSegments(float(r * 2), float(r * 2), float(r));
-    struct Corner {
-        float cx, cy, start;
-    } corners[4] = {{float(x0 + r), float(y0 + r), float(M_PI)},
-                    {float(x1 - r), float(y0 + r), float(1.5 * M_PI)},
-                    {float(x1 - r), float(y1 - r), 0.0f},
-                    {float(x0 + r), float(y1 - r), float(0.5 * M_PI)}};
-    std::vector<SDL_Vertex> v;
-    v.reserve(size_t(4 * segments * 3));
-    for (const Corner& k : corners)
-        for (int i = 0; i < segments; ++i) {
-            const float a0 = k.start + float(M_PI / 2) * i / segments;
-            const float a1 = k.start + float(M_PI / 2) * (i + 1) / segments;
-            v.push_back({{k.cx, k.cy}, c, {0, 0}});
-            v.push_back({{k.cx + r * std::cos(a0), k.cy + r * std::sin(a0)}, c, {0, 0}});
-            v.push_back({{k.cx + r * std::cos(a1), k.cy + r * std::sin(a1)}, c, {0, 0}});
-        }
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(m_renderer, nullptr, v.data(), int(v.size()), nullptr, 0);
+    SDL_RenderFillRects(m_renderer, rows.data(), int(rows.size()));
 }
 
 void SdlViewPainter::strokeRoundedRect(Rect rect, double radius, double width, Color color) {
@@ -482,6 +476,8 @@ void ViewRenderer::findDimmers(const ui::View& view, double originX, double orig
     // unscaled, so nothing on it is drawn into a layer of its own.
     if (view.isHidden() || view.presentationAlpha() < 0.999 || std::fabs(view.presentationScale() - 1) > 1e-6) return;
     if (&view == m_cover) pastCover = true;
+    // A subtree drawn from a kept picture has its blacks in the picture.
+    if (view.cachesDrawing()) return;
     const Rect f = view.presentationFrame();
     const double x0 = originX + f.origin.x * m_scale, y0 = originY + f.origin.y * m_scale;
     const double x1 = x0 + f.size.width * m_scale, y1 = y0 + f.size.height * m_scale;
