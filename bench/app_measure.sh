@@ -2,9 +2,10 @@
 # Measured runs of the whole program (release build) against the local game server under Xvfb:
 # the loading time on a first launch (every skin picture downloaded) and on the next (pictures
 # from the cache), the CPU share idle at the menu (bare, and under the day's activity panel
-# while the rating prompt waits for it), and CPU share and resident memory during a
-# game in the software renderer, and once the same with the default renderer; beside them the
-# windowed frame benchmark's ratio to its anchor.
+# while the rating prompt waits for it), resident memory at the menu before and after the window
+# was 3840 × 2160 for a while, CPU share and resident memory during a game and with the end panel
+# over the finished game, in the software renderer, and once the same with the default renderer;
+# beside them the windowed frame benchmark's ratios to its anchor.
 # Usage: bench/app_measure.sh [build dir, default build/release]
 #
 # Each figure is taken only where it claims to be: the program logs which screen is on top when
@@ -161,6 +162,28 @@ game_up() {
   done
 }
 
+# Makes the window $1 × $2 (as the X server has it), then gives the game a second to draw at
+# that size. (No screenshot here: saving a large one would weigh on the figures that follow.)
+resize_to() {
+  xdotool windowsize "$window" "$1" "$2"
+  local end=$((SECONDS + 10))
+  until xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: $1x$2"; do
+    [ $SECONDS -ge $end ] && fail "the window did not become $1 × $2"
+    sleep 0.2
+  done
+  sleep 1
+}
+
+# A large window and back: the window 3840 × 2160 for 3 s, then 1136 × 640 again; sets $after_cpu
+# (the CPU share over the 10 s after it came back) and $after_rss (resident memory then).
+large_window_and_back() {
+  resize_to 3840 2160
+  sleep 3
+  resize_to 1136 640
+  after_cpu=$(cpu_share "$app" 10)
+  after_rss=$(rss_mb "$app")
+}
+
 # Drags the knob (bottom left) round its ring for $1 seconds, so the snake circles and lives.
 # Run in the background only: xdotool takes the subshell's place, so its id ends the drag.
 steer() {
@@ -176,6 +199,9 @@ steer() {
 idle_all=()
 game_all=()
 rss_all=()
+end_all=()
+menu_rss_all=()
+end_rss_all=()
 launches=0
 # measure <run>: two launches on a fresh home (loading times), idle at the menu, then a game.
 measure() {
@@ -196,6 +222,11 @@ measure() {
   [ "$top" = "StartViewController" ] || fail "run $i: $top came up over the menu while it was measured idle"
   echo "  idle at the menu: $idle % of one core, $idle_rss MB"
   idle_all+=("$idle")
+  large_window_and_back
+  look
+  [ "$top" = "StartViewController" ] || fail "run $i: $top came up over the menu while the window was large"
+  echo "  at the menu after 3840 × 2160 and back: resident $after_rss MB (fresh $idle_rss MB), $after_cpu % of one core over the 10 s after"
+  menu_rss_all+=("$idle_rss→$after_rss")
 
   # A game, measured in stretches of 5 s while the snake circles, until 10 s lie inside games;
   # a stretch in which the game ended is not counted.
@@ -230,6 +261,35 @@ measure() {
   echo "  during a game: $share % of one core over $measured s in $games game(s), resident up to $rss MB"
   game_all+=("$share")
   rss_all+=("$rss")
+
+  # The end panel: the knob held at the ring's left edge steers the snake west until it dies (at
+  # the border at the latest: 4096 units at 300 a second); then 10 s with the panel up.
+  look
+  if in_game; then
+    xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 60 540
+    local end=$((SECONDS + 40))
+    while :; do
+      sleep 1
+      look
+      [[ "$top" == *GameEndView* ]] && break
+      in_game || fail "run $i: the game left without its end panel: $top on top"
+      [ $SECONDS -ge $end ] && fail "run $i: the game did not end within 40 s of steering west"
+    done
+    xdotool mouseup 1
+  fi
+  [[ "$top" == *GameEndView* ]] || fail "run $i: no end panel: $top on top"
+  sleep 1  # past its pop-in
+  end_share=$(cpu_share "$app" 10)
+  end_rss=$(rss_mb "$app")
+  look
+  [[ "$top" == *GameEndView* ]] || fail "run $i: the end panel went while it was measured ($top on top)"
+  echo "  end panel over the finished game: $end_share % of one core over 10 s, resident $end_rss MB"
+  end_all+=("$end_share")
+  large_window_and_back
+  look
+  [[ "$top" == *GameEndView* ]] || fail "run $i: the end panel went while the window was large ($top on top)"
+  echo "  end panel after 3840 × 2160 and back: resident $after_rss MB (before $end_rss MB), $after_cpu % of one core over the 10 s after"
+  end_rss_all+=("$end_rss→$after_rss")
   quit
 }
 # covered <run>: idle at the menu while the day's activity panel lies over it and the rating
@@ -259,15 +319,18 @@ for i in 1 2 3; do covered "$i"; done
 # Beside them, once, the default (accelerated) renderer, which under Xvfb has no GPU behind it.
 export COILTREK_SOFTWARE_RENDERER=0
 measure default
-accelerated="idle ${idle_all[3]} %, game ${game_all[3]} %, resident ${rss_all[3]} MB"
+accelerated="idle ${idle_all[3]} %, game ${game_all[3]} %, end panel ${end_all[3]} %, resident ${rss_all[3]} MB"
 export COILTREK_SOFTWARE_RENDERER=1
 
 # The windowed frame benchmark, on the same display: the game screen's frame against a bare SDL
 # program drawing the same sprites.
 if [ -x "$frame_bench" ]; then
-  ratio=$("$frame_bench" 2>&1 | sed -n 's/.*window frame ratio: *\([0-9.]*\).*/\1/p' | tail -n1)
+  "$frame_bench" >"$work/frame_bench.out" 2>&1
+  ratio=$(sed -n 's/.*window frame ratio: *\([0-9.]*\).*/\1/p' "$work/frame_bench.out" | tail -n1)
   [ -n "$ratio" ] || fail "$frame_bench printed no 'window frame ratio:' line"
-  ratio="$ratio× its bare SDL anchor (goal 1.3×)"
+  end_ratio=$(sed -n 's/.*end panel ratio: *\([0-9.]*\).*/\1/p' "$work/frame_bench.out" | tail -n1)
+  [ -n "$end_ratio" ] || fail "$frame_bench printed no 'end panel ratio:' line"
+  ratio="game $ratio×, end panel $end_ratio× its bare SDL anchor (goal 1.3× each)"
 else
   ratio="not built ($frame_bench)"
 fi
@@ -276,5 +339,7 @@ echo "summary (software renderer, 1136 × 640 window under Xvfb, three runs):"
 echo "  idle at the menu: ${idle_all[*]:0:3} % of one core (goal 1 %)"
 echo "  idle under the day's activity: ${covered_all[*]} % of one core (goal 1 %)"
 echo "  during a game:    ${game_all[*]:0:3} % of one core (goal 15 %), resident ${rss_all[*]:0:3} MB"
+echo "  end panel:        ${end_all[*]:0:3} % of one core (goal: no more than the game's, run by run)"
+echo "  3840 × 2160 and back, resident MB before→after (goal: within 20 %): menu ${menu_rss_all[*]:0:3}; end panel ${end_rss_all[*]:0:3}"
 echo "  default renderer: $accelerated"
 echo "  windowed frame:   $ratio"

@@ -10,9 +10,11 @@
 //   frame before), over the same scene as the anchor's;
 // - hud_still: the same frame drawn again, nothing changed;
 // - no_hud: the same frame with the heads-up display hidden; hud_still minus no_hud is what an
-//   unchanged display costs.
-// Prints "window frame ratio: <live / anchor>". Needs a display (DISPLAY, e.g. an Xvfb); without
-// one it says so and exits with status 2.
+//   unchanged display costs;
+// - end_panel: the end panel over the same scene, as the game screen shows it when the game ends
+//   (after its pop-in), nothing else changing.
+// Prints "window frame ratio: <live / anchor>" and "end panel ratio: <end_panel / anchor>". Needs a
+// display (DISPLAY, e.g. an Xvfb); without one it says so and exits with status 2.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screens/game/GameEndView.h"
 #include "screens/game/GameViewController.h"
 #include "services/net/OVHTTPClient.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -167,6 +170,40 @@ void gameScreen(benchmark::State& state, Mode mode) {
     }
 }
 
+std::shared_ptr<GameEndView> findEndPanel(const ViewPtr& view) {
+    if (!view) return nullptr;
+    if (auto panel = std::dynamic_pointer_cast<GameEndView>(view)) return panel;
+    for (const auto& sub : view->subviews())
+        if (auto panel = findEndPanel(sub)) return panel;
+    return nullptr;
+}
+
+// The end panel over the scene: shown by the game screen as the scene announces the end, its
+// pop-in over, then drawn again and again with nothing changing (the world behind it stands
+// still here, as the scene does in the other cases). Taken down again afterwards, so the other
+// cases of the next round see the game as before.
+void endPanel(benchmark::State& state) {
+    WindowedGame* game = windowedGame(state);
+    if (!game) return;
+    const auto& scene = game->game->gameScene();
+    scene->showGameEndWithLength(scene->mySnake()->length(), scene->mySnake()->kill());
+    auto panel = findEndPanel(game->game->view());
+    if (!panel) {
+        state.SkipWithError("the game screen showed no end panel");
+        return;
+    }
+    game->clock->advance(1.0);  // past the pop-in
+    game->host.draw();          // uploads textures, rasterises texts and keeps pictures
+    const uint64_t before = game->host.drawCount();
+    for (auto _ : state) game->host.draw();
+    state.counters["frames"] = double(game->host.drawCount() - before);
+    if (const char* dir = std::getenv("COILTREK_SCREENSHOT_DIR")) {
+        game->host.requestScreenshot(std::string(dir) + "/window-frame-end-panel.png");
+        game->host.draw();
+    }
+    panel->removeFromSuperview();
+}
+
 // The anchor: its own window and software renderer, the same pictures drawn plainly, presented.
 void bareWindow(benchmark::State& state) {
     WindowedGame* game = windowedGame(state);
@@ -217,7 +254,8 @@ int main(int argc, char** argv) {
                      {{"bare_sdl_window", bareWindow},
                       {"game_screen_live", [](benchmark::State& s) { gameScreen(s, Mode::Live); }},
                       {"game_screen_hud_still", [](benchmark::State& s) { gameScreen(s, Mode::HudStill); }},
-                      {"game_screen_no_hud", [](benchmark::State& s) { gameScreen(s, Mode::NoHud); }}},
+                      {"game_screen_no_hud", [](benchmark::State& s) { gameScreen(s, Mode::NoHud); }},
+                      {"end_panel", endPanel}},
                      5,
                      "",
                      true,
@@ -235,5 +273,7 @@ int main(int argc, char** argv) {
                 anchor, live, still, noHud);
     if (still > 0 && noHud > 0) std::printf("unchanged heads-up display costs %.2f ms a frame\n", still - noHud);
     std::printf("window frame ratio: %.2f\n", live / anchor);
+    const double end = sidebyside::medianOf(std::string(group) + "/end_panel");
+    if (end > 0) std::printf("end panel ratio: %.2f (%.2f ms a frame)\n", end / anchor, end);
     return status;
 }

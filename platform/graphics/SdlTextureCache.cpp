@@ -54,15 +54,19 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image) {
     return texture;
 }
 
-SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int height, bool turned) {
+SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int height, bool turned, Tint tint,
+                                         bool* tinted) {
+    if (tinted) *tinted = false;
     if (!m_software || !holdsPixels(image) || width <= 0 || height <= 0 ||
-        (width == image->width && height == image->height) || size_t(width) * height * 4 > kScaledBytes / 4)
+        (width == image->width && height == image->height && tint.none()) ||
+        size_t(width) * height * 4 > kScaledBytes / 4)
         return textureFor(image);
-    const ScaledKey key{image.get(), width, height, turned};
+    const ScaledKey key{image.get(), width, height, turned, uint32_t(tint.r) << 16 | uint32_t(tint.g) << 8 | tint.b};
     auto it = m_scaled.find(key);
     if (it != m_scaled.end()) {
         if (!it->second.image.expired() && it->second.image.lock() == image) {
             it->second.lastUse = ++m_uses;
+            if (tinted) *tinted = !tint.none();
             return it->second.texture;
         }
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -73,17 +77,18 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int h
         m_uploadsSincePurge = 0;
         purgeUnused();
     }
-    SDL_Texture* texture = makeScaled(*image, width, height, turned);
+    SDL_Texture* texture = makeScaled(*image, width, height, turned, tint);
     if (!texture) return textureFor(image);
     const size_t bytes = size_t(width) * height * 4;
     while (!m_scaled.empty() && (m_scaledBytes + bytes > kScaledBytes || m_scaled.size() >= kScaledCount))
         dropOldestScaled();
     m_scaled[key] = Scaled{image, texture, ++m_uses, bytes};
     m_scaledBytes += bytes;
+    if (tinted) *tinted = !tint.none();
     return texture;
 }
 
-SDL_Texture* SdlTextureCache::makeScaled(const Image& image, int width, int height, bool turned) {
+SDL_Texture* SdlTextureCache::makeScaled(const Image& image, int width, int height, bool turned, Tint tint) {
     // The same smooth scaling, in the same pixel format, as the software renderer's scaled copy;
     // before turning a picture it converts the scaled one to ARGB8888.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
@@ -91,6 +96,15 @@ SDL_Texture* SdlTextureCache::makeScaled(const Image& image, int width, int heig
     SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Texture* texture = nullptr;
     if (source && scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) == 0) {
+        if (!tint.none()) {
+            // As a colour-modulated copy multiplies (channel × tint / 255).
+            const uint8_t mul[3] = {tint.r, tint.g, tint.b};
+            for (int y = 0; y < height; ++y) {
+                uint8_t* row = static_cast<uint8_t*>(scaled->pixels) + size_t(y) * scaled->pitch;
+                for (int x = 0; x < width; ++x)
+                    for (int k = 0; k < 3; ++k) row[x * 4 + k] = uint8_t(row[x * 4 + k] * mul[k] / 255);
+            }
+        }
         const Uint32 format = turned ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
         if (turned) {
             SDL_Surface* converted = SDL_ConvertSurfaceFormat(scaled, format, 0);
@@ -115,6 +129,13 @@ void SdlTextureCache::dropOldestScaled() {
     if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
     m_scaledBytes -= oldest->second.bytes;
     m_scaled.erase(oldest);
+}
+
+void SdlTextureCache::dropScaled() {
+    for (auto& [key, scaled] : m_scaled)
+        if (scaled.texture) SDL_DestroyTexture(scaled.texture);
+    m_scaled.clear();
+    m_scaledBytes = 0;
 }
 
 void SdlTextureCache::purgeUnused() {

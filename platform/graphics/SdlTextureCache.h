@@ -14,12 +14,21 @@ struct SDL_Texture;
 
 namespace platform::graphics {
 
+// A colour multiplied into a picture's pixels once, where the software renderer would multiply
+// every pixel of the picture again at each copy.
+struct TextureTint {
+    uint8_t r = 255, g = 255, b = 255;
+    bool none() const { return r == 255 && g == 255 && b == 255; }
+};
+
 class SdlTextureCache {
 public:
     explicit SdlTextureCache(SDL_Renderer* renderer);
     ~SdlTextureCache();
     SdlTextureCache(const SdlTextureCache&) = delete;
     SdlTextureCache& operator=(const SdlTextureCache&) = delete;
+
+    using Tint = TextureTint;
 
     // The texture of `image` (uploaded on first use); nullptr for an empty image or on failure.
     SDL_Texture* textureFor(const ImagePtr& image);
@@ -28,11 +37,17 @@ public:
     // is copied pixel for pixel. (The software renderer scales a copy anew each time, through a
     // temporary picture of the shown size.) For a turned copy (SDL_RenderCopyEx) it is made in the
     // pixel layout that renderer turns pictures in, so that it is turned as it is. Kept while the
-    // image lives, as long as the size was among the latest shown. With any other renderer, or
-    // when the size is the image's own: textureFor(image).
-    SDL_Texture* textureFor(const ImagePtr& image, int width, int height, bool turned = false);
+    // image lives, as long as the size was among the latest shown. With a tint, its colour is
+    // multiplied in too (at the image's own size as well), so the copy needs no colour change.
+    // With any other renderer, or when the size is the image's own and there is no tint:
+    // textureFor(image).
+    // `tinted`, when given, tells whether the tint is in the texture.
+    SDL_Texture* textureFor(const ImagePtr& image, int width, int height, bool turned = false, Tint tint = {},
+                            bool* tinted = nullptr);
     // Destroys the textures whose images are gone.
     void purgeUnused();
+    // Destroys every scaled texture (made for a scale no longer shown).
+    void dropScaled();
     size_t size() const { return m_entries.size(); }
     // How many scaled textures are kept.
     size_t scaledCount() const { return m_scaled.size(); }
@@ -48,8 +63,8 @@ private:
         uint64_t lastUse = 0;
         size_t bytes = 0;
     };
-    using ScaledKey = std::tuple<const Image*, int, int, bool>;
-    SDL_Texture* makeScaled(const Image& image, int width, int height, bool turned);
+    using ScaledKey = std::tuple<const Image*, int, int, bool, uint32_t>;
+    SDL_Texture* makeScaled(const Image& image, int width, int height, bool turned, Tint tint);
     void dropOldestScaled();
 
     SDL_Renderer* m_renderer;

@@ -35,6 +35,13 @@ double textScale(const AffineTransform& t) {
     return std::clamp(std::round(density * 8.0) / 8.0, 0.25, 8.0);
 }
 
+// The colour to multiply into a picture once: in a darkened scene (which stays so while a panel
+// is up) every picture's colour; otherwise none, and a tinted picture is tinted as it is copied.
+SdlTextureCache::Tint bakedTint(SDL_Color color, double shade) {
+    if (shade >= 1) return {};
+    return SdlTextureCache::Tint{color.r, color.g, color.b};
+}
+
 }  // namespace
 
 struct SpriteRenderer::Frame {
@@ -60,6 +67,7 @@ struct SpriteRenderer::Frame {
     struct Scaled {
         std::weak_ptr<const Image> image;
         int width = 0, height = 0;
+        SDL_Color color{255, 255, 255, 255};  // multiplied in
         SDL_Texture* texture = nullptr;
         uint64_t lastUsed = 0;
     };
@@ -89,7 +97,11 @@ Point SpriteRenderer::pixelForScenePoint(Point p) const {
     return {m_lastOriginX + p.x * m_lastScale, m_lastOriginY - p.y * m_lastScale};
 }
 
-void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
+size_t SpriteRenderer::scaledCount() const {
+    return m_frame->scaled.size() + m_textures.scaledCount();
+}
+
+void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shade) {
     m_stats = {};
     if (!m_renderer) return;
     int outW = 0, outH = 0;
@@ -104,6 +116,13 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
     const double sh = size.height > 0 ? size.height : vp.height;
     const double k = std::max(vp.width / sw, vp.height / sh);
     const Point anchor = scene.anchorPoint();
+    if (k != m_lastScale) {
+        // Shown at another size (the window was resized): what was scaled for the old one goes.
+        for (auto& copy : m_frame->scaled)
+            if (copy.texture) SDL_DestroyTexture(copy.texture);
+        m_frame->scaled.clear();
+        m_textures.dropScaled();
+    }
     m_lastScale = k;
     m_lastOriginX = vp.x + vp.width / 2.0 + (anchor.x * sw - sw / 2) * k;
     m_lastOriginY = vp.y + vp.height / 2.0 - (anchor.y * sh - sh / 2) * k;
@@ -245,7 +264,8 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
         }
         item.z = z;
         item.order = f.order++;
-        item.color = SDL_Color{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a * alpha)};
+        item.color = SDL_Color{channel(tint.r * shade), channel(tint.g * shade), channel(tint.b * shade),
+                               channel(tint.a * alpha)};
         if (!filled) {
             item.texture = m_textures.textureFor(image);
             if (!item.texture) continue;
@@ -273,7 +293,8 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
     if ((whole && callerClips) || !opaqueItemsCover(visible)) {
         m_stats.backgroundFilled = true;
         const Color bg = scene.backgroundColor();
-        SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
+        SDL_SetRenderDrawColor(m_renderer, channel(bg.r * shade), channel(bg.g * shade), channel(bg.b * shade),
+                               channel(bg.a));
         if (whole) {
             SDL_RenderClear(m_renderer);
         } else {
@@ -302,29 +323,39 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
                 const int w = static_cast<int>(std::round(dst.x + dst.w) - x0);
                 const int h = static_cast<int>(std::round(dst.y + dst.h) - y0);
                 const ImagePtr& image = f.images[first.image];
+                SDL_Color color = first.color;
                 if (first.opaque) {
                     // Opaque pictures cover whole pixels, as the background test above counts them.
                     at = SDL_FRect{x0, y0, float(w), float(h)};
-                    if (w * h >= kPrescaleArea && (w != image->width || h != image->height)) {
-                        if (SDL_Texture* copy = scaledCopy(image, texture, w, h)) texture = copy;
+                    // Scaled or darkened once, then copied pixel for pixel (a darkened copy would
+                    // otherwise multiply every pixel of the background again each frame).
+                    const bool tinted = color.r != 255 || color.g != 255 || color.b != 255;
+                    if (w * h >= kPrescaleArea && (w != image->width || h != image->height || tinted)) {
+                        if (SDL_Texture* copy = scaledCopy(image, texture, w, h, color)) {
+                            texture = copy;
+                            color = SDL_Color{255, 255, 255, 255};
+                        }
                     }
                 }
                 if (texture == first.texture) {
                     // The software renderer draws a copy at its rectangle's whole pixels (each
                     // number cut to an integer); a picture shown at another size is scaled to it
-                    // once and then copied pixel for pixel.
+                    // once and then copied pixel for pixel. In a darkened scene the colour is
+                    // multiplied in then too.
                     const int shownW = static_cast<int>(at.w), shownH = static_cast<int>(at.h);
-                    if (shownW != image->width || shownH != image->height) {
-                        SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH);
+                    const SdlTextureCache::Tint tint = bakedTint(color, shade);
+                    if (shownW != image->width || shownH != image->height || !tint.none()) {
+                        SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH, false, tint);
                         if (scaled && scaled != texture) {
                             texture = scaled;
                             at.w = float(shownW), at.h = float(shownH);
+                            if (!tint.none()) color.r = color.g = color.b = 255;
                         }
                     }
                 }
                 SDL_SetTextureBlendMode(texture, first.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_SetTextureColorMod(texture, first.color.r, first.color.g, first.color.b);
-                SDL_SetTextureAlphaMod(texture, first.color.a);
+                SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+                SDL_SetTextureAlphaMod(texture, color.a);
                 SDL_RenderCopyF(m_renderer, texture, nullptr, &at);
             } else {
                 SDL_SetRenderDrawColor(m_renderer, first.color.r, first.color.g, first.color.b, first.color.a);
@@ -344,15 +375,18 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp) {
             const SDL_FPoint centre{box.w / 2, box.h / 2};
             const ImagePtr& image = f.images[first.image];
             const int shownW = static_cast<int>(box.w), shownH = static_cast<int>(box.h);
-            if (shownW != image->width || shownH != image->height) {
-                SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH, true);
+            SDL_Color color = first.color;
+            const SdlTextureCache::Tint tint = bakedTint(color, shade);
+            if (shownW != image->width || shownH != image->height || !tint.none()) {
+                SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH, true, tint);
                 if (scaled && scaled != texture) {
                     texture = scaled;
                     box.w = float(shownW), box.h = float(shownH);
+                    if (!tint.none()) color.r = color.g = color.b = 255;
                 }
             }
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureColorMod(texture, first.color.r, first.color.g, first.color.b);
+            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(texture, first.color.a);
             SDL_RenderCopyExF(m_renderer, texture, nullptr, &box, first.angle, &centre, first.flip);
             ++m_stats.drawn;
@@ -444,16 +478,18 @@ bool SpriteRenderer::isOpaque(const ImagePtr& image) {
     return opaque;
 }
 
-SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height) {
+SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height,
+                                        SDL_Color color) {
     Frame& f = *m_frame;
     for (auto& s : f.scaled) {
-        if (s.width == width && s.height == height && s.image.lock() == image) {
+        if (s.width == width && s.height == height && s.color.r == color.r && s.color.g == color.g &&
+            s.color.b == color.b && s.image.lock() == image) {
             s.lastUsed = f.frameNumber;
             return s.texture;
         }
     }
-    // A few sizes are kept: tiles of one zoom step differ by a pixel at most, and the step
-    // before may still be on screen.
+    // A few sizes are kept: tiles of one zoom step differ by a pixel at most, the step before
+    // may still be on screen, and the tiles may show darkened too.
     if (f.scaled.size() >= 8) {
         auto oldest = std::min_element(f.scaled.begin(), f.scaled.end(),
                                        [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
@@ -473,11 +509,12 @@ SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* sour
     if (!copy) return nullptr;
     SDL_SetRenderTarget(m_renderer, copy);
     SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(source, 255);
     SDL_RenderCopy(m_renderer, source, nullptr, nullptr);
     SDL_SetRenderTarget(m_renderer, previous);
-    f.scaled.push_back(Frame::Scaled{image, width, height, copy, f.frameNumber});
+    f.scaled.push_back(
+        Frame::Scaled{image, width, height, SDL_Color{color.r, color.g, color.b, 255}, copy, f.frameNumber});
     return copy;
 }
 

@@ -16,6 +16,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Color;
 
 namespace platform::graphics {
 
@@ -30,8 +31,11 @@ public:
     struct Viewport {
         int x, y, width, height;
     };
-    // Fills the viewport with the scene's background colour and draws the tree over it.
-    void render(const sprite::Scene& scene, Viewport viewport = Viewport{0, 0, 0, 0});
+    // Fills the viewport with the scene's background colour and draws the tree over it, every
+    // colour multiplied by `shade` (below 1: darker, as a translucent black over the scene would
+    // leave it, without blending one). Pictures scaled for one output size are let go when the
+    // scene is shown at another.
+    void render(const sprite::Scene& scene, Viewport viewport = Viewport{0, 0, 0, 0}, double shade = 1);
 
     struct Stats {
         int drawn = 0;   // quads sent to SDL
@@ -40,6 +44,8 @@ public:
         bool backgroundFilled = false;  // false when opaque pictures covered the whole output
     };
     const Stats& lastStats() const { return m_stats; }
+    // How many scaled pictures are kept (scaled once, then copied as they are).
+    size_t scaledCount() const;
 
     // Where a point of the last drawn scene lands in output pixels (y downward).
     Point pixelForScenePoint(Point scenePoint) const;
@@ -53,7 +59,7 @@ private:
     bool isOpaque(const ImagePtr& image);
     // Whether the opaque upright pictures and rectangles of the frame being drawn cover `area`.
     bool opaqueItemsCover(const SDL_Rect& area) const;
-    SDL_Texture* scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height);
+    SDL_Texture* scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height, SDL_Color color);
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;
     std::unique_ptr<Frame> m_frame;  // buffers reused from frame to frame

@@ -20,7 +20,7 @@ void SpriteRendererView::drawContent(ui::ViewPainter& painter) {
     const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
     const int x1 = static_cast<int>(std::lround(r.x + r.w)), y1 = static_cast<int>(std::lround(r.y + r.h));
     if (x1 <= x0 || y1 <= y0) return;
-    m_renderer->render(*m_scene, SpriteRenderer::Viewport{x0, y0, x1 - x0, y1 - y0});
+    m_renderer->render(*m_scene, SpriteRenderer::Viewport{x0, y0, x1 - x0, y1 - y0}, sdl->shade());
 }
 
 }  // namespace platform::graphics

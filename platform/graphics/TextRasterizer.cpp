@@ -16,6 +16,8 @@ namespace platform::graphics {
 namespace {
 
 constexpr size_t kCacheLimit = 512;
+// And at most this many bytes of pixels: texts drawn for a very large window are large.
+constexpr size_t kCacheBytes = size_t(32) << 20;
 
 uint32_t packColor(Color c) {
     auto ch = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
@@ -420,7 +422,10 @@ ImagePtr TextRasterizer::render(const std::string& utf8, const TextStyle& style)
     ImagePtr image = rasterise(text, style, maxLines);
     m_lru.emplace_front(key, image);
     m_cache[key] = m_lru.begin();
-    while (m_lru.size() > kCacheLimit) {
+    size_t bytes = 0;
+    for (const auto& [k, kept] : m_lru) bytes += kept ? kept->rgba.size() : 0;
+    while (m_lru.size() > 1 && (m_lru.size() > kCacheLimit || bytes > kCacheBytes)) {
+        bytes -= m_lru.back().second ? m_lru.back().second->rgba.size() : 0;
         m_cache.erase(m_lru.back().first);
         m_lru.pop_back();
     }

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 
 #include "platform/graphics/SdlContext.h"
+#include "platform/graphics/TextRasterizer.h"
 
 namespace platform::graphics {
 
@@ -41,24 +44,6 @@ void roundedContour(float x, float y, float w, float h, float r, std::vector<SDL
         }
 }
 
-void fillPolygon(SDL_Renderer* renderer, const std::vector<SDL_FPoint>& points, SDL_Color color) {
-    if (points.size() < 3) return;
-    SDL_FPoint center{0, 0};
-    for (auto& p : points) center.x += p.x, center.y += p.y;
-    center.x /= points.size();
-    center.y /= points.size();
-    std::vector<SDL_Vertex> vertices;
-    vertices.reserve(points.size() * 3);
-    for (size_t i = 0; i < points.size(); ++i) {
-        const SDL_FPoint& a = points[i];
-        const SDL_FPoint& b = points[(i + 1) % points.size()];
-        vertices.push_back({center, color, {0, 0}});
-        vertices.push_back({a, color, {0, 0}});
-        vertices.push_back({b, color, {0, 0}});
-    }
-    SDL_RenderGeometry(renderer, nullptr, vertices.data(), int(vertices.size()), nullptr, 0);
-}
-
 // Coverage of a pixel centre by a rounded rectangle, softened over one pixel.
 float roundedCoverage(float px, float py, float w, float h, float r) {
     float dx = 0, dy = 0;
@@ -79,13 +64,23 @@ float roundedCoverage(float px, float py, float w, float h, float r) {
 
 // ---------------------------------------------------------------- painter
 
+SDL_Color SdlViewPainter::sdlColor(Color color) const {
+    SDL_Color c = toSdl(color, m_alpha);
+    if (m_shade < 1) {
+        c.r = Uint8(std::lround(c.r * m_shade));
+        c.g = Uint8(std::lround(c.g * m_shade));
+        c.b = Uint8(std::lround(c.b * m_shade));
+    }
+    return c;
+}
+
 PixelRect SdlViewPainter::toPixels(Rect r) const {
     return PixelRect{float(m_originX + r.origin.x * m_scale), float(m_originY + r.origin.y * m_scale),
                      float(r.size.width * m_scale), float(r.size.height * m_scale)};
 }
 
 void SdlViewPainter::fillRect(Rect rect, Color color) {
-    SDL_Color c = toSdl(color, m_alpha);
+    SDL_Color c = sdlColor(color);
     if (c.a == 0) return;
     PixelRect p = toPixels(rect);
     // An opaque fill needs no blending, which the software renderer does pixel by pixel.
@@ -100,17 +95,43 @@ void SdlViewPainter::fillRoundedRect(Rect rect, double radius, Color color) {
         fillRect(rect, color);
         return;
     }
-    SDL_Color c = toSdl(color, m_alpha);
+    SDL_Color c = sdlColor(color);
     if (c.a == 0) return;
     PixelRect p = toPixels(rect);
-    std::vector<SDL_FPoint> points;
-    roundedContour(p.x, p.y, p.w, p.h, float(radius * m_scale), points);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    fillPolygon(m_renderer, points, c);
+    // On whole pixels, as rows of rectangles: the middle as three, each corner as one a row
+    // (the pixels whose centres lie within its arc). A renderer fills rectangles fast, an
+    // opaque one without blending, where the software renderer draws a blended triangle through
+    // a picture of its own. Nothing is painted twice, so a translucent colour blends once.
+    const int x0 = int(std::lround(p.x)), y0 = int(std::lround(p.y));
+    const int x1 = int(std::lround(p.x + p.w)), y1 = int(std::lround(p.y + p.h));
+    if (x1 <= x0 || y1 <= y0) return;
+    const int r = std::min({int(std::lround(radius * m_scale)), (x1 - x0) / 2, (y1 - y0) / 2});
+    std::vector<SDL_Rect> rows;
+    rows.reserve(size_t(3 + 4 * r));
+    auto add = [&rows](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) rows.push_back({x, y, w, h});
+    };
+    add(x0 + r, y0, x1 - x0 - 2 * r, r);
+    add(x0, y0 + r, x1 - x0, y1 - y0 - 2 * r);
+    add(x0 + r, y1 - r, x1 - x0 - 2 * r, r);
+    for (int i = 0; i < r; ++i) {
+        // Row i of the top corners (counted down from the top), mirrored for the bottom ones.
+        const double dy = r - (i + 0.5);
+        const double dx = std::sqrt(std::max(0.0, double(r) * r - dy * dy));
+        const int inset = std::clamp(int(std::ceil(r - dx - 0.5)), 0, r);
+        const int w = r - inset;
+        add(x0 + inset, y0 + i, w, 1);
+        add(x1 - r, y0 + i, w, 1);
+        add(x0 + inset, y1 - 1 - i, w, 1);
+        add(x1 - r, y1 - 1 - i, w, 1);
+    }
+    SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(m_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderFillRects(m_renderer, rows.data(), int(rows.size()));
 }
 
 void SdlViewPainter::strokeRoundedRect(Rect rect, double radius, double width, Color color) {
-    SDL_Color c = toSdl(color, m_alpha);
+    SDL_Color c = sdlColor(color);
     if (c.a == 0 || width <= 0) return;
     PixelRect p = toPixels(rect);
     float w = std::max(1.0f, float(width * m_scale));
@@ -135,7 +156,7 @@ void SdlViewPainter::strokeRoundedRect(Rect rect, double radius, double width, C
 }
 
 void SdlViewPainter::drawLine(Point a, Point b, double width, Color color) {
-    SDL_Color c = toSdl(color, m_alpha);
+    SDL_Color c = sdlColor(color);
     if (c.a == 0) return;
     float ax = float(m_originX + a.x * m_scale), ay = float(m_originY + a.y * m_scale);
     float bx = float(m_originX + b.x * m_scale), by = float(m_originY + b.y * m_scale);
@@ -189,9 +210,17 @@ void SdlViewPainter::drawImage(const ImagePtr& image, Rect destination, const ui
     // The software renderer draws a copy at its rectangle's whole pixels (each number cut to an
     // integer); a picture shown at another size is scaled to it once and then copied as it is.
     const int shownW = int(where.w), shownH = int(where.h);
-    SDL_Texture* texture = m_textures->textureFor(source, shownW, shownH);
+    SDL_Color tint = toSdl(
+        Color{float(options.tint.r * m_shade), float(options.tint.g * m_shade), float(options.tint.b * m_shade), 1},
+        1.0);
+    // Beneath a translucent black (which stays while a popup is up) the darker colour is
+    // multiplied into a copy of the picture once.
+    const SdlTextureCache::Tint baked =
+        m_shade < 1 ? SdlTextureCache::Tint{tint.r, tint.g, tint.b} : SdlTextureCache::Tint{};
+    bool tinted = false;
+    SDL_Texture* texture = m_textures->textureFor(source, shownW, shownH, false, baked, &tinted);
     if (texture) {
-        SDL_Color tint = toSdl(options.tint, 1.0);
+        if (tinted) tint.r = tint.g = tint.b = 255;
         SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(texture, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
         SDL_FRect r{where.x, where.y, where.w, where.h};
@@ -293,6 +322,7 @@ SDL_Texture* ViewRenderer::layerTexture(int w, int h) {
     auto key = std::make_pair(w, h);
     auto& list = m_layerPool[key];
     size_t& used = m_layerUse[key];
+    m_layerLastUse[key] = m_frame;
     if (used < list.size()) return list[used++];
     SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!t) return nullptr;
@@ -313,14 +343,64 @@ void ViewRenderer::applyClip(const Context& ctx) {
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 
+ViewRenderer::Kept ViewRenderer::kept() const {
+    Kept k;
+    k.pictures = m_cached.size();
+    for (const auto& [view, c] : m_cached) k.bytes += c->pixels.capacity() + 2 * size_t(c->w) * c->h * 4;
+    for (const auto& [size, list] : m_layerPool) {
+        k.layers += list.size();
+        k.bytes += list.size() * size_t(size.first) * size.second * 4;
+    }
+    k.rounded = m_rounded.size();
+    k.scaledTextures = m_textures.scaledCount();
+    return k;
+}
+
+void ViewRenderer::releaseScaledPictures() {
+    m_cached.clear();
+    for (auto& [size, list] : m_layerPool)
+        for (SDL_Texture* t : list) SDL_DestroyTexture(t);
+    m_layerPool.clear();
+    m_layerUse.clear();
+    m_layerLastUse.clear();
+    m_rounded.clear();
+    m_textures.dropScaled();
+    // Texts are rasterised for the pixels they are shown at: those of the old scale are of no
+    // more use, and their textures go with them.
+    TextRasterizer::shared().clearCache();
+    m_textures.purgeUnused();
+}
+
 void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offsetPx) {
     ++m_frame;
     m_scale = scale > 0 ? scale : 1;
     m_painter.m_scale = m_scale;
+    if (m_caching && m_lastScale > 0 && m_scale != m_lastScale) {
+        // Everything kept was drawn for the old scale (a window made larger or smaller). The
+        // memory freed is given back to the system once the frames of the new size are under
+        // way (the window's old pixels go at the next present).
+        releaseScaledPictures();
+        m_trimAtFrame = m_frame + 2;
+    }
+    m_lastScale = m_scale;
+    if (m_trimAtFrame != 0 && m_frame >= m_trimAtFrame) {
+        m_trimAtFrame = 0;
+        malloc_trim(0);
+    }
     m_layerUse.clear();
-    // Pictures of subtrees gone or not drawn for a while are dropped.
+    // Pictures of subtrees gone or not drawn for a while are dropped, and so are layers of a
+    // size not used for a while.
     for (auto it = m_cached.begin(); it != m_cached.end();)
         it = it->second->view.expired() || m_frame - it->second->lastUse > 120 ? m_cached.erase(it) : std::next(it);
+    for (auto it = m_layerLastUse.begin(); it != m_layerLastUse.end();) {
+        if (m_frame - it->second <= 120) {
+            ++it;
+            continue;
+        }
+        for (SDL_Texture* t : m_layerPool[it->first]) SDL_DestroyTexture(t);
+        m_layerPool.erase(it->first);
+        it = m_layerLastUse.erase(it);
+    }
     root.layoutIfNeeded();
     SDL_SetRenderTarget(m_renderer, nullptr);
     SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -338,6 +418,10 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
     // background) makes the clear and everything drawn before it invisible.
     m_cover = nullptr;
     m_beforeCover = false;
+    m_dimmers.clear();
+    m_nextDimmer = 0;
+    m_shade = 1;
+    m_skipDimmerFill = nullptr;
     if (clear) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(m_renderer, &w, &h);
@@ -349,11 +433,19 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
         }
         m_cover = findCover(root, offsetPx.x - f.origin.x * m_scale, offsetPx.y - f.origin.y * m_scale, canvas);
         m_beforeCover = m_cover != nullptr;
+        // A translucent black over the whole canvas is drawn as darker colours beneath it: the
+        // same picture without blending a window's worth of pixels.
+        bool pastCover = m_cover == nullptr;
+        findDimmers(root, offsetPx.x - f.origin.x * m_scale, offsetPx.y - f.origin.y * m_scale, canvas, pastCover,
+                    m_dimmers);
     }
+    for (const auto& [view, leaves] : m_dimmers) m_shade *= leaves;
+    m_painter.m_shade = m_shade;
     if (clear) {
         Color bg = root.backgroundColor();
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(m_renderer, Uint8(bg.r * 255), Uint8(bg.g * 255), Uint8(bg.b * 255), 255);
+        SDL_SetRenderDrawColor(m_renderer, Uint8(bg.r * 255 * m_shade), Uint8(bg.g * 255 * m_shade),
+                               Uint8(bg.b * 255 * m_shade), 255);
         if (!m_cover) SDL_RenderClear(m_renderer);
         if (inset) {
             // The bars around the canvas are black.
@@ -374,6 +466,35 @@ void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offset
     ctx.originY = offsetPx.y - f.origin.y * m_scale;
     drawView(root, ctx);
     SDL_RenderSetClipRect(m_renderer, nullptr);
+    m_shade = 1;
+    m_painter.m_shade = 1;
+}
+
+void ViewRenderer::findDimmers(const ui::View& view, double originX, double originY, const SDL_Rect& canvas,
+                               bool& pastCover, std::vector<std::pair<const ui::View*, double>>& out) const {
+    // The same path as the cover's: every view on it holds the canvas whole, unfaded and
+    // unscaled, so nothing on it is drawn into a layer of its own.
+    if (view.isHidden() || view.presentationAlpha() < 0.999 || std::fabs(view.presentationScale() - 1) > 1e-6) return;
+    if (&view == m_cover) pastCover = true;
+    // A subtree drawn from a kept picture has its blacks in the picture.
+    if (view.cachesDrawing()) return;
+    const Rect f = view.presentationFrame();
+    const double x0 = originX + f.origin.x * m_scale, y0 = originY + f.origin.y * m_scale;
+    const double x1 = x0 + f.size.width * m_scale, y1 = y0 + f.size.height * m_scale;
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return;
+    if (x0 > canvas.x || y0 > canvas.y || x1 < canvas.x + canvas.w || y1 < canvas.y + canvas.h) return;
+    const Color bg = view.backgroundColor();
+    if (pastCover && &view != m_cover && bg.r == 0 && bg.g == 0 && bg.b == 0 && bg.a > 0 && bg.a < 1 &&
+        view.cornerRadius() <= 0) {
+        // Its fill, blended over the canvas, would leave (1 − alpha) of every colour beneath
+        // (the same rounding of alpha as the fill's own).
+        out.emplace_back(&view, 1.0 - std::lround(bg.a * 255) / 255.0);
+    }
+    if (view.clipsToBounds() && view.cornerRadius() > 0) return;
+    const Point bo = view.presentationBoundsOrigin();
+    for (const auto& sub : view.subviews())
+        findDimmers(*sub, x0 - bo.x * m_scale, y0 - bo.y * m_scale, canvas, pastCover, out);
 }
 
 const ui::View* ViewRenderer::findCover(const ui::View& view, double originX, double originY,
@@ -406,6 +527,15 @@ void ViewRenderer::drawView(ui::View& view, const Context& ctx) {
             m_beforeCover = false;
         else if (!m_cover->isDescendantOf(&view))
             return;  // wholly beneath the cover
+    }
+    if (m_nextDimmer < m_dimmers.size() && m_dimmers[m_nextDimmer].first == &view) {
+        // From here on the colours are drawn as they are (up to the blacks still to come), and
+        // this view's own fill is what they replace.
+        ++m_nextDimmer;
+        m_shade = 1;
+        for (size_t i = m_nextDimmer; i < m_dimmers.size(); ++i) m_shade *= m_dimmers[i].second;
+        m_painter.m_shade = m_shade;
+        m_skipDimmerFill = &view;
     }
     double alpha = ctx.alpha * view.presentationAlpha();
     if (alpha <= 0.001) return;
@@ -441,7 +571,13 @@ void ViewRenderer::drawView(ui::View& view, const Context& ctx) {
     SDL_RenderClear(m_renderer);
     Context inner;
     inner.alpha = 1;
+    // The layer holds the colours as they are; it is darkened as a whole where it is shown.
+    const double shade = m_shade;
+    m_shade = 1;
+    m_painter.m_shade = 1;
     drawViewBody(view, inner, 0, 0, pw, ph);
+    m_shade = shade;
+    m_painter.m_shade = shade;
     if (view.clipsToBounds() && view.cornerRadius() > 0) {
         // Cut the corners out of the layer: everything outside the rounded outline is cleared.
         float r = float(std::min({view.cornerRadius() * m_scale, pw / 2, ph / 2}));
@@ -469,6 +605,8 @@ void ViewRenderer::drawView(ui::View& view, const Context& ctx) {
     SDL_SetRenderTarget(m_renderer, previous);
     applyClip(ctx);
     SDL_SetTextureAlphaMod(texture, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    const Uint8 shadeByte = Uint8(std::lround(m_shade * 255));
+    SDL_SetTextureColorMod(texture, shadeByte, shadeByte, shadeByte);
     float cx = float(px + pw / 2), cy = float(py + ph / 2);
     SDL_FRect dst{cx - float(lw * scale / 2), cy - float(lh * scale / 2), float(lw * scale), float(lh * scale)};
     SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
@@ -517,6 +655,7 @@ bool ViewRenderer::drawCached(ui::View& view, const Context& ctx) {
     const double fracX = ctx.originX - baseX, fracY = ctx.originY - baseY;
     m_key.clear();
     appendBytes(m_key, m_scale);
+    appendBytes(m_key, m_shade);
     appendBytes(m_key, fracX);
     appendBytes(m_key, fracY);
     float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -586,6 +725,13 @@ bool ViewRenderer::drawCached(ui::View& view, const Context& ctx) {
             if (a == 0 || a == 255) continue;
             for (int k = 0; k < 3; ++k) px[i + k] = uint8_t(std::min(255u, (px[i + k] * 255u + a / 2) / a));
         }
+        // Beneath a translucent black the picture is kept darker (it is shown as often as it is
+        // drawn anew when the black comes or goes).
+        if (m_shade < 1) {
+            const unsigned shade = unsigned(std::lround(m_shade * 255));
+            for (size_t i = 0; i + 3 < px.size(); i += 4)
+                for (int k = 0; k < 3; ++k) px[i + k] = uint8_t(px[i + k] * shade / 255);
+        }
         if (c.format != SDL_PIXELFORMAT_RGBA32)
             SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4, c.format, px.data(), w * 4);
         SDL_UpdateTexture(c.texture, nullptr, px.data(), w * 4);
@@ -611,7 +757,7 @@ void ViewRenderer::drawViewBody(ui::View& view, const Context& ctx, double px, d
     // An ancestor of the cover paints nothing of its own beneath it.
     const bool covered = m_beforeCover;
     Color bg = view.backgroundColor();
-    if (bg.a > 0 && &view != m_skipBackground && !covered) {
+    if (bg.a > 0 && &view != m_skipBackground && &view != m_skipDimmerFill && !covered) {
         if (view.cornerRadius() > 0)
             m_painter.fillRoundedRect(local, view.cornerRadius(), bg);
         else

@@ -15,6 +15,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Color;
 
 namespace platform::graphics {
 
@@ -40,15 +41,20 @@ public:
     PixelRect toPixels(Rect rect) const;
     // The opacity everything drawn now is multiplied by.
     double opacity() const { return m_alpha; }
+    // What every colour drawn now is multiplied by (1: as it is): a translucent black laid over
+    // the whole canvas later in the frame is drawn as darker colours beneath it instead.
+    double shade() const { return m_shade; }
 
 private:
     friend class ViewRenderer;
+    SDL_Color sdlColor(Color color) const;
     SDL_Renderer* m_renderer = nullptr;
     SdlTextureCache* m_textures = nullptr;
     ViewRenderer* m_owner = nullptr;
     double m_scale = 1;
     double m_originX = 0, m_originY = 0;  // pixel position of the view's local (0, 0)
     double m_alpha = 1;
+    double m_shade = 1;
 };
 
 class ViewRenderer {
@@ -71,6 +77,16 @@ public:
 
     // How many times a cached subtree (View::setCachesDrawing) was drawn anew, since the start.
     uint64_t cachedRedraws() const { return m_cachedRedraws; }
+    // What the renderer keeps for drawing at one scale: kept subtree pictures, layers, rounded
+    // images and scaled textures. All of it is let go when the scale changes.
+    struct Kept {
+        size_t pictures = 0, layers = 0, rounded = 0, scaledTextures = 0;
+        size_t bytes = 0;  // of the pictures and layers
+    };
+    Kept kept() const;
+    // How many views the last frame drew as darker colours for a translucent black over them,
+    // instead of blending it over the canvas.
+    size_t shadedBy() const { return m_dimmers.size(); }
 
 private:
     struct Context {
@@ -85,6 +101,12 @@ private:
     // The last view in drawing order that paints the whole canvas opaquely, on a path of
     // unfaded, unscaled views that hold the canvas whole; nullptr when none.
     const ui::View* findCover(const ui::View& view, double originX, double originY, const SDL_Rect& canvas) const;
+    // The views after the cover, in drawing order, whose background is a translucent black over
+    // the whole canvas on such a path, each with what it leaves of the colours beneath (1 − alpha).
+    void findDimmers(const ui::View& view, double originX, double originY, const SDL_Rect& canvas, bool& pastCover,
+                     std::vector<std::pair<const ui::View*, double>>& out) const;
+    // Lets go of everything drawn for the previous scale.
+    void releaseScaledPictures();
     SDL_Texture* layerTexture(int w, int h);
     // Draws a subtree that caches its drawing from its picture, made anew when its key changed.
     // False when it cannot be cached now (it is then drawn as usual).
@@ -101,6 +123,7 @@ private:
     std::vector<SDL_Texture*> m_targetStack;
     std::map<std::pair<int, int>, std::vector<SDL_Texture*>> m_layerPool;
     std::map<std::pair<int, int>, size_t> m_layerUse;
+    std::map<std::pair<int, int>, uint64_t> m_layerLastUse;  // frame
     struct RoundedKey {
         const Image* image;
         int dstW, dstH, clipX, clipY, clipW, clipH, radius;
@@ -121,6 +144,14 @@ private:
     bool m_caching = true;  // false in a renderer that draws a cached picture
     std::string m_key;      // scratch
     uint64_t m_cachedRedraws = 0;
+    // The translucent blacks of this frame still to come, and what they leave of the colours
+    // drawn now (their product); the current one's own fill is left out.
+    std::vector<std::pair<const ui::View*, double>> m_dimmers;
+    size_t m_nextDimmer = 0;
+    double m_shade = 1;
+    const ui::View* m_skipDimmerFill = nullptr;
+    double m_lastScale = 0;
+    uint64_t m_trimAtFrame = 0;  // memory given back to the system at this frame (0: none due)
 };
 
 // Draws a view tree into an image of `scale` pixels per point (the view's own frame size):

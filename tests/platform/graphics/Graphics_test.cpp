@@ -156,6 +156,25 @@ TEST(TextRasterizer, RendersCjkCachesAndWraps) {
     EXPECT_NE(text.render(std::string("ok\xe4\xb8", 4), 16, Color::black()), nullptr);
 }
 
+// The kept texts are bounded by their pixels as well as their number: texts drawn for a very
+// large window do not pile up; the latest stays.
+TEST(TextRasterizer, KeepsAtMostSoManyPixelsOfTexts) {
+    auto& text = TextRasterizer::shared();
+    text.clearCache();
+    ImagePtr last;
+    size_t bytes = 0;
+    for (int i = 0; i < 48; ++i) {
+        last = text.render("长度长度 " + std::to_string(i), 60, Color::white(), 4.0);
+        ASSERT_TRUE(last);
+        bytes += last->rgba.size();
+    }
+    ASSERT_GT(bytes, size_t(48) << 20) << "the texts are large enough to reach the bound";
+    EXPECT_LT(text.cachedCount(), 48u);
+    EXPECT_GE(text.cachedCount(), 1u);
+    EXPECT_EQ(text.render("长度长度 47", 60, Color::white(), 4.0), last) << "the latest is kept";
+    text.clearCache();
+}
+
 // Characters the first font lacks come from the next fonts of the chain: Latin symbols drawn in
 // the label's colour, emoji in their own colours scaled to the line.
 TEST(TextRasterizer, FallsBackPerCharacterToTheFontsThatHaveIt) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/SdlContext.h"
@@ -37,12 +38,21 @@ size_t differingBytes(const Image& a, const Image& b) {
     return n + (a.rgba.size() != b.rgba.size() ? 1 : 0);
 }
 
-// Draws `image` over a grey target twice: scaled by the renderer at each copy, and from the
-// cache's picture of the shown size; upright or turned.
+// The largest difference of one byte between two pictures.
+int largestDifference(const Image& a, const Image& b) {
+    if (a.rgba.size() != b.rgba.size()) return 256;
+    int most = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return most;
+}
+
+// Draws `image` over a grey target twice: scaled (and tinted) by the renderer at each copy, and
+// from the cache's picture of the shown size, the tint multiplied in when `baked`; upright or
+// turned.
 struct Pair {
     ImagePtr scaledEachTime, scaledOnce;
 };
-Pair drawBoth(const ImagePtr& image, SDL_FRect dst, double angle, SDL_RendererFlip flip) {
+Pair drawBoth(const ImagePtr& image, SDL_FRect dst, double angle, SDL_RendererFlip flip, bool baked = false) {
     Pair out;
     for (int once = 0; once < 2; ++once) {
         OffscreenTarget target(160, 120);
@@ -57,10 +67,16 @@ Pair drawBoth(const ImagePtr& image, SDL_FRect dst, double angle, SDL_RendererFl
         const bool turned = angle != 0 || flip != SDL_FLIP_NONE;
         if (once) {
             const int w = int(dst.w), h = int(dst.h);
-            texture = cache.textureFor(image, w, h, turned);
+            bool tinted = false;
+            texture =
+                cache.textureFor(image, w, h, turned, baked ? TextureTint{250, 200, 255} : TextureTint{}, &tinted);
+            EXPECT_EQ(tinted, baked);
             at.w = float(w), at.h = float(h);
         }
-        SDL_SetTextureColorMod(texture, 250, 200, 255);
+        if (once && baked)
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+        else
+            SDL_SetTextureColorMod(texture, 250, 200, 255);
         SDL_SetTextureAlphaMod(texture, 230);
         if (turned)
             SDL_RenderCopyExF(r, texture, nullptr, &at, angle, &centre, flip);
@@ -92,7 +108,22 @@ TEST(SdlTextureCache, APictureScaledOnceShowsTheSamePixelsAsAScaledCopy) {
         Pair p = drawBoth(image, c.dst, c.angle, c.flip);
         ASSERT_TRUE(p.scaledEachTime && p.scaledOnce);
         EXPECT_EQ(differingBytes(*p.scaledEachTime, *p.scaledOnce), 0u);
+        // With the tint multiplied in once: the same pixels, up to the rounding of a tint taken
+        // before turning rather than after.
+        Pair tinted = drawBoth(image, c.dst, c.angle, c.flip, true);
+        ASSERT_TRUE(tinted.scaledEachTime && tinted.scaledOnce);
+        if (c.angle == 0)
+            EXPECT_EQ(differingBytes(*tinted.scaledEachTime, *tinted.scaledOnce), 0u);
+        else
+            EXPECT_LE(largestDifference(*tinted.scaledEachTime, *tinted.scaledOnce), 3);
     }
+    // At its own size too, a tinted picture is a copy of its own.
+    OffscreenTarget target(64, 64);
+    SdlTextureCache cache(target.renderer());
+    bool tinted = false;
+    SDL_Texture* own = cache.textureFor(image, image->width, image->height, false, TextureTint{128, 128, 128}, &tinted);
+    EXPECT_TRUE(tinted);
+    EXPECT_NE(own, cache.textureFor(image));
 }
 
 TEST(SdlTextureCache, ScaledPicturesFollowTheirImageAndStayFew) {

@@ -303,4 +303,34 @@ TEST_F(SpriteRendererTest, TexturesWithoutPixelsAndEmptySizesDrawNothing) {
     EXPECT_TRUE(near(pixel(image, 100, 540), kBlack));
 }
 
+// A darkened scene (a translucent black laid over it) shows every colour multiplied, the
+// opaque tiles too, which are darkened once and then copied; pictures scaled for one output
+// size are let go when the scene is shown at another.
+TEST_F(SpriteRendererTest, AShadedSceneIsDarkerAndScaledPicturesFollowTheOutputSize) {
+    scene->setBackgroundColor(Color::rgb(0, 0, 255));
+    auto tile = Sprite::create(std::make_shared<const Texture>(redGreen(600, 700), "tile"));
+    tile->setAnchorPoint({0, 0});
+    tile->setPosition({-10, -10});
+    scene->addChild(tile);
+    rect(Color::rgb(255, 255, 255), {800, 320}, {40, 40}, 1);
+
+    OffscreenTarget big(2272, 1280);
+    SpriteRenderer renderer(big.renderer());
+    for (double shade : {1.0, 0.5}) {
+        SCOPED_TRACE(shade);
+        renderer.render(*scene, SpriteRenderer::Viewport{0, 0, 2272, 1280}, shade);
+        auto image = big.readPixels();
+        const int level = int(std::lround(255 * shade));
+        EXPECT_TRUE(near(pixel(image, 10, 1200), {level, 0, 0, 255}, 2)) << "the tile's red half";
+        EXPECT_TRUE(near(pixel(image, 1600, 640), {level, level, level, 255}, 2)) << "the white square";
+        EXPECT_TRUE(near(pixel(image, 2000, 100), {0, 0, level, 255}, 2)) << "the background";
+        EXPECT_EQ(renderer.scaledCount(), shade < 1 ? 2u : 1u) << "the tile scaled (and darkened) once";
+    }
+    // The same renderer on an output half the size: what was scaled for the larger one goes.
+    renderer.render(*scene, SpriteRenderer::Viewport{0, 0, 1136, 640}, 0.5);
+    EXPECT_EQ(renderer.scaledCount(), 1u) << "only the tile for this size is kept";
+    auto image = big.readPixels();
+    EXPECT_TRUE(near(pixel(image, 5, 600), {128, 0, 0, 255}, 2));
+}
+
 }  // namespace

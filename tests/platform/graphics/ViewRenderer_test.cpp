@@ -363,3 +363,127 @@ TEST(ViewRenderer, ACachedPanelShowsWhatItsViewsShowNowAndIsDrawnOnlyWhenThatCha
 }
 
 }  // namespace view_renderer_cover_and_cache
+
+namespace view_renderer_shade_and_scale {
+
+using view_renderer_cover_and_cache::CountingView;
+using view_renderer_cover_and_cache::differingPixels;
+
+// A screen with a popup's translucent black over it: an opaque "scene" covering the canvas, a
+// cached panel and a faded group over the scene, then the black with a white box on it.
+struct DimmedScreen {
+    std::shared_ptr<View> root = make<View>(makeRect(0, 0, 200, 100));
+    std::shared_ptr<View> scene = make<View>(makeRect(0, 0, 200, 100));
+    std::shared_ptr<View> panel = make<View>(makeRect(10, 10, 80, 30));
+    std::shared_ptr<View> faded = make<View>(makeRect(120, 10, 40, 30));
+    std::shared_ptr<View> dim = make<View>(makeRect(0, 0, 200, 100));
+    std::shared_ptr<View> box = make<View>(makeRect(60, 50, 40, 30));
+    DimmedScreen() {
+        root->setBackgroundColor(Color::rgb(255, 0, 0));
+        scene->setBackgroundColor(Color::rgb(0, 200, 0));
+        panel->setBackgroundColor(Color::rgb(250, 250, 250));
+        panel->setCachesDrawing(true);
+        auto label = make<ui::Label>(makeRect(4, 2, 72, 26));
+        label->setText("长度 :10");
+        label->setTextColor(Color::rgb(0, 0, 255));
+        panel->addSubview(label);
+        faded->setBackgroundColor(Color::rgb(0, 0, 250));
+        faded->setAlpha(0.6);
+        auto inner = make<View>(makeRect(5, 5, 10, 10));
+        inner->setBackgroundColor(Color::rgb(250, 250, 0));
+        faded->addSubview(inner);
+        dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5f));
+        box->setBackgroundColor(Color::rgb(255, 255, 255));
+        dim->addSubview(box);
+        for (const auto& v : {scene, panel, faded, dim}) root->addSubview(v);
+    }
+};
+
+// The black is drawn as darker colours beneath it (no blend over the canvas), and the picture is
+// the one blending it gives; where the black does not qualify, it is blended as before.
+TEST(ViewRenderer, ATranslucentBlackOverTheCanvasDarkensWhatLiesBeneathInstead) {
+    uitest::Harness h;
+    ASSERT_TRUE(graphics::ensureSdlVideo());
+    struct Case {
+        const char* name;
+        std::function<void(DimmedScreen&)> apply;
+        size_t shaded;
+    };
+    const Case cases[] = {
+        {"a black over the whole canvas", [](DimmedScreen&) {}, 1},
+        {"a black over part of it", [](DimmedScreen& s) { s.dim->setFrame(makeRect(0, 0, 200, 60)); }, 0},
+        {"a grey", [](DimmedScreen& s) { s.dim->setBackgroundColor(Color::rgb(60, 60, 60, 0.5f)); }, 0},
+        {"a fading black", [](DimmedScreen& s) { s.dim->setAlpha(0.5); }, 0},
+        {"a black beneath an opaque view",
+         [](DimmedScreen& s) {
+             auto cover = make<View>(makeRect(0, 0, 200, 100));
+             cover->setBackgroundColor(Color::rgb(30, 60, 90));
+             s.root->addSubview(cover);
+         },
+         0},
+        {"two blacks",
+         [](DimmedScreen& s) {
+             auto second = make<View>(makeRect(0, 0, 200, 100));
+             second->setBackgroundColor(Color::rgb(0, 0, 0, 0.3f));
+             s.root->addSubview(second);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DimmedScreen shaded, blended;
+        c.apply(shaded);
+        c.apply(blended);
+        graphics::OffscreenTarget target(200, 100);
+        graphics::ViewRenderer renderer(target.renderer());
+        renderer.render(*shaded.root, 1.0, true);
+        EXPECT_EQ(renderer.shadedBy(), c.shaded);
+        auto image = target.readPixels();
+        // Blending it over the canvas: the same tree drawn without the search for covers.
+        auto reference = graphics::renderViewToImage(*blended.root, 1.0);
+        ASSERT_TRUE(reference);
+        EXPECT_LE(differingPixels(*image, *reference), 4);
+    }
+    DimmedScreen s;
+    graphics::OffscreenTarget target(200, 100);
+    graphics::ViewRenderer renderer(target.renderer());
+    renderer.render(*s.root, 1.0, true);
+    auto image = target.readPixels();
+    EXPECT_TRUE(near(at(*image, 5, 95), 0, 100, 0, 2)) << "the scene, half as bright";
+    EXPECT_TRUE(near(at(*image, 12, 12), 125, 125, 125, 2)) << "the cached panel, half as bright";
+    EXPECT_TRUE(near(at(*image, 70, 60), 255, 255, 255, 0)) << "the box on the black, as it is";
+    // Drawn again with nothing changed: the cached panel is shown from its picture.
+    renderer.render(*s.root, 1.0, true);
+    EXPECT_EQ(renderer.cachedRedraws(), 1u);
+}
+
+// Everything kept for drawing at one scale (pictures of cached subtrees, layers, texts) is let
+// go when the scale changes, so a window made large and small again keeps what a small one
+// needs; layers of a size no longer drawn go after a while too.
+TEST(ViewRenderer, WhatWasKeptForOneScaleIsLetGoWhenTheScaleChanges) {
+    uitest::Harness h;
+    ASSERT_TRUE(graphics::ensureSdlVideo());
+    DimmedScreen s;
+    graphics::TextRasterizer::shared().clearCache();
+    graphics::OffscreenTarget large(800, 400);
+    graphics::ViewRenderer renderer(large.renderer());
+    renderer.render(*s.root, 4.0, true);
+    const auto atFour = renderer.kept();
+    const size_t textsAtFour = graphics::TextRasterizer::shared().cachedCount();
+    EXPECT_EQ(atFour.pictures, 1u);
+    EXPECT_EQ(atFour.layers, 1u) << "the faded group";
+    EXPECT_GT(textsAtFour, 0u);
+
+    renderer.render(*s.root, 1.0, true);
+    const auto atOne = renderer.kept();
+    EXPECT_EQ(atOne.pictures, 1u);
+    EXPECT_EQ(atOne.layers, 1u);
+    EXPECT_LE(atOne.bytes * 8, atFour.bytes) << "a sixteenth of the pixels, give or take the edges";
+    EXPECT_EQ(graphics::TextRasterizer::shared().cachedCount(), textsAtFour) << "only the texts at this scale";
+
+    s.faded->setHidden(true);
+    for (int i = 0; i < 130; ++i) renderer.render(*s.root, 1.0, true);
+    EXPECT_EQ(renderer.kept().layers, 0u) << "a layer not drawn for two seconds";
+}
+
+}  // namespace view_renderer_shade_and_scale

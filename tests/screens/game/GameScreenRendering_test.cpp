@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SpriteRendererView.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "screens/game/ShareView.h"
@@ -135,3 +136,51 @@ TEST(GameScreenRendering, TheDisplayKeepsToTheCornersAtAnyWindowSize) {
         EXPECT_GT(brightPixels(*image, makeRect(20, 12, 140, 26)), 20) << "the length stays readable";
     }
 }
+
+namespace game_screen_rendering_end_frame {
+
+using graphics::ViewRenderer;
+
+// How many pixels differ by more than a few levels in a colour.
+int differingPixels(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height;
+    int count = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (size_t k = 0; k < 3; ++k)
+            if (std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])) > 3) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+// The frame with the end panel up, as the window draws it: the panel's black is drawn as a
+// darker scene (the picture blending it gives), and while the world runs on behind the panel
+// the heads-up display, which no longer changes, is not drawn anew.
+TEST(GameScreenRendering, TheEndPanelDarkensTheSceneAndDrawsNothingAnewThatStaysTheSame) {
+    gametest::GameScreen s;
+    s.present();
+    ASSERT_TRUE(s.playToTheEnd());
+    s.h.advance(0.2);  // past the pop-in
+    s.h.window->layoutTree();
+    graphics::OffscreenTarget target(1136, 640);
+    ViewRenderer renderer(target.renderer());
+    renderer.render(*s.h.window, 1.0, true);
+    EXPECT_EQ(renderer.shadedBy(), 1u);
+    auto frame = target.readPixels();
+    auto blended = graphics::renderViewToImage(*s.h.window, 1.0);
+    ASSERT_TRUE(frame && blended);
+    graphics::savePng(*frame, testenv::binaryDir() / "ui-shots" / "game-end-frame.png");
+    EXPECT_LE(differingPixels(*frame, *blended), 1136 * 640 / 200);
+    EXPECT_GT(at(*frame, 568, 160).g, 240) << "the cream panel, not darkened";
+
+    const uint64_t redraws = renderer.cachedRedraws();
+    for (int i = 0; i < 30; ++i) {
+        s.frame();
+        renderer.render(*s.h.window, 1.0, true);
+    }
+    EXPECT_EQ(renderer.cachedRedraws(), redraws);
+    EXPECT_EQ(renderer.shadedBy(), 1u);
+}
+
+}  // namespace game_screen_rendering_end_frame
