@@ -601,6 +601,11 @@ std::shared_ptr<const std::string> GameStore::generatedImage(const std::string& 
     return drawn;
 }
 
+size_t GameStore::keptQrCodes() const {
+    std::lock_guard lock(m_imagesMutex);
+    return m_generatedImages.size();
+}
+
 std::optional<std::string> GameStore::image(const std::string& name) const {
     if (const std::string* bytes = m_content.image(name)) return *bytes;
     if (auto drawn = generatedImage(name)) return *drawn;

@@ -55,6 +55,7 @@ public:
     const std::string* contentImage(const std::string& name) const { return m_content.image(name); }
     // A share QR code, drawn when asked for (outside any lock) and kept among the latest few.
     std::shared_ptr<const std::string> generatedImage(const std::string& name) const;
+    size_t keptQrCodes() const;
     const std::string& sharePage() const { return m_content.sharePage(); }
 
     // Cloud-storage stand-in: stores `bytes` under a new key when `token` is a live grant
