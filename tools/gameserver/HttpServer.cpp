@@ -5,6 +5,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -457,13 +458,18 @@ int HttpServer::start(const std::string& host, int port) {
     if (d.daemon) return 0;
     const int bound = d.bind(host, port);
     if (bound == 0) return 0;
+    // Beyond the descriptors the process may open, the library could not take them anyway.
+    size_t maxConnections = d.limits.maxConnections;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        maxConnections = std::min<size_t>(maxConnections, files.rlim_cur > 256 ? files.rlim_cur - 128 : 128);
     unsigned threads = d.limits.threads;
     if (threads == 0) threads = std::max(4u, std::thread::hardware_concurrency());
     d.stopping = false;
     d.daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr, &Impl::access,
         &d, MHD_OPTION_LISTEN_SOCKET, d.listenFd, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(d.limits.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(maxConnections), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(d.limits.idleTimeout.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         d.limits.memoryPerConnection, MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION,
         &Impl::notify, &d, MHD_OPTION_END);

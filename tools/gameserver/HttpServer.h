@@ -95,7 +95,7 @@ public:
         // A kept-alive connection that sends nothing this long is closed (whole seconds).
         std::chrono::seconds idleTimeout{5};
         size_t maxConnections = 4096;
-        size_t memoryPerConnection = 64 * 1024;  // headers and the library's buffers
+        size_t memoryPerConnection = 32 * 1024;  // headers and the library's buffers
         unsigned threads = 0;                     // 0: one per core, at least 4
     };
     using Policy = std::function<BodyPolicy(const HttpRequest&)>;
