@@ -19,7 +19,6 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -162,7 +162,7 @@ public:
     explicit BareServer(std::string picture) : m_picture(std::move(picture)) {
         m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0,
                                     nullptr, nullptr, &BareServer::access, this, MHD_OPTION_THREAD_POOL_SIZE,
-                                    std::max(4u, std::thread::hardware_concurrency()), MHD_OPTION_CONNECTION_LIMIT,
+                                    4 * std::max(1u, std::thread::hardware_concurrency()), MHD_OPTION_CONNECTION_LIMIT,
                                     4096u, MHD_OPTION_CONNECTION_TIMEOUT, 5u, MHD_OPTION_END);
         const MHD_DaemonInfo* info = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
         m_port = info ? info->port : 0;
@@ -248,7 +248,7 @@ void load(benchmark::State& state, Load what) {
     const int port = bare ? s.bare->port() : s.game->port();
     std::vector<std::string> requests;
     for (int i = 0; i < clients; ++i)
-        requests.push_back(what == Load::Bare ? postRequest(kPath, "a=1")
+        requests.push_back(what == Load::Bare   ? postRequest(kPath, "a=1")
                            : what == Load::Game ? s.userInfoRequest(static_cast<size_t>(i))
                                                 : getRequest(kPicture));
     const bool picture = what == Load::BarePicture || what == Load::GamePicture;
@@ -307,8 +307,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string data = m_data.string();
-        std::vector<char*> argv = {const_cast<char*>(COILTREK_GAMESERVER_PROGRAM), const_cast<char*>("--port"),
-                                   const_cast<char*>("0"), const_cast<char*>("--data"), const_cast<char*>(data.c_str()),
+        std::vector<char*> argv = {const_cast<char*>(COILTREK_GAMESERVER_PROGRAM),
+                                   const_cast<char*>("--port"),
+                                   const_cast<char*>("0"),
+                                   const_cast<char*>("--data"),
+                                   const_cast<char*>(data.c_str()),
                                    nullptr};
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -430,11 +433,11 @@ std::string uploadFile(int port, size_t bytes) {
     const std::string token =
         platform::jsonutil::stringValue(platform::jsonutil::parse(body).value_or(nlohmann::json())["data"]["token"]);
     const std::string boundary = "----bench";
-    std::string form = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token + "\r\n--" +
-                       boundary +
-                       "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\nContent-Type: "
-                       "image/jpeg\r\n\r\n" +
-                       std::string("\xFF\xD8\xFF\xE0", 4) + std::string(bytes - 4, 'B') + "\r\n--" + boundary + "--\r\n";
+    std::string form =
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token + "\r\n--" + boundary +
+        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\nContent-Type: "
+        "image/jpeg\r\n\r\n" +
+        std::string("\xFF\xD8\xFF\xE0", 4) + std::string(bytes - 4, 'B') + "\r\n--" + boundary + "--\r\n";
     c.exchange("POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" + boundary +
                    "\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form,
                body);
@@ -474,7 +477,8 @@ void underAttack(benchmark::State& state, const AttackMaker& make) {
         {
             auto attack = make(server);
             const auto giveUp = Clock::now() + std::chrono::seconds(30);
-            while (!attack->inPlace() && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!attack->inPlace() && Clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             // A normal request on a new connection, as a player's, every 100 ms for 4 s.
             const auto end = Clock::now() + std::chrono::seconds(4);

@@ -1022,24 +1022,23 @@ std::optional<std::string> GameStore::storeUploadFile(const std::string& token, 
         error = "cannot store the file";
         return std::nullopt;
     }
-    auto key = storeUploadWith(token, std::string(head, static_cast<size_t>(headBytes)), size, error, refused,
-                               [&](const fs::path& target) {
-                                   // On disk before it is acknowledged, as a written file is.
-                                   if (::fsync(fd) != 0 || ::rename(received.c_str(), target.c_str()) != 0)
-                                       return false;
-                                   const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                                   if (dir >= 0) {
-                                       ::fsync(dir);
-                                       ::close(dir);
-                                   }
-                                   return true;
-                               });
+    auto key = storeUploadWith(
+        token, std::string(head, static_cast<size_t>(headBytes)), size, error, refused, [&](const fs::path& target) {
+            // On disk before it is acknowledged, as a written file is.
+            if (::fsync(fd) != 0 || ::rename(received.c_str(), target.c_str()) != 0) return false;
+            const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+            return true;
+        });
     ::close(fd);
     return key;
 }
 
-std::optional<std::string> GameStore::storeUploadWith(const std::string& token, const std::string& head,
-                                                      uint64_t size, std::string& error, bool& refused,
+std::optional<std::string> GameStore::storeUploadWith(const std::string& token, const std::string& head, uint64_t size,
+                                                      std::string& error, bool& refused,
                                                       const std::function<bool(const fs::path&)>& write) {
     Connection c(*this, true);
     refused = false;
@@ -1055,9 +1054,7 @@ std::optional<std::string> GameStore::storeUploadWith(const std::string& token, 
         int64_t accountId = s.integer(0);
         db().run("UPDATE upload_tokens SET used = 1 WHERE token = ?", token);
         // The name is the server's own; nothing of the client's request reaches the path.
-        const char* ext = head.rfind("\x89PNG", 0) == 0        ? ".png"
-                          : head.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg"
-                                                               : ".bin";
+        const char* ext = head.rfind("\x89PNG", 0) == 0 ? ".png" : head.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg" : ".bin";
         std::string key = randomHex() + ext;
         if (!write(m_dataDir / "files" / key)) {
             error = "cannot store the file";

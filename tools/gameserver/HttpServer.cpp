@@ -209,9 +209,8 @@ struct HttpServer::Impl {
             if (!response) ::close(reply.fd);
             reply.fd = -1;
         } else if (reply.staticBody) {
-            response = MHD_create_response_from_buffer(reply.staticBody->size(),
-                                                       const_cast<char*>(reply.staticBody->data()),
-                                                       MHD_RESPMEM_PERSISTENT);
+            response = MHD_create_response_from_buffer(
+                reply.staticBody->size(), const_cast<char*>(reply.staticBody->data()), MHD_RESPMEM_PERSISTENT);
         } else if (reply.sharedBody) {
             auto* held = new std::shared_ptr<const std::string>(std::move(reply.sharedBody));
             response = MHD_create_response_from_buffer_with_free_callback_cls(
@@ -256,15 +255,16 @@ struct HttpServer::Impl {
         return queue(connection, reply);
     }
 
-    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                             const char*, const char* uploadData, size_t* uploadSize, void** context) {
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                             const char* uploadData, size_t* uploadSize, void** context) {
         Impl& d = *static_cast<Impl*>(cls);
         Connection* c = connectionOf(connection);
         auto* r = static_cast<Request*>(*context);
         if (!r) {
             // The headers are in.
             int waiting = Connection::Waiting;
-            if (c && !c->state.compare_exchange_strong(waiting, Connection::Receiving) && waiting != Connection::Receiving)
+            if (c && !c->state.compare_exchange_strong(waiting, Connection::Receiving) &&
+                waiting != Connection::Receiving)
                 return MHD_NO;
             r = new Request(d);
             *context = r;
@@ -463,16 +463,18 @@ int HttpServer::start(const std::string& host, int port) {
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         maxConnections = std::min<size_t>(maxConnections, files.rlim_cur > 256 ? files.rlim_cur - 128 : 128);
+    // A thread serves its connections one request at a time, and a request's handler waits on
+    // the database: more threads than cores, so that a few busy connections seldom share one.
     unsigned threads = d.limits.threads;
-    if (threads == 0) threads = std::max(4u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = 4 * std::max(1u, std::thread::hardware_concurrency());
     d.stopping = false;
-    d.daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr, &Impl::access,
-        &d, MHD_OPTION_LISTEN_SOCKET, d.listenFd, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(maxConnections), MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(d.limits.idleTimeout.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        d.limits.memoryPerConnection, MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION,
-        &Impl::notify, &d, MHD_OPTION_END);
+    d.daemon =
+        MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr,
+                         &Impl::access, &d, MHD_OPTION_LISTEN_SOCKET, d.listenFd, MHD_OPTION_THREAD_POOL_SIZE, threads,
+                         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(maxConnections),
+                         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(d.limits.idleTimeout.count()),
+                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, d.limits.memoryPerConnection, MHD_OPTION_NOTIFY_COMPLETED,
+                         &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &d, MHD_OPTION_END);
     if (!d.daemon) {
         ::close(d.listenFd);
         d.listenFd = -1;

@@ -96,7 +96,7 @@ public:
         std::chrono::seconds idleTimeout{5};
         size_t maxConnections = 4096;
         size_t memoryPerConnection = 32 * 1024;  // headers and the library's buffers
-        unsigned threads = 0;                     // 0: one per core, at least 4
+        unsigned threads = 0;                    // 0: four per core
     };
     using Policy = std::function<BodyPolicy(const HttpRequest&)>;
     using Handler = std::function<void(HttpRequest&, HttpReply&)>;

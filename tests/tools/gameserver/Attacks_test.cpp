@@ -103,11 +103,12 @@ protected:
     }
 
     std::string uploadOf(size_t bytes) {
-        const std::string token = post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
+        const std::string token =
+            post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
         std::string file(bytes, '\x42');
         file.replace(0, 4, "\xFF\xD8\xFF\xE0");
         auto res = m_client->Post("/upload", httplib::MultipartFormDataItems{{"token", token, "", ""},
-                                                                          {"file", file, "a.jpg", "image/jpeg"}});
+                                                                             {"file", file, "a.jpg", "image/jpeg"}});
         EXPECT_TRUE(res && res->status == 200);
         return res ? platform::jsonutil::parse(res->body).value_or(json()).value("key", "") : "";
     }
