@@ -288,11 +288,15 @@ TEST_F(AttackTest, UnfinishedUploadsWaitOnDiskAndGoWithTheirConnections) {
             if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
         return bytes;
     };
-    // The server has taken (nearly) all that was sent.
-    const auto giveUp = Clock::now() + std::chrono::seconds(60);
-    while (received() < kUploads * (kFileBytes - 256 * 1024) && Clock::now() < giveUp)
+    // The most held while the server takes (nearly) all that was sent: spooled files show how far
+    // it got; a server that kept the bodies in memory would have them all within the bound.
+    double during = residentMiB();
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    for (bool taken = false; !taken && Clock::now() < giveUp;) {
+        taken = received() >= kUploads * (kFileBytes - 256 * 1024);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const double during = residentMiB();
+        during = std::max(during, residentMiB());
+    }
     Result r = normalRequest();
     EXPECT_EQ(r.code(), 200) << r.body;
     // Held in memory they would be kUploads × 8 MiB = 320 MiB.
