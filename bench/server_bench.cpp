@@ -3,7 +3,8 @@
 // Throughput: signed "user_api/get_user_info" requests and skin pictures over keep-alive
 // connections, each client signed in as its own visitor, beside the anchor: a bare GNU
 // libmicrohttpd server with the same threads and polling answering a fixed text (or the same
-// picture). The load generator speaks HTTP/1.1 over plain sockets, one thread and one
+// picture); beside them for reference, a bare cpp-httplib server with 32 workers, the library the
+// game server ran on before. The load generator speaks HTTP/1.1 over plain sockets, one thread and one
 // connection per client, one request in flight on each; each run counts the replies of a fixed
 // time window.
 //
@@ -16,6 +17,7 @@
 // the attack and what stays resident once it has ended.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -205,6 +207,11 @@ struct Servers {
     std::filesystem::path root;
     std::unique_ptr<gameserver::GameServer> game;
     std::unique_ptr<BareServer> bare;
+    // For reference beside them: cpp-httplib bare, a worker and its thread per connection, on
+    // which the game server ran before.
+    httplib::Server httplibBare;
+    std::thread httplibThread;
+    int httplibPort = 0;
     std::vector<std::string> userInfoRequests;  // one signed-in visitor per client
 
     Servers() {
@@ -218,8 +225,19 @@ struct Servers {
         std::string picture;
         c.exchange(getRequest(kPicture), picture);
         bare = std::make_unique<BareServer>(picture);
+        httplibBare.set_tcp_nodelay(true);
+        httplibBare.set_keep_alive_max_count(1000);
+        httplibBare.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        httplibBare.Post("/" + std::string(kPath), [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"code\":200,\"message\":\"\",\"data\":{}}", "application/json; charset=utf-8");
+        });
+        httplibPort = httplibBare.bind_to_any_port("127.0.0.1");
+        httplibThread = std::thread([this] { httplibBare.listen_after_bind(); });
+        while (!httplibBare.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Servers() {
+        httplibBare.stop();
+        httplibThread.join();
         bare.reset();
         game->stop();
         game.reset();
@@ -238,14 +256,14 @@ Servers& servers() {
     return s;
 }
 
-enum class Load { Bare, Game, BarePicture, GamePicture };
+enum class Load { Bare, Game, BarePicture, GamePicture, BareHttplib };
 
 // Each of `clients` threads sends requests back to back for the window; reports replies per second.
 void load(benchmark::State& state, Load what) {
     Servers& s = servers();
     const int clients = static_cast<int>(state.range(0));
     const bool bare = what == Load::Bare || what == Load::BarePicture;
-    const int port = bare ? s.bare->port() : s.game->port();
+    const int port = what == Load::BareHttplib ? s.httplibPort : bare ? s.bare->port() : s.game->port();
     std::vector<std::string> requests;
     for (int i = 0; i < clients; ++i)
         requests.push_back(what == Load::Bare   ? postRequest(kPath, "a=1")
@@ -629,7 +647,8 @@ int main(int argc, char** argv) {
     for (int clients : {1, 8, 64}) {
         sidebyside::add({"GetUserInfo/clients:" + std::to_string(clients),
                          {{"bare_microhttpd", [](benchmark::State& s) { load(s, Load::Bare); }},
-                          {"gameserver", [](benchmark::State& s) { load(s, Load::Game); }}},
+                          {"gameserver", [](benchmark::State& s) { load(s, Load::Game); }},
+                          {"bare_httplib", [](benchmark::State& s) { load(s, Load::BareHttplib); }}},
                          5,
                          "req_per_s",
                          false,
