@@ -266,9 +266,9 @@ void load(benchmark::State& state, Load what) {
     const int port = what == Load::BareHttplib ? s.httplibPort : bare ? s.bare->port() : s.game->port();
     std::vector<std::string> requests;
     for (int i = 0; i < clients; ++i)
-        requests.push_back(what == Load::Bare   ? postRequest(kPath, "a=1")
-                           : what == Load::Game ? s.userInfoRequest(static_cast<size_t>(i))
-                                                : getRequest(kPicture));
+        requests.push_back(what == Load::Bare || what == Load::BareHttplib ? postRequest(kPath, "a=1")
+                           : what == Load::Game                            ? s.userInfoRequest(static_cast<size_t>(i))
+                                                                           : getRequest(kPicture));
     const bool picture = what == Load::BarePicture || what == Load::GamePicture;
     int64_t replies = 0, failures = 0;
     double seconds = 0;
