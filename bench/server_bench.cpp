@@ -162,7 +162,7 @@ std::string userInfoRequest(int port) {
 class BareServer {
 public:
     explicit BareServer(std::string picture) : m_picture(std::move(picture)) {
-        m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0,
+        m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0,
                                     nullptr, nullptr, &BareServer::access, this, MHD_OPTION_THREAD_POOL_SIZE,
                                     4 * std::max(1u, std::thread::hardware_concurrency()), MHD_OPTION_CONNECTION_LIMIT,
                                     4096u, MHD_OPTION_CONNECTION_TIMEOUT, 5u, MHD_OPTION_END);
