@@ -1,12 +1,14 @@
 #include "tools/gameserver/GameServer.h"
 
-#include <httplib.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "platform/foundation/Directories.h"
@@ -14,8 +16,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "services/util/StringUtils.h"
-#include "tools/gameserver/BufferedServer.h"
 #include "tools/gameserver/GameStore.h"
+#include "tools/gameserver/HttpServer.h"
 #include "tools/gameserver/RequestSigning.h"
 
 #ifndef COILTREK_GAMESERVER_CONTENT_DIR
@@ -33,8 +35,7 @@ namespace {
 // boundaries around the file.
 constexpr size_t kMaxUploadFileBytes = platform::net::UploadClient::kMaxFileBytes;
 constexpr size_t kMaxUploadBytes = kMaxUploadFileBytes + 64 * 1024;
-// cpp-httplib itself answers a bare HTTP 413 to a form body above 8 KiB; the handler keeps the
-// same limit in case the library's changes.
+// A form body of an endpoint above this is answered 413.
 constexpr size_t kMaxFormBytes = 8 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTooLarge = "请求内容过大";
@@ -65,15 +66,6 @@ std::string mediaType(const std::string& contentType) {
     return out;
 }
 
-bool validHost(const std::string& host) {
-    if (host.empty() || host.size() > 255) return false;
-    for (char c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == ':' ||
-              c == '-' || c == '[' || c == ']'))
-            return false;
-    return true;
-}
-
 std::optional<GameServer::Misbehave> misbehaveNamed(const std::string& name) {
     static const std::map<std::string, GameServer::Misbehave> names = {
         {"none", GameServer::Misbehave::None},
@@ -100,12 +92,11 @@ struct GameServer::Impl {
     fs::path dataDir;
     bool ownsDataDir = false;
     std::unique_ptr<GameStore> store;
-    std::unique_ptr<BufferedServer> server;
+    std::unique_ptr<HttpServer> server;
     std::atomic<int> port{0};
     std::atomic<int64_t> clockOffset{0};
 
     mutable std::mutex mutex;  // guards the fields below
-    std::condition_variable stopping;
     bool stopRequested = false;
     Misbehave misbehave = Misbehave::None;
     int misbehaveCount = 0;
@@ -132,9 +123,8 @@ struct GameServer::Impl {
         return "http://" + host + ":" + std::to_string(port.load()) + "/";
     }
 
-    std::string baseUrlFor(const httplib::Request& req) const {
-        std::string host = req.get_header_value("Host");
-        return validHost(host) ? "http://" + host + "/" : baseUrl();
+    std::string baseUrlFor(const HttpRequest& req) const {
+        return GameStore::validAuthority(req.host) ? "http://" + req.host + "/" : baseUrl();
     }
 
     // Takes one misbehaviour off the queue, if any is due.
@@ -151,23 +141,38 @@ struct GameServer::Impl {
     }
 
     // Answers a misbehaving reply and returns true, or returns false when the request is to be
-    // served normally: at once, after a delay, or under the content type left in `contentType`.
-    bool misbehaveOn(httplib::Response& res, std::string& contentType) {
+    // served normally: at once, once the deferral left in `res` ends, or under the content type
+    // left in `contentType`.
+    bool misbehaveOn(HttpReply& res, std::string& contentType) {
         auto [how, delayMs] = takeMisbehave();
         switch (how) {
             case Misbehave::None:
                 return false;
             case Misbehave::Delay: {
-                std::unique_lock lock(mutex);
-                stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stopRequested; });
+                Deferral wait;
+                wait.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(delayMs, 0));
+                wait.ready = [this] {
+                    std::lock_guard lock(mutex);
+                    return stopRequested;
+                };
+                res.defer = std::move(wait);
                 return false;
             }
             case Misbehave::Hold: {
-                std::unique_lock lock(mutex);
+                std::lock_guard lock(mutex);
                 const int64_t release = holdRelease;
+                if (stopRequested || releases >= release) return false;
                 ++heldReplies;
-                stopping.wait(lock, [&] { return stopRequested || releases >= release; });
-                --heldReplies;
+                Deferral hold;
+                hold.ready = [this, release] {
+                    std::lock_guard lock(mutex);
+                    return stopRequested || releases >= release;
+                };
+                hold.onResume = [this] {
+                    std::lock_guard lock(mutex);
+                    --heldReplies;
+                };
+                res.defer = std::move(hold);
                 return false;
             }
             case Misbehave::PlainText:
@@ -178,25 +183,25 @@ struct GameServer::Impl {
                 return false;
             case Misbehave::Http500:
                 res.status = 500;
-                res.set_content(envelope(200, "", json::object()), kJsonType);
+                res.set(envelope(200, "", json::object()), kJsonType);
                 return true;
             case Misbehave::NotJson:
-                res.set_content("<html><body>not json</body></html>", kJsonType);
+                res.set("<html><body>not json</body></html>", kJsonType);
                 return true;
             case Misbehave::JsonArray:
-                res.set_content("[1,2]", kJsonType);
+                res.set("[1,2]", kJsonType);
                 return true;
             case Misbehave::CodeAsString:
-                res.set_content(R"({"code":"200","message":"","data":{}})", kJsonType);
+                res.set(R"({"code":"200","message":"","data":{}})", kJsonType);
                 return true;
             case Misbehave::Unauthorized:
-                res.set_content(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
+                res.set(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
                 return true;
             case Misbehave::NoData:
-                res.set_content(R"({"code":200,"message":""})", kJsonType);
+                res.set(R"({"code":200,"message":""})", kJsonType);
                 return true;
             case Misbehave::Refused:
-                res.set_content(envelope(403, "操作被拒绝", nullptr), kJsonType);
+                res.set(envelope(403, "操作被拒绝", nullptr), kJsonType);
                 return true;
         }
         return false;
@@ -216,18 +221,20 @@ struct GameServer::Impl {
         return r;
     }
 
-    void serveEndpoint(const httplib::Request& req, httplib::Response& res, const std::string& path) {
-        ++requestCount;
+    void serveEndpoint(HttpRequest& req, HttpReply& res, const std::string& path) {
         std::string replyType = kJsonType;
-        if (misbehaveOn(res, replyType)) return;
+        if (!req.resumed) {
+            ++requestCount;
+            if (misbehaveOn(res, replyType) || res.defer) return;
+        }
         auto reply = [&](int64_t code, const std::string& message, json data = nullptr) {
-            res.set_content(envelope(code, message, std::move(data)), replyType);
+            res.set(envelope(code, message, std::move(data)), replyType);
         };
         if (!store->hasEndpoint(path)) {
             res.status = 404;
             return reply(404, "接口不存在");
         }
-        std::string contentType = req.get_header_value("Content-Type");
+        const std::string& contentType = req.contentType;
         if (mediaType(contentType) != "application/x-www-form-urlencoded")
             return reply(400, "请求格式错误：需要表单编码");
         if (req.body.size() > kMaxFormBytes) return reply(413, kTooLarge);
@@ -245,24 +252,26 @@ struct GameServer::Impl {
         reply(r.code, r.message, std::move(r.data));
     }
 
-    void serveUpload(const httplib::Request& req, httplib::Response& res) {
+    void serveUpload(HttpRequest& req, HttpReply& res) {
         auto fail = [&](int status, const std::string& error) {
             res.status = status;
-            res.set_content(uploadFailure(status, error), kJsonType);
+            res.set(uploadFailure(status, error), kJsonType);
         };
-        if (!req.is_multipart_form_data()) return fail(400, "multipart/form-data expected");
-        if (!req.has_file("token") || !req.has_file("file")) return fail(400, "the fields token and file are required");
-        if (req.get_file_value("file").content.size() > kMaxUploadFileBytes) return fail(413, kTooLarge);
+        if (mediaType(req.contentType) != "multipart/form-data" || req.malformed)
+            return fail(400, "multipart/form-data expected");
+        if (!req.fields.count("token") || !req.file) return fail(400, "the fields token and file are required");
+        if (req.file->tooLarge) return fail(413, kTooLarge);
+        if (req.file->path.empty()) return fail(500, "cannot store the file");
         std::string error;
         bool refused = false;
-        auto key =
-            store->storeUpload(req.get_file_value("token").content, req.get_file_value("file").content, error, refused);
+        auto key = store->storeUploadFile(req.fields["token"], req.file->path, error, refused);
         if (!key) return fail(refused ? 401 : 500, error);
-        res.set_content(platform::jsonutil::dump({{"key", *key}}), kJsonType);
+        req.file->path.clear();  // the store took it
+        res.set(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
 
-    void serveControl(const httplib::Request& req, httplib::Response& res, GameServer& owner) {
-        if (!isLoopback(req.remote_addr)) {
+    void serveControl(const HttpRequest& req, HttpReply& res, GameServer& owner) {
+        if (!isLoopback(req.remoteIp)) {
             res.status = 403;
             return;
         }
@@ -273,69 +282,89 @@ struct GameServer::Impl {
         };
         auto how = misbehaveNamed(get("how"));
         if (!how) {
-            res.set_content(envelope(400, "unknown misbehaviour", nullptr), kJsonType);
+            res.set(envelope(400, "unknown misbehaviour", nullptr), kJsonType);
             return;
         }
         int count = std::atoi(get("count").c_str());
         int delayMs = std::atoi(get("delay_ms").c_str());
         owner.misbehaveNext(*how, count > 0 ? count : 1, delayMs);
-        res.set_content(envelope(200, "", nullptr), kJsonType);
+        res.set(envelope(200, "", nullptr), kJsonType);
     }
 
-    void routes(GameServer& owner) {
-        httplib::Server& s = *server;
-        s.set_tcp_nodelay(true);
-        s.set_payload_max_length(kMaxUploadBytes);
-        s.set_keep_alive_max_count(1000);
-        // No SO_REUSEPORT: a second server on a busy port must fail, not share the port.
-        s.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        // A body above a limit that the library itself enforces gets the envelope too, not an empty 413.
-        s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-            if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(req.path == "/upload" ? uploadFailure(413, kTooLarge) : envelope(413, kTooLarge, nullptr),
-                            kJsonType);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    void servePicture(const std::string& name, HttpReply& res) {
+        if (const std::string* bytes = store->contentImage(name)) {
+            res.staticBody = bytes;
+        } else if (auto drawn = store->generatedImage(name)) {
+            res.sharedBody = std::move(drawn);
+        } else {
+            res.status = 404;
+            return;
+        }
+        res.contentType = "image/png";
+    }
+
+    void serveFile(const std::string& key, HttpReply& res) {
+        auto file = store->uploadedFile(key);
+        const int fd = file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            res.status = 404;
+            return;
+        }
+        // Streamed from the file as the client reads, never held whole.
+        res.fd = fd;
+        res.fileBytes = static_cast<uint64_t>(info.st_size);
+        res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+        const std::string ext = key.substr(key.size() - 3);
+        res.contentType = ext == "png" ? "image/png" : ext == "jpg" ? "image/jpeg" : "application/octet-stream";
+    }
+
+    BodyPolicy policy(const HttpRequest& req) const {
+        BodyPolicy p;
+        p.maxBytes = kMaxFormBytes;
+        if (req.method == "POST" && req.path == "/upload") {
+            // The file goes to disk as it comes; only the small fields are held.
+            p.maxBytes = kMaxUploadBytes;
+            p.multipart = true;
+            p.fileField = "file";
+            p.spoolDir = dataDir / "files";
+            p.maxFileBytes = kMaxUploadFileBytes;
+        }
+        return p;
+    }
+
+    void route(HttpRequest& req, HttpReply& res, GameServer& owner) {
+        static const std::regex picture(R"(/res/([A-Za-z0-9_.\-]+))");
+        static const std::regex uploaded(R"(/files/([0-9a-f]{32}\.(png|jpg|bin)))");
+        try {
+            if (req.tooLarge) {
+                res.status = 413;
+                res.set(req.path == "/upload" ? uploadFailure(413, kTooLarge) : envelope(413, kTooLarge, nullptr),
+                        kJsonType);
+                return;
+            }
+            std::smatch m;
+            if (req.method == "POST") {
+                if (options.testControl && req.path == "/__control/misbehave") return serveControl(req, res, owner);
+                if (req.path == "/upload") return serveUpload(req, res);
+                if (req.path.size() > 1 && req.path[0] == '/') return serveEndpoint(req, res, req.path.substr(1));
+            } else if (req.method == "GET") {
+                if (std::regex_match(req.path, m, picture)) return servePicture(m[1].str(), res);
+                if (std::regex_match(req.path, m, uploaded)) return serveFile(m[1].str(), res);
+                if (req.path == "/share") {
+                    res.staticBody = &store->sharePage();
+                    res.contentType = "text/html; charset=utf-8";
+                    return;
+                }
+            }
+            res.status = 404;
+        } catch (const std::exception& e) {
+            platform::Log::error(std::string("gameserver: a request failed: ") + e.what());
+            res = HttpReply();
             res.status = 500;
-            res.set_content(envelope(500, "服务器内部错误", nullptr), kJsonType);
-        });
-        if (options.testControl)
-            s.Post("/__control/misbehave", [this, &owner](const httplib::Request& req, httplib::Response& res) {
-                serveControl(req, res, owner);
-            });
-        s.Post("/upload", [this](const httplib::Request& req, httplib::Response& res) { serveUpload(req, res); });
-        s.Post(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-            serveEndpoint(req, res, req.matches[1].str());
-        });
-        s.Get(R"(/res/([A-Za-z0-9_.\-]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            auto bytes = store->image(req.matches[1].str());
-            if (!bytes) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(*bytes, "image/png");
-        });
-        s.Get(R"(/files/([0-9a-f]{32}\.(png|jpg|bin)))", [this](const httplib::Request& req, httplib::Response& res) {
-            auto file = store->uploadedFile(req.matches[1].str());
-            std::string bytes;
-            if (!file || !platform::readFile(*file, bytes)) {
-                res.status = 404;
-                return;
-            }
-            std::string ext = req.matches[2].str();
-            res.set_header("X-Content-Type-Options", "nosniff");
-            res.set_content(bytes, ext == "png"   ? "image/png"
-                                   : ext == "jpg" ? "image/jpeg"
-                                                  : "application/octet-stream");
-        });
-        s.Get("/share", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(store->sharePage(), "text/html; charset=utf-8");
-        });
+            res.set(envelope(500, "服务器内部错误", nullptr), kJsonType);
+        }
     }
 };
 
@@ -383,12 +412,16 @@ int GameServer::start() {
             return 0;
         }
     }
-    BufferedServer::Limits limits;
+    HttpServer::Limits limits;
     limits.requestDeadline = std::chrono::milliseconds(d.options.requestDeadlineMillis);
-    d.server = std::make_unique<BufferedServer>(limits);
-    d.routes(*this);
-    int port = d.options.port == 0 ? d.server->bind_to_any_port(d.options.host)
-                                   : (d.server->bind_to_port(d.options.host, d.options.port) ? d.options.port : -1);
+    {
+        std::lock_guard lock(d.mutex);
+        d.stopRequested = false;
+    }
+    d.server = std::make_unique<HttpServer>(
+        limits, [&d](const HttpRequest& req) { return d.policy(req); },
+        [&d, this](HttpRequest& req, HttpReply& res) { d.route(req, res, *this); });
+    const int port = d.server->start(d.options.host, d.options.port);
     if (port <= 0) {
         platform::Log::error("gameserver: cannot listen on " + d.options.host + ":" + std::to_string(d.options.port));
         d.server.reset();
@@ -396,15 +429,6 @@ int GameServer::start() {
     }
     d.port = port;
     d.store->setServerAddress(d.options.host, port);
-    {
-        std::lock_guard lock(d.mutex);
-        d.stopRequested = false;
-    }
-    if (!d.server->startServing()) {
-        platform::Log::error("gameserver: cannot serve on " + d.options.host + ":" + std::to_string(port));
-        d.server.reset();
-        return 0;
-    }
     return port;
 }
 
@@ -415,8 +439,7 @@ void GameServer::stop() {
         std::lock_guard lock(d.mutex);
         d.stopRequested = true;
     }
-    d.stopping.notify_all();
-    d.server->stopServing();
+    d.server->stop();
     d.server.reset();
 }
 
@@ -447,7 +470,7 @@ void GameServer::releaseHeld() {
         std::lock_guard lock(m_impl->mutex);
         ++m_impl->releases;
     }
-    m_impl->stopping.notify_all();
+    if (m_impl->server) m_impl->server->wake();
 }
 
 std::optional<RecordedRequest> GameServer::lastRequest(const std::string& path) const {

@@ -45,7 +45,9 @@ struct Options {
     std::string signingKey = services::kDefaultSigningKey;
     std::filesystem::path contentDir;  // resources/server (skin images, texts); empty: found next to the sources
     bool testControl = false;          // serve the test control endpoint (see above)
-    // How long a request may take to arrive, headers and body together, from its first byte.
+    // How long a request may take to arrive, headers and body together: from its connection's
+    // opening, or from the end of the previous reply plus the 5 s a kept-alive connection may
+    // wait for its next request.
     int requestDeadlineMillis = 3000;
 };
 

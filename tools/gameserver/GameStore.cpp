@@ -1,5 +1,11 @@
 #include "tools/gameserver/GameStore.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <ctime>
@@ -103,6 +109,56 @@ std::string lowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+// The share QR codes kept drawn; another is drawn again when asked for.
+constexpr size_t kKeptQrCodes = 64;
+constexpr const char* kQrPrefix = "share_qr_";
+constexpr const char* kQrSuffix = ".png";
+
+std::string hexOf(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> fromHex(const std::string& hex) {
+    if (hex.size() % 2) return std::nullopt;
+    auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = nibble(hex[i]), low = nibble(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+    }
+    return out;
+}
+
+// The addresses of this machine's interfaces, as they stand in a URL's host.
+std::vector<std::string> interfaceHosts() {
+    std::vector<std::string> hosts;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return hosts;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr) continue;
+        char text[INET6_ADDRSTRLEN] = "";
+        if (i->ifa_addr->sa_family == AF_INET) {
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+            hosts.push_back(text);
+        } else if (i->ifa_addr->sa_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+            // A link-local address needs its interface in the URL: no client names it so.
+            if (IN6_IS_ADDR_LINKLOCAL(&a->sin6_addr)) continue;
+            ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+            hosts.push_back(text);
+        }
+    }
+    ::freeifaddrs(list);
+    return hosts;
 }
 
 json parseAttachments(const std::string& text) {
@@ -407,9 +463,15 @@ int64_t GameStore::createAccount(int64_t loginType) {
 
 void GameStore::setServerAddress(const std::string& host, int port) {
     std::vector<std::string> hosts = {lowerAscii(host)};
-    const bool wildcard = host == "0.0.0.0" || host == "::";
+    const bool wildcard = host == "0.0.0.0" || host == "::" || host.empty();
     if (wildcard || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0)
         hosts.insert(hosts.end(), {"127.0.0.1", "localhost", "::1"});
+    if (wildcard) {
+        // Clients elsewhere reach it, and are handed its URLs, under these.
+        for (auto& h : interfaceHosts()) hosts.push_back(lowerAscii(h));
+        char name[256] = "";
+        if (::gethostname(name, sizeof name - 1) == 0 && validAuthority(name)) hosts.push_back(lowerAscii(name));
+    }
     std::vector<std::string> authorities;
     for (const auto& h : hosts) {
         if (h == "0.0.0.0" || h == "::") continue;
@@ -493,24 +555,61 @@ Reply GameStore::configUploadToken(Call& call) {
     return Reply::ok({{"token", token}, {"domain", call.baseUrl + "files/"}});
 }
 
-std::string GameStore::qrImageName(const std::string& url) {
-    std::string name = "share_qr_" + platform::crypto::md5Hex(url).substr(0, 12) + ".png";
-    std::lock_guard lock(m_imagesMutex);
-    if (!m_generatedImages.count(name)) m_generatedImages[name] = qrCodePng(url);
-    return name;
+bool GameStore::validAuthority(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    for (char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == ':' ||
+              c == '-' || c == '[' || c == ']'))
+            return false;
+    return true;
+}
+
+// The name says which address the code points to, so that any server thread can draw it again
+// from the name alone: nothing is drawn or kept for a reply that only names it.
+std::string GameStore::qrImageName(const std::string& baseUrl) {
+    const std::string prefix = "http://";
+    std::string authority = baseUrl.substr(prefix.size(), baseUrl.size() - prefix.size() - 1);
+    return kQrPrefix + hexOf(authority) + kQrSuffix;
 }
 
 Reply GameStore::configShareQrCode(Call& call) {
-    std::string name = qrImageName(call.baseUrl + "share");
+    std::string name = qrImageName(call.baseUrl);
     return Reply::ok({{"share_qr_code_url", Content::imageUrl(call.baseUrl, name)}});
+}
+
+std::shared_ptr<const std::string> GameStore::generatedImage(const std::string& name) const {
+    const std::string prefix = kQrPrefix, suffix = kQrSuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return nullptr;
+    auto authority = fromHex(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+    if (!authority || !validAuthority(*authority) || hexOf(*authority) + suffix != name.substr(prefix.size()))
+        return nullptr;
+    {
+        std::lock_guard lock(m_imagesMutex);
+        for (auto it = m_generatedImages.begin(); it != m_generatedImages.end(); ++it) {
+            if (it->first != name) continue;
+            m_generatedImages.splice(m_generatedImages.end(), m_generatedImages, it);
+            return m_generatedImages.back().second;
+        }
+    }
+    auto drawn = std::make_shared<const std::string>(qrCodePng("http://" + *authority + "/share"));
+    if (drawn->empty()) return nullptr;
+    std::lock_guard lock(m_imagesMutex);
+    m_generatedImages.emplace_back(name, drawn);
+    while (m_generatedImages.size() > kKeptQrCodes) m_generatedImages.pop_front();
+    return drawn;
+}
+
+size_t GameStore::keptQrCodes() const {
+    std::lock_guard lock(m_imagesMutex);
+    return m_generatedImages.size();
 }
 
 std::optional<std::string> GameStore::image(const std::string& name) const {
     if (const std::string* bytes = m_content.image(name)) return *bytes;
-    std::lock_guard lock(m_imagesMutex);
-    auto it = m_generatedImages.find(name);
-    if (it == m_generatedImages.end()) return std::nullopt;
-    return it->second;
+    if (auto drawn = generatedImage(name)) return *drawn;
+    return std::nullopt;
 }
 
 // ---- login ----
@@ -906,6 +1005,41 @@ Reply GameStore::mailReward(Call& call) {
 
 std::optional<std::string> GameStore::storeUpload(const std::string& token, const std::string& bytes,
                                                   std::string& error, bool& refused) {
+    return storeUploadWith(token, bytes.substr(0, 4), bytes.size(), error, refused,
+                           [&](const fs::path& target) { return platform::writeFileAtomically(target, bytes, 0600); });
+}
+
+std::optional<std::string> GameStore::storeUploadFile(const std::string& token, const fs::path& received,
+                                                      std::string& error, bool& refused) {
+    const int fd = ::open(received.c_str(), O_RDONLY | O_CLOEXEC);
+    char head[4] = {};
+    const ssize_t headBytes = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
+    std::error_code ec;
+    const auto size = fs::file_size(received, ec);
+    if (fd < 0 || headBytes < 0 || ec) {
+        if (fd >= 0) ::close(fd);
+        refused = false;
+        error = "cannot store the file";
+        return std::nullopt;
+    }
+    auto key = storeUploadWith(
+        token, std::string(head, static_cast<size_t>(headBytes)), size, error, refused, [&](const fs::path& target) {
+            // On disk before it is acknowledged, as a written file is.
+            if (::fsync(fd) != 0 || ::rename(received.c_str(), target.c_str()) != 0) return false;
+            const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+            return true;
+        });
+    ::close(fd);
+    return key;
+}
+
+std::optional<std::string> GameStore::storeUploadWith(const std::string& token, const std::string& head, uint64_t size,
+                                                      std::string& error, bool& refused,
+                                                      const std::function<bool(const fs::path&)>& write) {
     Connection c(*this, true);
     refused = false;
     try {
@@ -920,16 +1054,13 @@ std::optional<std::string> GameStore::storeUpload(const std::string& token, cons
         int64_t accountId = s.integer(0);
         db().run("UPDATE upload_tokens SET used = 1 WHERE token = ?", token);
         // The name is the server's own; nothing of the client's request reaches the path.
-        const char* ext = bytes.rfind("\x89PNG", 0) == 0        ? ".png"
-                          : bytes.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg"
-                                                                : ".bin";
+        const char* ext = head.rfind("\x89PNG", 0) == 0 ? ".png" : head.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg" : ".bin";
         std::string key = randomHex() + ext;
-        if (!platform::writeFileAtomically(m_dataDir / "files" / key, bytes, 0600)) {
+        if (!write(m_dataDir / "files" / key)) {
             error = "cannot store the file";
             return std::nullopt;
         }
-        db().run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(bytes.size()),
-                 m_nowMillis());
+        db().run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(size), m_nowMillis());
         t.commit();
         return key;
     } catch (const DatabaseError& e) {

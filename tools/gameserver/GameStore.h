@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,8 +39,11 @@ public:
     ~GameStore();
 
     // Where the server listens, once it does: an avatar URL on this server names this address
-    // (or a loopback name for it, when it listens there or everywhere).
+    // (or a loopback name for it, when it listens there or everywhere; or the addresses and name
+    // of this machine, when it listens everywhere).
     void setServerAddress(const std::string& host, int port);
+    // Whether a Host header may stand in the URLs the server hands out.
+    static bool validAuthority(const std::string& host);
 
     // Whether `path` names an endpoint.
     bool hasEndpoint(const std::string& path) const;
@@ -48,6 +52,10 @@ public:
 
     // Content pictures and the generated share QR codes, by name.
     std::optional<std::string> image(const std::string& name) const;
+    const std::string* contentImage(const std::string& name) const { return m_content.image(name); }
+    // A share QR code, drawn when asked for (outside any lock) and kept among the latest few.
+    std::shared_ptr<const std::string> generatedImage(const std::string& name) const;
+    size_t keptQrCodes() const;
     const std::string& sharePage() const { return m_content.sharePage(); }
 
     // Cloud-storage stand-in: stores `bytes` under a new key when `token` is a live grant
@@ -55,6 +63,10 @@ public:
     // grant from a storage failure.
     std::optional<std::string> storeUpload(const std::string& token, const std::string& bytes, std::string& error,
                                            bool& refused);
+    // The same for a file received in `received` (in the folder of the stored files), which it
+    // moves into place; on a refusal the file stays where it is.
+    std::optional<std::string> storeUploadFile(const std::string& token, const std::filesystem::path& received,
+                                               std::string& error, bool& refused);
     // The stored file of a key; nothing for a key the store did not make.
     std::optional<std::filesystem::path> uploadedFile(const std::string& key) const;
 
@@ -109,7 +121,11 @@ private:
     std::optional<StoredMail> findMail(Call& call);
     void markMail(int64_t accountId, const StoredMail& mail, bool claimed);
     std::string today() const;
-    std::string qrImageName(const std::string& url);
+    std::string qrImageName(const std::string& baseUrl);
+    // Grants an upload of `size` bytes beginning with `head` and stores it through `write`.
+    std::optional<std::string> storeUploadWith(const std::string& token, const std::string& head, uint64_t size,
+                                               std::string& error, bool& refused,
+                                               const std::function<bool(const std::filesystem::path&)>& write);
 
     Reply configConfig(Call& call);
     Reply configUploadToken(Call& call);
@@ -147,7 +163,8 @@ private:
     mutable std::mutex m_addressMutex;
     std::vector<std::string> m_ownAuthorities;  // "host:port" of this server, lower-cased, under m_addressMutex
     mutable std::mutex m_imagesMutex;
-    std::map<std::string, std::string> m_generatedImages;  // share QR codes by name, under m_imagesMutex
+    // Share QR codes by name, the latest used last; under m_imagesMutex.
+    mutable std::list<std::pair<std::string, std::shared_ptr<const std::string>>> m_generatedImages;
 };
 
 }  // namespace gameserver

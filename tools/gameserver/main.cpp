@@ -4,6 +4,7 @@
 // the setting "signing_key" (COILTREK_SIGNING_KEY), as for the game. --test-control opens the
 // test control endpoint (see GameServer.h); tests that drive misbehaviour pass it.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,13 @@ int main(int argc, char** argv) {
         } else {
             return usage();
         }
+    }
+
+    // Each connection takes a descriptor: as many as the system lets this process have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Block the stop signals before any thread starts, so that only sigwait below sees them.

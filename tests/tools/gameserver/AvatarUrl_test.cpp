@@ -2,6 +2,10 @@
 // this server's own pictures and uploads, and the hosts its content names, are taken.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <filesystem>
 
 #include "platform/foundation/Directories.h"
@@ -105,6 +109,66 @@ TEST_F(AvatarUrlTest, OnlyOwnPicturesAndUploadsAndNamedHostsAreTaken) {
     EXPECT_EQ(post("user_api/update_user_info", as(s, {{"headimgurl", "http://127.0.0.1:22/probe"}})).code(), 400);
     Result top = post("top_list_v2/get_top_list", common());
     EXPECT_EQ(top.data()["length_top_list"][0]["avatar"], base + "files/" + key);
+}
+
+// An address of this machine other than loopback, as a URL names it; empty when it has none.
+std::string lanAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return "";
+    std::string found;
+    for (ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+        if (std::string(text).rfind("127.", 0) != 0) found = text;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+// A server listening everywhere hands out its URLs under the address a client reached it by,
+// and takes them back as avatars; a foreign address it still refuses.
+TEST_F(ServerFixture, AServerOnEveryAddressTakesTheUrlsItHandsOut) {
+    const std::string lan = lanAddress();
+    if (lan.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+    Options options;
+    options.dataDir = testenv::tempDir() / "wildcard";
+    options.host = "0.0.0.0";
+    startServer(options);
+    const std::string authority = lan + ":" + std::to_string(m_server->port());
+    // The client reaches it on loopback but names the LAN address, as a player elsewhere would.
+    m_client->set_default_headers({{"Host", authority}});
+    Session s = visitor();
+    Result grant = post("config/get_upload_token", as(s, {{"bucket", "tarnel"}}));
+    ASSERT_EQ(grant.code(), 200) << grant.body;
+    const std::string domain = grant.data()["domain"];
+    ASSERT_EQ(domain, "http://" + authority + "/files/");
+    httplib::MultipartFormDataItems items = {{"token", grant.data()["token"], "", ""},
+                                             {"file", "\x89PNG", "a.png", "image/png"}};
+    auto res = m_client->Post("/upload", items);
+    ASSERT_TRUE(res && res->status == 200);
+    const std::string key = platform::jsonutil::parse(res->body).value()["key"];
+    Result config = post("config/config_v3_ios", common());
+    const std::string picture = config.data()["skins"][0]["headimgurl"];
+    ASSERT_EQ(picture.rfind("http://" + authority + "/res/", 0), 0u) << picture;
+
+    struct Case {
+        std::string url;
+        bool taken;
+    };
+    const std::string port = std::to_string(m_server->port());
+    const Case cases[] = {
+        {domain + key, true},
+        {picture, true},
+        {"http://127.0.0.1:" + port + "/files/" + key, true},
+        {"http://203.0.113.77:" + port + "/files/" + key, false},
+        {"http://" + lan + ":1/files/" + key, false},
+        {"http://0.0.0.0:" + port + "/files/" + key, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(post("user_api/update_user_info", as(s, {{"headimgurl", c.url}})).code(), c.taken ? 200 : 400);
+    }
 }
 
 }  // namespace avatar_url_test

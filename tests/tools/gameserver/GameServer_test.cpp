@@ -384,16 +384,39 @@ TEST_F(ProtocolTest, AHeldReplyWaitsForItsReleaseAndHoldsNoOtherBack) {
     EXPECT_EQ(post("config/config_v3_ios", common()).code(), 200);
 }
 
+// A stop does not wait out a reply that is delayed by a minute or held until a release that
+// never comes: it ends far sooner, and the waiting client hears back (a reply or a closed
+// connection) rather than hanging on.
 TEST_F(ProtocolTest, StopCutsAPendingDelayOrHoldShort) {
+    constexpr auto kDelay = std::chrono::seconds(60);
     Options options;
     options.dataDir = testenv::tempDir() / "server";
     for (Misbehave how : {Misbehave::Delay, Misbehave::Hold}) {
+        SCOPED_TRACE(how == Misbehave::Delay ? "delay" : "hold");
         startServer(options);
-        m_server->misbehaveNext(how, 1, 60000);
-        std::thread client([&] { post("config/config_v3_ios", common()); });
-        while (m_server->requestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        m_server->stop();  // must not wait out the minute, nor a release
+        m_client->set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(kDelay * 2).count(), 0);
+        m_server->misbehaveNext(how, 1, static_cast<int>(std::chrono::milliseconds(kDelay).count()));
+        std::atomic<bool> heard{false};
+        std::thread client([&] {
+            post("config/config_v3_ios", common());
+            heard = true;
+        });
+        // The request is in and waiting.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((how == Misbehave::Hold ? m_server->heldReplies() == 0 : m_server->requestCount() == 0) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(m_server->requestCount(), 1);
+        const auto stopping = std::chrono::steady_clock::now();
+        m_server->stop();
+        const auto stopTook = std::chrono::steady_clock::now() - stopping;
         client.join();
+        const auto clientTook = std::chrono::steady_clock::now() - stopping;
+        EXPECT_TRUE(heard);
+        // Half the delay: a stop that waited it out would take all of it.
+        EXPECT_LT(stopTook, kDelay / 2);
+        EXPECT_LT(clientTook, kDelay / 2);
+        EXPECT_EQ(m_server->heldReplies(), 0);
     }
 }
 

@@ -1,0 +1,372 @@
+// The server under clients that misbehave on purpose, scaled down from what a benchmark throws
+// at it: while each attack holds, a normal signed request is answered, and neither memory nor
+// connections run out. Nothing here is timed: each test waits for what it expects, within a
+// generous bound.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Directories.h"
+#include "platform/net/UploadClient.h"
+#include "tests/tools/gameserver/ServerFixture.h"
+#include "tools/gameserver/Content.h"
+#include "tools/gameserver/GameStore.h"
+
+namespace gameserver::testing {
+namespace attacks_test {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// What the process holds in memory now, in MiB.
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// A blocking connection to the server on loopback; -1 when it cannot connect.
+int connectTo(int port, int receiveBuffer = 0) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether the server has closed the connection (or said something on it) by now.
+bool endedByServer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+std::string postHead(const std::string& path, const std::string& contentType, const std::string& length) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+           (length.empty() ? "\r\nTransfer-Encoding: chunked" : "\r\nContent-Length: " + length) + "\r\n\r\n";
+}
+
+class AttackTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        // Enough descriptors for the many connections, where the machine's default is low.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        // A long deadline: the attacks stand until the test ends them.
+        Options options;
+        options.dataDir = testenv::tempDir() / "server";
+        options.requestDeadlineMillis = 60000;
+        startServer(options);
+        m_client->set_read_timeout(30, 0);
+    }
+    void TearDown() override {
+        for (int fd : m_attackers) ::close(fd);
+    }
+
+    // A normal signed request on a connection of its own.
+    Result normalRequest() {
+        httplib::Client client("127.0.0.1", m_server->port());
+        client.set_connection_timeout(30);
+        client.set_read_timeout(30, 0);
+        return send(client, "config/config_v3_ios", formBody("config/config_v3_ios", common()),
+                    "application/x-www-form-urlencoded");
+    }
+
+    std::string uploadOf(size_t bytes) {
+        const std::string token =
+            post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
+        std::string file(bytes, '\x42');
+        file.replace(0, 4, "\xFF\xD8\xFF\xE0");
+        auto res = m_client->Post("/upload", httplib::MultipartFormDataItems{{"token", token, "", ""},
+                                                                             {"file", file, "a.jpg", "image/jpeg"}});
+        EXPECT_TRUE(res && res->status == 200);
+        return res ? platform::jsonutil::parse(res->body).value_or(json()).value("key", "") : "";
+    }
+
+    std::vector<int> m_attackers;
+};
+
+// A chunked body of one-byte chunks, sent on and on: the server reads it as it comes and
+// answers others meanwhile.
+TEST_F(AttackTest, AChunkedBodyOfOneByteChunksHoldsNobodyUp) {
+    const int fd = connectTo(m_server->port());
+    ASSERT_GE(fd, 0);
+    m_attackers.push_back(fd);
+    ASSERT_TRUE(sendAll(fd, postHead("/config/config_v3_ios", "application/x-www-form-urlencoded", "")));
+    std::string chunks;
+    for (int i = 0; i < 10000; ++i) chunks += "1\r\na\r\n";
+    std::atomic<bool> stop{false}, done{false};
+    std::atomic<size_t> sent{0};
+    std::thread attacker([&] {
+        // About a million chunks a second, for up to twelve seconds.
+        for (int round = 0; round < 1200 && !stop; ++round) {
+            if (!sendAll(fd, chunks)) break;
+            sent += 10000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done = true;
+    });
+    const auto giveUp = Clock::now() + std::chrono::seconds(30);
+    while (sent < 200000 && !done && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Result r = normalRequest();
+    const bool attackHeld = !done;
+    stop = true;
+    attacker.join();
+    EXPECT_EQ(r.code(), 200) << r.body;
+    EXPECT_TRUE(attackHeld) << "answered only once the attack had ended";
+}
+
+// Connections past any small cap, each kept alive with a request every second or idle from the
+// start: a new client is still taken and answered, and none of them is turned away.
+TEST_F(AttackTest, ManyKeptAliveOrIdleConnectionsLockNobodyOut) {
+    constexpr int kConnections = 600;
+    const std::string request = [] {
+        const std::string body = formBody("config/get_share_qr_code_url", common());
+        return postHead("/config/get_share_qr_code_url", "application/x-www-form-urlencoded",
+                        std::to_string(body.size())) +
+               body;
+    }();
+    for (bool keptAlive : {true, false}) {
+        SCOPED_TRACE(keptAlive ? "kept alive" : "idle");
+        std::vector<int> fds;
+        for (int i = 0; i < kConnections; ++i) {
+            fds.push_back(connectTo(m_server->port()));
+            ASSERT_GE(fds.back(), 0) << i;
+            m_attackers.push_back(fds.back());
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> rounds{0}, answeredInLastRound{0};
+        std::thread attacker;
+        if (keptAlive) {
+            attacker = std::thread([&] {
+                while (!stop) {
+                    // Each connection sends one request and reads its reply, all at once.
+                    for (int fd : fds) sendAll(fd, request);
+                    std::vector<std::string> got(fds.size());
+                    int answered = 0;
+                    const auto roundEnd = Clock::now() + std::chrono::seconds(5);
+                    std::vector<bool> finished(fds.size(), false);
+                    while (answered < kConnections && Clock::now() < roundEnd && !stop) {
+                        std::vector<pollfd> polled;
+                        for (size_t i = 0; i < fds.size(); ++i)
+                            if (!finished[i]) polled.push_back({fds[i], POLLIN, 0});
+                        if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+                        for (auto& p : polled) {
+                            if (!p.revents) continue;
+                            const size_t i = std::find(fds.begin(), fds.end(), p.fd) - fds.begin();
+                            char buffer[16384];
+                            const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                            if (n <= 0) {
+                                finished[i] = true;  // closed: not answered
+                                continue;
+                            }
+                            got[i].append(buffer, static_cast<size_t>(n));
+                            const size_t headEnd = got[i].find("\r\n\r\n");
+                            const size_t lengthAt = got[i].find("Content-Length: ");
+                            if (headEnd == std::string::npos || lengthAt == std::string::npos) continue;
+                            if (got[i].size() >= headEnd + 4 + std::stoul(got[i].substr(lengthAt + 16))) {
+                                finished[i] = true;
+                                ++answered;
+                            }
+                        }
+                    }
+                    answeredInLastRound = answered;
+                    ++rounds;
+                    for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+            const auto giveUp = Clock::now() + std::chrono::seconds(60);
+            while (rounds == 0 && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Result r = normalRequest();
+        int closed = 0;
+        if (!keptAlive)
+            for (int fd : fds) closed += endedByServer(fd);
+        stop = true;
+        if (attacker.joinable()) attacker.join();
+        EXPECT_EQ(r.code(), 200) << r.body;
+        if (keptAlive) {
+            EXPECT_EQ(answeredInLastRound, kConnections) << "every kept-alive connection is served";
+        } else {
+            EXPECT_EQ(closed, 0) << "answered only once idle connections were let go";
+        }
+        for (int fd : fds) ::close(fd);
+        m_attackers.clear();
+    }
+}
+
+// Clients that ask for a large stored file and read nothing of it: the file is sent from disk as
+// they read, never held in memory for each.
+TEST_F(AttackTest, ReadersThatNeverReadHoldNoCopyOfTheFile) {
+    constexpr size_t kFileBytes = platform::net::UploadClient::kMaxFileBytes;
+    constexpr int kReaders = 60;
+    const std::string key = uploadOf(kFileBytes);
+    ASSERT_FALSE(key.empty());
+    const double before = residentMiB();
+    const std::string request = "GET /files/" + key + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < kReaders; ++i) {
+        const int fd = connectTo(m_server->port(), 4096);
+        ASSERT_GE(fd, 0);
+        m_attackers.push_back(fd);
+        ASSERT_TRUE(sendAll(fd, request));
+    }
+    // Each reader has its first bytes: the server has begun every reply.
+    for (int fd : m_attackers) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    }
+    const double during = residentMiB();
+    Result r = normalRequest();
+    EXPECT_EQ(r.code(), 200) << r.body;
+    // Whole copies would be kReaders × 8 MiB = 480 MiB.
+    EXPECT_LT(during - before, 150.0) << "resident before " << before << " MiB, during " << during << " MiB";
+}
+
+// Uploads that stop one byte short of their end: what they sent waits on disk, not in memory,
+// and goes when they do.
+TEST_F(AttackTest, UnfinishedUploadsWaitOnDiskAndGoWithTheirConnections) {
+    constexpr size_t kFileBytes = platform::net::UploadClient::kMaxFileBytes;
+    constexpr int kUploads = 40;
+    const std::string token = post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
+    const std::string boundary = "----attack";
+    const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token +
+                             "\r\n--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n";
+    const std::string tail = "\r\n--" + boundary + "--\r\n";
+    const std::string file(kFileBytes, '\x42');
+    const std::string body = head + file + tail;
+    const std::string request =
+        postHead("/upload", "multipart/form-data; boundary=" + boundary, std::to_string(body.size())) +
+        body.substr(0, body.size() - 1);
+    const double before = residentMiB();
+    std::vector<std::thread> senders;
+    std::atomic<int> sent{0};
+    for (int i = 0; i < kUploads; ++i) {
+        const int fd = connectTo(m_server->port());
+        ASSERT_GE(fd, 0);
+        m_attackers.push_back(fd);
+        senders.emplace_back([&, fd] { sent += sendAll(fd, request); });
+    }
+    for (auto& t : senders) t.join();
+    ASSERT_EQ(sent, kUploads);
+    const fs::path files = testenv::tempDir() / "server" / "files";
+    auto received = [&] {
+        uint64_t bytes = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(files, ec))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
+        return bytes;
+    };
+    // The most held while the server takes (nearly) all that was sent: spooled files show how far
+    // it got; a server that kept the bodies in memory would have them all within the bound.
+    double during = residentMiB();
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    for (bool taken = false; !taken && Clock::now() < giveUp;) {
+        taken = received() >= kUploads * (kFileBytes - 256 * 1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        during = std::max(during, residentMiB());
+    }
+    Result r = normalRequest();
+    EXPECT_EQ(r.code(), 200) << r.body;
+    // Held in memory they would be kUploads × 8 MiB = 320 MiB.
+    EXPECT_LT(during - before, 150.0) << "resident before " << before << " MiB, during " << during << " MiB";
+    for (int fd : m_attackers) ::close(fd);
+    m_attackers.clear();
+    const auto gone = Clock::now() + std::chrono::seconds(30);
+    while (received() > 0 && Clock::now() < gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(received(), 0u) << "the unfinished uploads' files are removed";
+}
+
+// A body declared far larger than any the server takes is refused before it is sent, with the
+// envelope, whether or not the client asked for the go-ahead.
+TEST_F(AttackTest, AHugeDeclaredBodyIsRefusedAtOnce) {
+    struct Case {
+        std::string path, contentType;
+        std::string expectHeader;
+    };
+    const Case cases[] = {
+        {"/upload", "multipart/form-data; boundary=x", ""},
+        {"/config/config_v3_ios", "application/x-www-form-urlencoded", ""},
+        {"/config/config_v3_ios", "application/x-www-form-urlencoded", "Expect: 100-continue\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.expectHeader);
+        const int fd = connectTo(m_server->port());
+        ASSERT_GE(fd, 0);
+        m_attackers.push_back(fd);
+        std::string head = postHead(c.path, c.contentType, "4294967296");
+        head.insert(head.size() - 2, c.expectHeader);
+        ASSERT_TRUE(sendAll(fd, head));
+        std::string reply;
+        char buffer[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (reply.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 30000) == 1) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+    }
+}
+
+// The share QR code of every Host a client names: the reply only names it; it is drawn when
+// fetched, and only the latest few are kept.
+TEST(SharedQrCodeTest, EveryHostGetsItsCodeAndFewAreKept) {
+    std::string error;
+    auto content = Content::load(testenv::sourceDir() / "resources" / "server", error);
+    ASSERT_TRUE(content) << error;
+    GameStore store(testenv::tempDir() / "store", std::move(*content), [] { return int64_t(0); });
+    Params none;
+    std::vector<std::string> urls;
+    for (int i = 0; i < 100; ++i) {
+        const std::string base = "http://host" + std::to_string(i) + ".example:8000/";
+        Reply r = store.handle("config/get_share_qr_code_url", none, base);
+        ASSERT_EQ(r.code, 200);
+        urls.push_back(r.data.value("share_qr_code_url", ""));
+        ASSERT_EQ(urls.back().rfind(base + "res/", 0), 0u) << urls.back();
+    }
+    EXPECT_EQ(store.keptQrCodes(), 0u) << "a reply draws nothing";
+    for (const std::string& url : urls) {
+        auto png = store.image(url.substr(url.rfind('/') + 1));
+        ASSERT_TRUE(png) << url;
+        EXPECT_EQ(png->compare(0, 4, "\x89PNG"), 0);
+    }
+    EXPECT_LE(store.keptQrCodes(), 64u);
+    // A name no reply gave out is nothing to draw.
+    for (const char* name : {"share_qr_.png", "share_qr_zz.png", "share_qr_2f2f.png", "share_qr_41.PNG"})
+        EXPECT_FALSE(store.image(name)) << name;
+}
+
+}  // namespace attacks_test
+}  // namespace gameserver::testing
