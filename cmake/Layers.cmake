@@ -11,6 +11,50 @@ function(coiltrek_layer name dir)
   endif()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  coiltrek_unity_layer(${name} ${_srcs})
+endfunction()
+
+# The sources of a layer folder are compiled a few at a time as one unit (a unity build): most of
+# a unit's cost under the sanitizers is the headers it shares with its neighbours (the standard
+# library, JSON, the layer's own headers) and the inline code they bring, which a group pays once.
+# A folder is split into groups of at most COILTREK_UNITY_LAYER_SIZE files, so that two cores
+# still have units to share. Names a source defines for itself, in its anonymous namespace too,
+# must not clash with the other sources of its folder (STYLE.md); a source that cannot share a
+# unit (one that includes system headers which define common names as macros, like Xlib's) sets
+# SKIP_UNITY_BUILD_INCLUSION. To build each file alone while hunting a clash:
+# -DCOILTREK_UNITY_LAYERS=OFF.
+option(COILTREK_UNITY_LAYERS "Compile the sources of each layer folder as a few units" ON)
+set(COILTREK_UNITY_LAYER_SIZE 8 CACHE STRING "Most source files in one unit of a layer")
+function(coiltrek_unity_layer target)
+  if(NOT COILTREK_UNITY_LAYERS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Source properties belong to the folder that defines the target.
+  get_target_property(_home ${target} SOURCE_DIR)
+  set(_dirs)
+  foreach(_s ${ARGN})
+    get_filename_component(_d ${_s} DIRECTORY)
+    list(APPEND _dirs ${_d})
+  endforeach()
+  list(REMOVE_DUPLICATES _dirs)
+  foreach(_d ${_dirs})
+    set(_in ${ARGN})
+    list(FILTER _in INCLUDE REGEX "^${_d}/[^/]+$")
+    list(SORT _in)
+    list(LENGTH _in _n)
+    # Even groups: ceil(n / size) of them, the files dealt out in order.
+    math(EXPR _groups "(${_n} + ${COILTREK_UNITY_LAYER_SIZE} - 1) / ${COILTREK_UNITY_LAYER_SIZE}")
+    math(EXPR _per "(${_n} + ${_groups} - 1) / ${_groups}")
+    file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
+    string(MAKE_C_IDENTIFIER "${_g}" _g)
+    set(_i 0)
+    foreach(_s ${_in})
+      math(EXPR _k "${_i} / ${_per}")
+      set_source_files_properties(${_s} DIRECTORY ${_home} PROPERTIES UNITY_GROUP ${_g}_${_k})
+      math(EXPR _i "${_i} + 1")
+    endforeach()
+  endforeach()
 endfunction()
 
 # Registers a test program with CTest as `count` gtest shards (GTEST_TOTAL_SHARDS and

@@ -23,7 +23,6 @@ using platform::sprite::Sprite;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTurnLimit = 0.17453292519943295;
 constexpr double kStep = 5;
 // Side of the grey square drawn for a skin that has no usable body picture.
@@ -78,7 +77,7 @@ void Snake::setupProperties(bool isMySnake, const NodePtr& gameLayer) {
         m_name = NameUtils::randomName();
         m_skin = randomSkinItem();
     }
-    m_direction = MathUtils::randomWithMin(-kPi, kPi);
+    m_direction = MathUtils::randomWithMin(-std::numbers::pi, std::numbers::pi);
     m_destDirection = m_direction;
     setSpeedUp(false);
     m_dead = false;
@@ -291,7 +290,7 @@ void Snake::moveBodyNodes() {
         const SnakeNode& q = *m_bodyData[5 * j];
         m_bodyNodes[j]->setPosition({q.x(), q.y()});
         // atan2 of (point 5j − 1 − point 5j), kept by the trail since the two met.
-        if (j >= 1) m_bodyNodes[j]->setZRotation(m_bodyData.bearing(5 * j) - kPi / 2);
+        if (j >= 1) m_bodyNodes[j]->setZRotation(m_bodyData.bearing(5 * j) - std::numbers::pi / 2);
     }
 }
 
@@ -300,7 +299,7 @@ void Snake::moveOtherNodes() {
     const Point s1 = m_bodyNodes[1]->position();
     m_nameNode->setPosition({s0.x, s0.y + width() / 2});
     m_headNode->setPosition(s0);
-    m_headNode->setZRotation(std::atan2(s0.y - s1.y, s0.x - s1.x) - kPi / 2);
+    m_headNode->setZRotation(std::atan2(s0.y - s1.y, s0.x - s1.x) - std::numbers::pi / 2);
     if (m_tailNode) {
         const auto& last = m_bodyNodes.back();
         const Point l = last->position();
@@ -308,7 +307,7 @@ void Snake::moveOtherNodes() {
         const double a = std::atan2(l.y - k.y, l.x - k.x);
         const double h = last->size().width / 2;
         m_tailNode->setPosition({l.x + h * std::cos(a), l.y + h * std::sin(a)});
-        m_tailNode->setZRotation(a + kPi / 2);
+        m_tailNode->setZRotation(a + std::numbers::pi / 2);
     }
 }
 

@@ -25,7 +25,7 @@ struct LogState {
     Log::Sink sink;
 };
 
-LogState& state() {
+LogState& logState() {
     // Never destroyed: a ScopedSecret may be let go of while the process exits.
     static LogState* s = new LogState;
     return *s;
@@ -189,9 +189,9 @@ std::string Log::redact(std::string_view line) {
     std::vector<std::vector<std::string>> keys;
     std::vector<std::string> secrets;
     {
-        std::lock_guard lock(state().mutex);
-        keys = state().keys;
-        secrets = allSpellings(state());
+        std::lock_guard lock(logState().mutex);
+        keys = logState().keys;
+        secrets = allSpellings(logState());
     }
     // Longer spellings first, so that a secret inside another is not left half masked.
     std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -206,8 +206,8 @@ std::string Log::redact(std::string_view line) {
 
 void Log::addSecret(const std::string& secret) {
     if (secret.size() < kMinSecretLength) return;
-    std::lock_guard lock(state().mutex);
-    auto& secrets = state().secrets;
+    std::lock_guard lock(logState().mutex);
+    auto& secrets = logState().secrets;
     auto it = std::find_if(secrets.begin(), secrets.end(), [&](const auto& s) { return s.value == secret; });
     if (it != secrets.end()) {
         std::rotate(it, it + 1, secrets.end());  // most recent last
@@ -220,9 +220,9 @@ void Log::addSecret(const std::string& secret) {
 Log::ScopedSecret::ScopedSecret(const std::string& secret) {
     if (secret.size() < kMinSecretLength) return;
     auto spelled = spellings(secret);
-    std::lock_guard lock(state().mutex);
-    m_id = ++state().lastScopedId;
-    state().scopedSecrets.emplace_back(m_id, Secret{secret, std::move(spelled)});
+    std::lock_guard lock(logState().mutex);
+    m_id = ++logState().lastScopedId;
+    logState().scopedSecrets.emplace_back(m_id, Secret{secret, std::move(spelled)});
 }
 
 Log::ScopedSecret& Log::ScopedSecret::operator=(ScopedSecret&& other) noexcept {
@@ -236,24 +236,24 @@ Log::ScopedSecret& Log::ScopedSecret::operator=(ScopedSecret&& other) noexcept {
 
 void Log::ScopedSecret::reset() {
     if (!m_id) return;
-    std::lock_guard lock(state().mutex);
-    auto& scoped = state().scopedSecrets;
+    std::lock_guard lock(logState().mutex);
+    auto& scoped = logState().scopedSecrets;
     auto it = std::find_if(scoped.begin(), scoped.end(), [&](const auto& entry) { return entry.first == m_id; });
     if (it != scoped.end()) scoped.erase(it);
     m_id = 0;
 }
 
 size_t Log::secretCount() {
-    std::lock_guard lock(state().mutex);
-    return state().secrets.size() + state().scopedSecrets.size();
+    std::lock_guard lock(logState().mutex);
+    return logState().secrets.size() + logState().scopedSecrets.size();
 }
 
 std::string Log::abbreviated(std::string_view text, size_t limit) {
     if (text.size() <= limit) return std::string(text);
     std::vector<std::string> secrets;
     {
-        std::lock_guard lock(state().mutex);
-        secrets = allSpellings(state());
+        std::lock_guard lock(logState().mutex);
+        secrets = allSpellings(logState());
     }
     // Moving the cut before one secret may split another: repeat until the cut stands clear.
     size_t cut = limit;
@@ -278,14 +278,14 @@ std::string Log::abbreviated(std::string_view text, size_t limit) {
 void Log::addSecretKey(const std::string& name) {
     auto parts = nameParts(name);
     if (parts.empty()) return;
-    std::lock_guard lock(state().mutex);
-    auto& keys = state().keys;
+    std::lock_guard lock(logState().mutex);
+    auto& keys = logState().keys;
     if (std::find(keys.begin(), keys.end(), parts) == keys.end()) keys.push_back(std::move(parts));
 }
 
 void Log::setSink(Sink sink) {
-    std::lock_guard lock(state().mutex);
-    state().sink = std::move(sink);
+    std::lock_guard lock(logState().mutex);
+    logState().sink = std::move(sink);
 }
 
 void Log::setMinimumLevel(LogLevel level) {
@@ -301,8 +301,8 @@ void Log::write(LogLevel level, std::string_view message) {
     std::string line = redact(message);
     Sink sink;
     {
-        std::lock_guard lock(state().mutex);
-        sink = state().sink;
+        std::lock_guard lock(logState().mutex);
+        sink = logState().sink;
     }
     if (sink) {
         sink(level, line);

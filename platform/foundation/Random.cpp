@@ -23,7 +23,7 @@ struct RandomState {
     SeededRandom fallback{std::random_device{}() | (static_cast<uint64_t>(std::random_device{}()) << 32)};
 };
 
-RandomState& state() {
+RandomState& randomState() {
     static RandomState s;
     return s;
 }
@@ -31,7 +31,7 @@ RandomState& state() {
 }  // namespace
 
 uint32_t Random::next32() {
-    auto& s = state();
+    auto& s = randomState();
     std::lock_guard lock(s.mutex);
     if (s.source) return s.source();
     return s.fallback.next32();
@@ -43,7 +43,7 @@ void Random::seed(uint64_t seed) {
 }
 
 void Random::setSource(std::function<uint32_t()> source) {
-    auto& s = state();
+    auto& s = randomState();
     std::lock_guard lock(s.mutex);
     s.source = std::move(source);
 }

@@ -22,7 +22,7 @@ struct SettingsState {
     nlohmann::json file = nlohmann::json::object();
 };
 
-SettingsState& state() {
+SettingsState& settingsState() {
     static SettingsState s;
     return s;
 }
@@ -31,7 +31,7 @@ std::optional<nlohmann::json> lookup(const std::string& name) {
     std::string env = "COILTREK_" + name;
     std::transform(env.begin(), env.end(), env.begin(), [](unsigned char c) { return std::toupper(c); });
     if (const char* v = std::getenv(env.c_str())) return nlohmann::json(std::string(v));
-    auto& s = state();
+    auto& s = settingsState();
     std::lock_guard lock(s.mutex);
     if (!s.loaded) {
         s.loaded = true;
@@ -83,7 +83,7 @@ std::string Settings::jsonText(const std::string& name) {
 }
 
 void Settings::reload() {
-    auto& s = state();
+    auto& s = settingsState();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
     s.file = nlohmann::json::object();

@@ -19,7 +19,7 @@ struct ShareState {
     std::vector<SocialClient::SharePost> posts;
 };
 
-ShareState& state() {
+ShareState& shareState() {
     static ShareState s;
     return s;
 }
@@ -40,19 +40,19 @@ SocialClient::ShareCredentials credentials(const char* idName, const char* defau
 }  // namespace
 
 void SocialClient::setShareWeChatMessageType(int type) {
-    state().weChatMessageType = type;
+    shareState().weChatMessageType = type;
 }
 void SocialClient::setShareQQMessageType(int type) {
-    state().qqMessageType = type;
+    shareState().qqMessageType = type;
 }
 void SocialClient::setShareWeChatCredentials(const ShareCredentials& c) {
-    state().weChat = c;
+    shareState().weChat = c;
 }
 void SocialClient::setShareQQCredentials(const ShareCredentials& c) {
-    state().qq = c;
+    shareState().qq = c;
 }
 void SocialClient::setShareSinaCredentials(const ShareCredentials& c) {
-    state().sina = c;
+    shareState().sina = c;
 }
 
 SocialClient::ShareCredentials SocialClient::weChatAppCredentials() {
@@ -67,10 +67,10 @@ SocialClient::ShareCredentials SocialClient::sinaAppCredentials() {
 }
 
 void SocialClient::setShareTitle(const std::string& title) {
-    state().title = title;
+    shareState().title = title;
 }
 void SocialClient::setShareSinaText(const std::string& text) {
-    state().sinaText = text;
+    shareState().sinaText = text;
 }
 
 uint64_t SocialClient::imageHash(const graphics::Image& image) {
@@ -84,7 +84,7 @@ uint64_t SocialClient::imageHash(const graphics::Image& image) {
 
 void SocialClient::postShare(const std::string& platform, const std::string& text, const graphics::ImagePtr& image,
                              ShareCompletion completion) {
-    auto& s = state();
+    auto& s = shareState();
     SharePost post;
     post.platform = platform;
     post.title = s.title;
@@ -108,11 +108,11 @@ void SocialClient::postShare(const std::string& platform, const std::string& tex
 }
 
 std::vector<SocialClient::SharePost> SocialClient::sharePosts() {
-    return state().posts;
+    return shareState().posts;
 }
 
 void SocialClient::resetShareForTesting() {
-    state() = ShareState{};
+    shareState() = ShareState{};
 }
 
 }  // namespace platform::net

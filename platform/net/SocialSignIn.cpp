@@ -18,7 +18,7 @@ struct SignInState {
     std::map<std::string, int> requests;
 };
 
-SignInState& state() {
+SignInState& signInState() {
     static SignInState s;
     return s;
 }
@@ -61,7 +61,7 @@ std::optional<SocialClient::PlatformAccount> configuredAccount(const char* setti
 }  // namespace
 
 void SocialClient::authorize(const std::string& platformName, SignInCompletion completion) {
-    ++state().requests[platformName];
+    ++signInState().requests[platformName];
     SignInResponse response;
     const char* setting = settingFor(platformName);
     if (!setting) {
@@ -72,7 +72,7 @@ void SocialClient::authorize(const std::string& platformName, SignInCompletion c
         std::string reason;
         bool broken = false;
         if (auto account = configuredAccount(setting, reason, broken)) {
-            state().accounts[platformName] = *account;
+            signInState().accounts[platformName] = *account;
             response.responseCode = kResponseSuccess;
             response.message = "ok";
             nlohmann::json profile = {{"uid", account->userId},
@@ -95,18 +95,18 @@ void SocialClient::authorize(const std::string& platformName, SignInCompletion c
 }
 
 std::optional<SocialClient::PlatformAccount> SocialClient::accountForPlatform(const std::string& platformName) {
-    auto it = state().accounts.find(platformName);
-    if (it == state().accounts.end()) return std::nullopt;
+    auto it = signInState().accounts.find(platformName);
+    if (it == signInState().accounts.end()) return std::nullopt;
     return it->second;
 }
 
 int SocialClient::authorizeCount(const std::string& platformName) {
-    auto it = state().requests.find(platformName);
-    return it == state().requests.end() ? 0 : it->second;
+    auto it = signInState().requests.find(platformName);
+    return it == signInState().requests.end() ? 0 : it->second;
 }
 
 void SocialClient::resetSignInForTesting() {
-    state() = SignInState{};
+    signInState() = SignInState{};
 }
 
 }  // namespace platform::net
