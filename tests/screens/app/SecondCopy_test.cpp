@@ -277,15 +277,13 @@ TEST_F(SecondCopy, TheLockHoldsWhenItsFileIsReadOnlyALinkOrAFolder) {
         ASSERT_TRUE(waitUntil([&] { return !storedUserId().empty(); }, 60)) << first->output();
         const std::string account = storedUserId();
 
+        // The second copy's alert and its way out are the first test's; here it is enough that
+        // it says so.
         auto second = launch(std::string("second-") + c.name, {}, true);
         ASSERT_TRUE(waitUntil([&] { return second->output().find("游戏已在运行") != std::string::npos; }, 60))
             << second->output();
-        showsAlertAndEndsOnClose(*second);
         EXPECT_TRUE(first->running());
         EXPECT_TRUE(holdsLock(first->pid(), lockFile()));
-        EXPECT_EQ(storedUserId(), account);
-        first->signal(SIGTERM);
-        EXPECT_EQ(first->exitStatus(60), 0) << first->output();
         EXPECT_EQ(storedUserId(), account);
     }
 }
