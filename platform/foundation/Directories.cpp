@@ -77,6 +77,16 @@ bool Directories::ensure(const fs::path& dir) {
     return true;
 }
 
+bool Directories::anyWritable() {
+    for (fs::path dir : {config(), data(), cache(), cache().parent_path()}) {
+        struct stat st {};
+        while (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT && dir.has_relative_path()) dir = dir.parent_path();
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode) {
     fs::path dir = path.parent_path();
     if (!dir.empty() && !Directories::ensure(dir)) return false;
@@ -135,34 +145,49 @@ void removeLeftoverTemporaries(const fs::path& folder, const std::string& name) 
     }
 }
 
-bool readFile(const fs::path& path, std::string& out) {
+FileRead readFileUpTo(const fs::path& path, std::string& out, uint64_t maxBytes) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer; a regular file ignores it.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
     struct stat st {};
-    // A FIFO, a device or a folder holds no stored file: never read (a device may never end).
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return false;
+        return FileRead::Failed;
+    }
+    // A FIFO, a device or a folder holds no stored file: never read (a device may never end).
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileRead::NotAFile;
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return FileRead::TooLarge;
     }
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
-    bool ok = true;
+    FileRead result = FileRead::Read;
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            result = FileRead::Failed;
+            break;
+        }
+        if (static_cast<uint64_t>(n) > maxBytes - bytes.size()) {
+            result = FileRead::TooLarge;
             break;
         }
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (!ok) return false;
-    out = std::move(bytes);
-    return true;
+    if (result == FileRead::Read) out = std::move(bytes);
+    return result;
+}
+
+bool readFile(const fs::path& path, std::string& out, uint64_t maxBytes) {
+    return readFileUpTo(path, out, maxBytes) == FileRead::Read;
 }
 
 }  // namespace platform

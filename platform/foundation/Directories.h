@@ -1,5 +1,6 @@
 #pragma once
 // The app's standard folders under the XDG directories, each overridable for tests.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
 
     // Creates the folder (and parents) with owner-only permissions; false on failure.
     static bool ensure(const std::filesystem::path& dir);
+    // True when a file could be stored in config(), data() or cache(), or beside cache() (where
+    // the push id lives): the folder, or the nearest of its parents that exists when it does
+    // not, is a folder this process may write in.
+    static bool anyWritable();
 };
 
 // Writes `bytes` to `path` durably: a temporary file in the same folder, fsync, rename
@@ -32,8 +37,21 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& b
 // `<name>.tmp-<pid>-<n>` (any name when `name` is empty) whose process no longer runs. A write
 // still in progress keeps its file. Stores call it as they open.
 void removeLeftoverTemporaries(const std::filesystem::path& folder, const std::string& name = {});
-// Reads a whole regular file (a link to one too); false when it cannot be read or is anything
-// else (a FIFO, a device, a folder), which is never waited on.
-bool readFile(const std::filesystem::path& path, std::string& out);
+// What readFileUpTo found.
+enum class FileRead {
+    Read,      // the whole file is in `out`
+    Missing,   // nothing at the path
+    NotAFile,  // a FIFO, a device, a folder: never read, never waited on
+    TooLarge,  // more than the limit: refused before a byte is read
+    Failed,    // no permission, an I/O error
+};
+// The limit of readFile where its caller names none; stores of their own kind pass theirs.
+inline constexpr uint64_t kDefaultMaxFileBytes = 64u * 1024u * 1024u;
+// Reads a whole regular file (a link to one too) of at most `maxBytes` bytes. A larger file,
+// sparse or real, costs neither time nor memory: its size decides before anything is read, and
+// a file that grows while it is read is refused at the limit. `out` changes only on Read.
+FileRead readFileUpTo(const std::filesystem::path& path, std::string& out, uint64_t maxBytes);
+// readFileUpTo, true only when the file was read.
+bool readFile(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = kDefaultMaxFileBytes);
 
 }  // namespace platform

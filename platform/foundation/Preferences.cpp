@@ -14,28 +14,78 @@ using nlohmann::json;
 namespace platform {
 namespace {
 
-// Reads a JSON object file. A missing file gives an empty object; a broken one is set
-// aside (copied to <name>.corrupt-<millis>) and also gives an empty object.
-json loadObjectFile(const fs::path& path, const char* what) {
+std::string sizeText(uint64_t bytes) {
+    return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
+                                      : std::to_string(bytes) + " bytes";
+}
+
+// A store file as read: its values, and whether it may be written over. It may not when the file
+// could hold data that was neither read nor set aside (a copy or a move failed, a file that
+// cannot be read): writing would lose it.
+struct LoadedFile {
+    json values = json::object();
+    bool mayReplace = true;
+};
+
+// Reads a JSON object file of at most `maxBytes`. A missing file gives an empty object. A broken
+// one is set aside and also gives an empty object: copied to <name>.corrupt-<millis> when it is
+// within the limit, moved unread to <name>.too-large-<millis> when it is above it (a copy of a
+// file of any size could fill the disk, and no store of ours grows that large by itself). Every
+// outcome but a good or missing file logs one line.
+LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBytes) {
     removeLeftoverTemporaries(path.parent_path(), path.filename().string());
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return json::object();
-    // Something else in the file's place holds nothing to keep, and copying it aside would read it.
-    if (!fs::is_regular_file(path, ec)) {
-        Log::error(format("%s file %s is not a regular file; started empty", what, path.c_str()));
-        return json::object();
-    }
+    LoadedFile loaded;
     std::string text;
-    if (readFile(path, text)) {
+    const FileRead read = readFileUpTo(path, text, maxBytes);
+    if (read == FileRead::Missing) return loaded;
+    // Something else in the file's place holds nothing to keep, and copying it aside would read it.
+    if (read == FileRead::NotAFile) {
+        Log::error(format("%s file %s is not a regular file; started empty", what, path.c_str()));
+        return loaded;
+    }
+    if (read == FileRead::Read) {
         auto v = jsonutil::parse(text);
-        if (v && v->is_object()) return std::move(*v);
+        if (v && v->is_object()) {
+            loaded.values = std::move(*v);
+            return loaded;
+        }
+    }
+    const std::string millis = std::to_string(Clock::current().wallMillis());
+    std::error_code ec;
+    if (read == FileRead::TooLarge) {
+        fs::path aside = path;
+        aside += ".too-large-" + millis;
+        fs::rename(path, aside, ec);
+        if (!ec) {
+            Log::error(format("%s file %s is larger than %s; moved it unread to %s and started empty", what,
+                              path.c_str(), sizeText(maxBytes).c_str(), aside.c_str()));
+        } else {
+            loaded.mayReplace = false;
+            Log::error(
+                format("%s file %s is larger than %s and cannot be moved aside (%s); started empty and "
+                       "leave the file as it is",
+                       what, path.c_str(), sizeText(maxBytes).c_str(), ec.message().c_str()));
+        }
+        return loaded;
+    }
+    if (read == FileRead::Failed) {
+        loaded.mayReplace = false;
+        Log::error(format("%s file %s cannot be read; started empty and leave the file as it is", what, path.c_str()));
+        return loaded;
     }
     fs::path aside = path;
-    aside += ".corrupt-" + std::to_string(Clock::current().wallMillis());
-    fs::copy_file(path, aside, fs::copy_options::overwrite_existing, ec);
-    Log::error(format("%s file %s is unreadable or corrupt; kept a copy at %s and started empty", what, path.c_str(),
-                      aside.c_str()));
-    return json::object();
+    aside += ".corrupt-" + millis;
+    if (fs::copy_file(path, aside, fs::copy_options::overwrite_existing, ec) && !ec) {
+        Log::error(
+            format("%s file %s is corrupt; kept a copy at %s and started empty", what, path.c_str(), aside.c_str()));
+    } else {
+        loaded.mayReplace = false;
+        Log::error(
+            format("%s file %s is corrupt and no copy of it could be kept (%s); started empty and leave the "
+                   "file as it is",
+                   what, path.c_str(), ec.message().c_str()));
+    }
+    return loaded;
 }
 
 void flushAtExit() {
@@ -62,7 +112,9 @@ fs::path Preferences::path() const {
 
 void Preferences::loadLocked() {
     if (m_loaded) return;
-    *m_values = loadObjectFile(path(), "preferences");
+    LoadedFile loaded = loadObjectFile(path(), "preferences", kMaxFileBytes);
+    *m_values = std::move(loaded.values);
+    m_mayWrite = loaded.mayReplace;
     m_loaded = true;
     m_dirty = false;
 }
@@ -92,7 +144,16 @@ void Preferences::remove(const std::string& key) {
 bool Preferences::synchronize() {
     std::lock_guard lock(m_mutex);
     if (!m_loaded || !m_dirty) return true;
-    if (!writeFileAtomically(path(), m_values->dump(1, '\t', false, json::error_handler_t::replace))) {
+    // The file in place could not be read nor set aside: it is left as it is (said at the load).
+    if (!m_mayWrite) return false;
+    const std::string text = m_values->dump(1, '\t', false, json::error_handler_t::replace);
+    // Written, it would be refused at the next start: the last good file stays instead.
+    if (text.size() > kMaxFileBytes) {
+        Log::error(format("preferences of %zu bytes are over the file's limit of %s; not written", text.size(),
+                          sizeText(kMaxFileBytes).c_str()));
+        return false;
+    }
+    if (!writeFileAtomically(path(), text)) {
         Log::error(format("could not write preferences to %s", path().c_str()));
         return false;
     }
@@ -104,11 +165,12 @@ void Preferences::reloadForTesting() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
     m_dirty = false;
+    m_mayWrite = true;
     *m_values = json::object();
 }
 
 std::optional<std::string> Keychain::get(const std::string& key) {
-    json all = loadObjectFile(Directories::data() / "keychain.json", "keychain");
+    json all = loadObjectFile(Directories::data() / "keychain.json", "keychain", kMaxFileBytes).values;
     auto it = all.find(key);
     if (it == all.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -116,9 +178,15 @@ std::optional<std::string> Keychain::get(const std::string& key) {
 
 bool Keychain::set(const std::string& key, const std::string& value) {
     fs::path p = Directories::data() / "keychain.json";
-    json all = loadObjectFile(p, "keychain");
-    all[key] = value;
-    return writeFileAtomically(p, all.dump(1, '\t', false, json::error_handler_t::replace), 0600);
+    LoadedFile loaded = loadObjectFile(p, "keychain", kMaxFileBytes);
+    if (!loaded.mayReplace) return false;
+    loaded.values[key] = value;
+    const std::string text = loaded.values.dump(1, '\t', false, json::error_handler_t::replace);
+    if (text.size() > kMaxFileBytes) {
+        Log::error(format("keychain of %zu bytes would be over the file's limit; not written", text.size()));
+        return false;
+    }
+    return writeFileAtomically(p, text, 0600);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The app's durable key-value store: strings, integers, doubles and booleans kept as a JSON
 // object in Directories::config()/preferences.json.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,11 @@ namespace platform {
 
 class Preferences {
 public:
+    // The largest preferences file read: room for the public-mail stores of many accounts (each
+    // keeps at most 1000 mails). A larger file is moved aside unread and the store starts empty;
+    // the store never writes one that large.
+    static constexpr uint64_t kMaxFileBytes = 64u * 1024u * 1024u;
+
     static Preferences& standard();
 
     // The stored value, or nothing when the key is absent.
@@ -36,6 +42,8 @@ private:
     std::mutex m_mutex;
     bool m_loaded = false;
     bool m_dirty = false;
+    // False while the file in place could be neither read nor set aside.
+    bool m_mayWrite = true;
     // Held by pointer so that this header needs only the declaration of the JSON type.
     std::unique_ptr<nlohmann::json> m_values;
 };
@@ -43,6 +51,10 @@ private:
 // Owner-only store of secrets (the device identifier): Directories::data()/keychain.json.
 class Keychain {
 public:
+    // The largest keychain file read; it holds a few short strings. A larger one is moved aside
+    // unread, like a larger preferences file.
+    static constexpr uint64_t kMaxFileBytes = 1024u * 1024u;
+
     static std::optional<std::string> get(const std::string& key);
     static bool set(const std::string& key, const std::string& value);
 };

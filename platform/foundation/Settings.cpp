@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -37,15 +36,25 @@ std::optional<nlohmann::json> lookup(const std::string& name) {
         s.loaded = true;
         std::string text;
         const auto path = Directories::config() / "settings.json";
-        std::error_code ec;
-        if (readFile(path, text)) {
-            auto parsed = jsonutil::parse(text);
-            if (parsed && parsed->is_object())
-                s.file = std::move(*parsed);
-            else
-                Log::error("settings.json is not a JSON object; using the defaults");
-        } else if (std::filesystem::exists(path, ec)) {
-            Log::error("settings.json cannot be read or is not a regular file; using the defaults");
+        switch (readFileUpTo(path, text, Settings::kMaxFileBytes)) {
+            case FileRead::Read: {
+                auto parsed = jsonutil::parse(text);
+                if (parsed && parsed->is_object())
+                    s.file = std::move(*parsed);
+                else
+                    Log::error("settings.json is not a JSON object; using the defaults");
+                break;
+            }
+            case FileRead::Missing:
+                break;
+            case FileRead::TooLarge:
+                Log::error(format("settings.json is larger than %llu MiB; using the defaults",
+                                  static_cast<unsigned long long>(Settings::kMaxFileBytes >> 20)));
+                break;
+            case FileRead::NotAFile:
+            case FileRead::Failed:
+                Log::error("settings.json cannot be read or is not a regular file; using the defaults");
+                break;
         }
     }
     auto it = s.file.find(name);

@@ -1,12 +1,17 @@
 #pragma once
 // The app's settings: environment variables COILTREK_<NAME> (upper case) override the
 // settings file Directories::config()/settings.json, which overrides the built-in default.
+#include <cstdint>
 #include <string>
 
 namespace platform {
 
 class Settings {
 public:
+    // The largest settings file read; a larger one is left alone and every setting has its
+    // default (or its environment variable).
+    static constexpr uint64_t kMaxFileBytes = 1024u * 1024u;
+
     static std::string string(const std::string& name, const std::string& defaultValue);
     static bool boolean(const std::string& name, bool defaultValue);
     static double number(const std::string& name, double defaultValue);

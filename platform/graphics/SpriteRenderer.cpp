@@ -116,7 +116,8 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
     const double sh = size.height > 0 ? size.height : vp.height;
     const double k = std::max(vp.width / sw, vp.height / sh);
     const Point anchor = scene.anchorPoint();
-    if (k != m_lastScale) {
+    const bool resized = k != m_lastScale;
+    if (resized) {
         // Shown at another size (the window was resized): what was scaled for the old one goes.
         for (auto& copy : m_frame->scaled)
             if (copy.texture) SDL_DestroyTexture(copy.texture);
@@ -131,6 +132,8 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
     Frame& f = *m_frame;
     f.items.clear();
     f.images.clear();
+    // And so do the textures of texts drawn for it, now that nothing holds their pictures.
+    if (resized) m_textures.purgeUnused();
     ++f.frameNumber;
     f.order = 0;
     f.clip = SDL_Rect{vp.x, vp.y, vp.width, vp.height};

@@ -37,7 +37,9 @@ graphics::ImagePtr ImageCache::imageFromMemory(const std::string& url) {
 
 graphics::ImagePtr ImageCache::imageFromDisk(const std::string& url) {
     std::string bytes;
-    if (!readFile(pathForUrl(url), bytes)) return nullptr;
+    // Every file here came from a download (bounded by ImageDownloader::kMaxBytes) or is an
+    // avatar the app shrank; a larger one is no cache entry of ours and reads as a miss.
+    if (!readFile(pathForUrl(url), bytes, ImageDownloader::kMaxBytes)) return nullptr;
     graphics::ImagePtr image = ImageDownloader::decode(bytes);
     if (image) putInMemory(url, image);
     return image;

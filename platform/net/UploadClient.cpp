@@ -45,7 +45,7 @@ void UploadClient::putFile(const std::string& path, const std::string& key, cons
         if (ec) return fail(done, "cannot read " + path);
         if (size > kMaxFileBytes) return fail(done, "file too large: " + path);
         std::string contents;
-        if (!readFile(path, contents)) return fail(done, "cannot read " + path);
+        if (!readFile(path, contents, kMaxFileBytes)) return fail(done, "cannot read " + path);
 
         std::string boundary = "----coiltrek" + crypto::md5Hex(crypto::uniqueId());
         std::string body;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include <SDL.h>
 
@@ -70,7 +70,10 @@ std::string lower(std::string s) {
 fs::path xdgPicturesDir(const fs::path& home) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     fs::path config = configHome && *configHome ? fs::path(configHome) : home / ".config";
-    std::ifstream in(config / "user-dirs.dirs");
+    // A hand-edited file of a few lines; a larger one is no such file and names no folder.
+    std::string text;
+    if (!readFile(config / "user-dirs.dirs", text, 64 * 1024)) return {};
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_PICTURES_DIR=\"";
@@ -156,7 +159,7 @@ graphics::ImagePtr ImagePickerController::readPicture(const fs::path& path) {
         return nullptr;
     }
     std::string bytes;
-    if (!readFile(path, bytes)) {
+    if (!readFile(path, bytes, kMaxFileBytes)) {
         Log::info(format("photo picker: skipping %s: cannot be read", path.c_str()));
         return nullptr;
     }

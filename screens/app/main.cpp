@@ -24,17 +24,20 @@
 namespace {
 
 constexpr const char* kAlreadyRunningText = "游戏已在运行";
+// The lock that keeps a second copy out cannot be taken, and the game could store files: a second
+// copy might then run beside this one unseen, so this one does not start.
+constexpr const char* kCannotLockText = "无法锁定游戏数据，游戏未启动";
 
-// The second copy's only screen: the game's own alert, drawn with the game's font (a desktop
-// message box may have no font for Chinese). Its button, or closing the window, ends the copy
-// with status 1; it touches no stored file.
-int showAlreadyRunning(platform::ui::SdlAppHost& host) {
+// The second copy's only screen, and the refused copy's: the game's own alert, drawn with the
+// game's font (a desktop message box may have no font for Chinese). Its button, or closing the
+// window, ends the copy with status 1; it touches no stored file.
+int showRefusal(platform::ui::SdlAppHost& host, const std::string& text) {
     auto& window = host.window();
     window.setBackgroundColor(platform::ui::Color::white());
     auto screen = std::make_shared<platform::ui::ViewController>();
     window.setRootViewController(screen);
     window.makeKeyAndVisible();
-    ConfirmView::showInView(screen->view(), kAlreadyRunningText, ConfirmViewTypeOk,
+    ConfirmView::showInView(screen->view(), text, ConfirmViewTypeOk,
                             [](bool) { platform::ui::Application::shared().quit(1); });
     AppDiagnostics diagnostics(host);
     host.run();
@@ -61,12 +64,23 @@ int main(int argc, char** argv) {
     // memory and writes them whole, so a second one would undo the first's changes (an account
     // made by one would be lost). The second says so and leaves the first alone. Static: the
     // lock outlasts the preferences' last save at exit, which is registered after it.
-    static platform::InstanceLock lock(platform::Directories::config() / "coiltrek.lock");
-    const bool anotherCopyRuns = lock.state() == platform::InstanceLock::State::HeldElsewhere;
-    if (anotherCopyRuns) std::fprintf(stderr, "coiltrek: %s\n", kAlreadyRunningText);
-    if (lock.state() == platform::InstanceLock::State::Unavailable)
-        platform::Log::warning("app: cannot lock " + (platform::Directories::config() / "coiltrek.lock").string() +
-                               "; a second copy of the game would not be kept out");
+    const auto lockFile = platform::Directories::config() / "coiltrek.lock";
+    static platform::InstanceLock lock(lockFile);
+    std::string refusal;
+    if (lock.state() == platform::InstanceLock::State::HeldElsewhere) {
+        refusal = kAlreadyRunningText;
+        std::fprintf(stderr, "coiltrek: %s\n", refusal.c_str());
+    } else if (lock.state() == platform::InstanceLock::State::Unavailable) {
+        // Without the lock a second copy could not be told apart: the game runs only where it
+        // could store nothing anyway, so that no copy's files can undo another's.
+        if (platform::Directories::anyWritable()) {
+            refusal = std::string(kCannotLockText) + "\n" + lock.reason();
+            std::fprintf(stderr, "coiltrek: %s: %s\n", kCannotLockText, lock.reason().c_str());
+        } else {
+            platform::Log::warning("app: cannot lock " + lockFile.string() + " (" + lock.reason() +
+                                   "); no folder of the game can be written, so it runs without the lock");
+        }
+    }
 
     platform::RunLoop::main().bindToCurrentThread();
     platform::ui::SdlAppHost::Options options;
@@ -77,7 +91,7 @@ int main(int argc, char** argv) {
     options.fullscreen = platform::Settings::boolean("fullscreen", false);
     platform::ui::SdlAppHost host(options);
     if (!host.open()) return 1;
-    if (anotherCopyRuns) return showAlreadyRunning(host);
+    if (!refusal.empty()) return showRefusal(host, refusal);
 
     auto delegate = AppDelegate::sharedPtr();
     delegate->setWindow(std::static_pointer_cast<platform::ui::Window>(host.window().sharedFromThis()));

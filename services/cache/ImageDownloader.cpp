@@ -98,7 +98,9 @@ void ImageDownloader::queryImageWithPath(const std::string& path, std::function<
     platform::WorkerPool::shared().submit([path, callback = std::move(callback)] {
         std::string bytes;
         ImagePtr image;
-        if (platform::readFile(path, bytes)) image = platform::net::ImageDownloader::decode(bytes);
+        // A skin file is a download's bytes; a larger file is no download and reads as no image.
+        if (platform::readFile(path, bytes, platform::net::ImageDownloader::kMaxBytes))
+            image = platform::net::ImageDownloader::decode(bytes);
         platform::RunLoop::main().post([callback, image] { callback(image); });
     });
 }

@@ -43,11 +43,15 @@ std::string OVPushService::pushId() {
             // An empty file is no push id: look again after the next save instead of pinning "".
             // Neither is a damaged one: its bytes would go with every request and have each of
             // them refused, so the id is fetched again and the save replaces the file.
-            const bool read = platform::readFile(path, text) && !text.empty();
+            // A file above the limit cannot hold an id either, and is never read: it costs nothing
+            // however large it is, and the save replaces it.
+            const platform::FileRead result = platform::readFileUpTo(path, text, kMaxFileBytes);
+            const bool read = result == platform::FileRead::Read && !text.empty();
             if (read && isPlausiblePushId(text)) {
                 c.value = text;
             } else {
-                if (read) platform::Log::warning("the stored push id is not a usable id; registering again");
+                if (read || result == platform::FileRead::TooLarge)
+                    platform::Log::warning("the stored push id is not a usable id; registering again");
                 c.missingAt = std::move(path);
             }
         }

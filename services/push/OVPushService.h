@@ -26,6 +26,9 @@ public:
     // An id the game server takes: 1 to 256 printable ASCII characters without spaces. A stored
     // id that is not is ignored, as is a bind reply's.
     static bool isPlausiblePushId(const std::string& id);
+    // The largest push id file read (far above any usable id); a larger one counts as a file
+    // without a usable id.
+    static constexpr uint64_t kMaxFileBytes = 4096;
 
     // The launch entry point: registers only while no push id is stored.
     static void registerApns();

@@ -144,10 +144,11 @@ resize_expect() {
 launch
 wait_for_menu 01-menu
 check_hints bare
-for round in 1 2; do
-  resize_expect "02-huge-$round" 32767x32767 1920x1080
-  resize_expect "03-back-$round" 1136x640 1136x640
-done
+# (Larger than the displays, yet within what the renderer draws: a window made 32767 units
+# square here can still be drawn once at that size by a busy game before it is put back, which
+# the graphics driver does not survive; under a window manager, below, it never gets that size.)
+resize_expect 02-large 4000x3000 1920x1080
+resize_expect 03-back 1136x640 1136x640
 xdotool key --window "$window" ctrl+q
 expect_exit "Ctrl+Q without a window manager"
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/Preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -197,6 +198,116 @@ TEST(StoredFiles, OnlyRegularFilesAreReadSoAFifoOrADeviceNeverHoldsTheProgram) {
     std::string bytes;
     EXPECT_TRUE(readFile(link, bytes));
     EXPECT_EQ(bytes, "{}");
+}
+
+// A sparse file of `bytes` bytes: it takes no room on the disk, and its size is all a reader sees.
+void makeSparse(const fs::path& path, uint64_t bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::ftruncate(fd, off_t(bytes)), 0);
+    ::close(fd);
+}
+
+// The files of `folder` whose names begin with `prefix`.
+std::vector<fs::path> filesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+TEST(StoredFiles, AFileAboveItsKindsLimitIsRefusedUnreadWithOneLogLineAndMovedAsideWhereTheGameWrites) {
+    struct Store {
+        fs::path file;
+        uint64_t limit;
+        // Run in a child: the store reads nothing and says so in one line; then a write works.
+        std::function<bool()> readsNothingThenWrites;
+        // The game writes this store: the file is moved aside, never copied. Settings are only
+        // read: their file stays.
+        bool movedAside;
+    } stores[] = {
+        {Directories::config() / "settings.json", Settings::kMaxFileBytes,
+         [] {
+             Settings::reload();
+             return Settings::string("app_version", "default") == "default";
+         },
+         false},
+        {Preferences::standard().path(), Preferences::kMaxFileBytes,
+         [] {
+             auto& prefs = Preferences::standard();
+             prefs.reloadForTesting();
+             if (prefs.get("x")) return false;
+             prefs.set("after", 1);
+             return prefs.synchronize();
+         },
+         true},
+        {Directories::data() / "keychain.json", Keychain::kMaxFileBytes,
+         [] { return !Keychain::get("x") && Keychain::set("id", "new"); }, true},
+    };
+    for (const bool huge : {true, false}) {
+        for (const auto& store : stores) {
+            const std::string name = store.file.filename().string();
+            const uint64_t size = huge ? 64ull << 30 : store.limit + 1;
+            SCOPED_TRACE(name + " of " + std::to_string(size) + " bytes");
+            const fs::path folder = store.file.parent_path();
+            Directories::ensure(folder);
+            for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+            makeSparse(store.file, size);
+            EXPECT_TRUE(endsSoonWithSuccess([&] {
+                int errors = 0;
+                Log::setSink([&](LogLevel level, const std::string&) { errors += level == LogLevel::Error; });
+                const bool ok = store.readsNothingThenWrites();
+                return ok && errors == 1;
+            }));
+            EXPECT_TRUE(filesStartingWith(folder, name + ".corrupt-").empty());
+            const auto aside = filesStartingWith(folder, name + ".too-large-");
+            if (store.movedAside) {
+                ASSERT_EQ(aside.size(), 1u);
+                EXPECT_EQ(fs::file_size(aside[0]), size);
+                EXPECT_LT(fs::file_size(store.file), 1024u);  // the store written afresh
+            } else {
+                EXPECT_TRUE(aside.empty());
+                EXPECT_EQ(fs::file_size(store.file), size);
+            }
+            for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+        }
+    }
+
+    // A file at the limit is still read.
+    const fs::path settings = Directories::config() / "settings.json";
+    std::string text = "{\"app_version\": \"9\"}";
+    text.resize(Settings::kMaxFileBytes, ' ');
+    std::ofstream(settings) << text;
+    Settings::reload();
+    EXPECT_EQ(Settings::string("app_version", "default"), "9");
+    Settings::reload();
+}
+
+// A store whose file could be neither read nor set aside leaves it as it is: writing would lose
+// what it holds. The player's own file that the player may not read stands for every such case.
+TEST(StoredFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
+    const fs::path file = Preferences::standard().path();
+    Directories::ensure(file.parent_path());
+    std::ofstream(file) << "{\"uid\": \"kept\"}";
+    fs::permissions(file, fs::perms::none);
+    if (::geteuid() == 0) {
+        // Root reads any file: the case is met as an ordinary user.
+        fs::permissions(testenv::tempDir(), fs::perms::owner_all | fs::perms::others_exec);
+        for (const auto& p : {file.parent_path().parent_path(), file.parent_path(), file})
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_TRUE(endsSoonWithSuccess([] {
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            return false;
+        auto& prefs = Preferences::standard();
+        prefs.reloadForTesting();
+        prefs.set("uid", "another");
+        return !prefs.get("uid").value_or(nullptr).is_null() && !prefs.synchronize();
+    }));
+    fs::permissions(file, fs::perms::owner_read);
+    std::string bytes;
+    ASSERT_TRUE(readFile(file, bytes));
+    EXPECT_EQ(bytes, "{\"uid\": \"kept\"}");
 }
 
 }  // namespace stored_file_kinds_test

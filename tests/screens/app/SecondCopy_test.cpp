@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Preferences.h"
 #include "services/prefs/PrefKeys.h"
 #include "tests/services/net/GameServerFixture.h"
 
@@ -49,7 +50,11 @@ std::string fileText(const fs::path& path) {
 // game server; what it writes goes to a file.
 class GameProgram {
 public:
-    GameProgram(const fs::path& home, const std::string& baseUrl, fs::path output) : m_output(std::move(output)) {
+    // With `asPlayer`, when the tests run as root, it runs as the user nobody, whom file
+    // permissions stop as they stop a player.
+    GameProgram(const fs::path& home, const std::string& baseUrl, fs::path output,
+                const std::vector<std::string>& arguments = {}, bool asPlayer = false)
+        : m_output(std::move(output)) {
         std::vector<std::string> env;
         const char* replaced[] = {
             "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "XDG_CACHE_HOME=",    "DISPLAY=",      "WAYLAND_DISPLAY=",
@@ -70,13 +75,19 @@ public:
         std::vector<char*> envp;
         for (auto& entry : env) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = COILTREK_GAME_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> args;
+        if (asPlayer && ::geteuid() == 0)
+            args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        args.push_back(COILTREK_GAME_PROGRAM);
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~GameProgram() {
@@ -134,16 +145,45 @@ bool catchesSignal(pid_t pid, int number) {
 
 class SecondCopy : public nettest::GameServerTest {
 protected:
-    fs::path home() const { return testenv::tempDir() / "home"; }
+    void SetUp() override {
+        nettest::GameServerTest::SetUp();
+        m_home = testenv::tempDir() / "home";
+    }
+    const fs::path& home() const { return m_home; }
     fs::path lockFile() const { return home() / "config" / "coiltrek" / "coiltrek.lock"; }
-    std::unique_ptr<GameProgram> launch(const std::string& name) {
-        return std::make_unique<GameProgram>(home(), server->baseUrl(), testenv::tempDir() / (name + ".log"));
+    fs::path preferencesFile() const { return home() / "config" / "coiltrek" / "preferences.json"; }
+    std::unique_ptr<GameProgram> launch(const std::string& name, const std::vector<std::string>& arguments = {},
+                                        bool asPlayer = false) {
+        return std::make_unique<GameProgram>(home(), server->baseUrl(), testenv::tempDir() / (name + ".log"), arguments,
+                                             asPlayer);
     }
     // The account the stored preferences name ("" when none).
     std::string storedUserId() const {
-        auto prefs = platform::jsonutil::parse(fileText(home() / "config" / "coiltrek" / "preferences.json"));
+        // A file above the store's limit is no store of the game's (tests make huge ones).
+        std::error_code ec;
+        if (fs::file_size(preferencesFile(), ec) > platform::Preferences::kMaxFileBytes) return "";
+        auto prefs = platform::jsonutil::parse(fileText(preferencesFile()));
         return prefs ? platform::jsonutil::stringAt(*prefs, SNAKE_USER_ID_KEY).value_or("") : "";
     }
+    // The copy shows its alert and nothing else (the top screen is a bare one under an alert),
+    // and ends with status 1 when the desktop asks it to close.
+    void showsAlertAndEndsOnClose(GameProgram& copy) {
+        ASSERT_TRUE(waitUntil([&] { return catchesSignal(copy.pid(), SIGUSR1) || !copy.running(); }, 60))
+            << copy.output();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                copy.signal(SIGUSR1);
+                return copy.output().find(" +ConfirmView") != std::string::npos || !copy.running();
+            },
+            20))
+            << copy.output();
+        EXPECT_TRUE(copy.running());
+        copy.signal(SIGTERM);
+        EXPECT_EQ(copy.exitStatus(20), 1) << copy.output();
+        EXPECT_EQ(copy.output().find("HTTP"), std::string::npos) << "it sent nothing";
+    }
+
+    fs::path m_home;
 };
 
 TEST_F(SecondCopy, SaysTheGameIsRunningAndEndsLeavingTheFirstAndItsAccountAlone) {
@@ -188,6 +228,177 @@ TEST_F(SecondCopy, SaysTheGameIsRunningAndEndsLeavingTheFirstAndItsAccountAlone)
     third->signal(SIGTERM);
     EXPECT_EQ(third->exitStatus(60), 0) << third->output();
     EXPECT_EQ(storedUserId(), account);
+}
+
+constexpr uid_t kPlayer = 65534;  // nobody, when the tests run as root
+
+// Gives `path` to the user the program runs as with `asPlayer`.
+void giveToPlayer(const fs::path& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(path.c_str(), kPlayer, kPlayer), 0) << path;
+    }
+}
+
+// The lock is taken whatever stands in its place, by a player whom permissions stop: the first
+// copy keeps its account and the second says that the game is running.
+TEST_F(SecondCopy, TheLockHoldsWhenItsFileIsReadOnlyALinkOrAFolder) {
+    fs::permissions(testenv::tempDir(), fs::perms::owner_all | fs::perms::others_exec);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a read-only file",
+         [](const fs::path& lock) {
+             std::ofstream(lock) << "";
+             giveToPlayer(lock);
+             fs::permissions(lock, fs::perms::owner_read);
+         }},
+        {"a link", [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "elsewhere", lock); }},
+        {"an empty folder",
+         [](const fs::path& lock) {
+             fs::create_directory(lock);
+             giveToPlayer(lock);
+         }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home = testenv::tempDir() / ("home" + std::to_string(index++));
+        for (const auto& dir : {home(), home() / "config", home() / "config" / "coiltrek"}) {
+            fs::create_directories(dir);
+            giveToPlayer(dir);
+        }
+        c.make(lockFile());
+
+        auto first = launch(std::string("first-") + c.name, {}, true);
+        ASSERT_TRUE(waitUntil([&] { return holdsLock(first->pid(), lockFile()) || !first->running(); }, 60))
+            << first->output();
+        ASSERT_TRUE(first->running()) << first->output();
+        ASSERT_TRUE(waitUntil([&] { return !storedUserId().empty(); }, 60)) << first->output();
+        const std::string account = storedUserId();
+
+        // The second copy's alert and its way out are the first test's; here it is enough that
+        // it says so.
+        auto second = launch(std::string("second-") + c.name, {}, true);
+        ASSERT_TRUE(waitUntil([&] { return second->output().find("游戏已在运行") != std::string::npos; }, 60))
+            << second->output();
+        EXPECT_TRUE(first->running());
+        EXPECT_TRUE(holdsLock(first->pid(), lockFile()));
+        EXPECT_EQ(storedUserId(), account);
+    }
+}
+
+// Where the lock cannot be taken and the game could store files, it does not start: it says why
+// and touches nothing. Only where nothing can be stored does it run without the lock.
+TEST_F(SecondCopy, WithoutTheLockTheGameStartsOnlyWhereItCouldStoreNothing) {
+    fs::permissions(testenv::tempDir(), fs::perms::owner_all | fs::perms::others_exec);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool runs;
+    } cases[] = {
+        {"a lock file the player may not open",
+         [&] {
+             std::ofstream(lockFile()) << "";
+             // Another user's (root's) file when the player is nobody; the player's own
+             // unreadable one otherwise.
+             fs::permissions(lockFile(), ::geteuid() == 0 ? fs::perms::owner_read : fs::perms::none);
+         },
+         false},
+        {"a folder with the player's things in it",
+         [&] {
+             fs::create_directory(lockFile());
+             std::ofstream(lockFile() / "notes.txt") << "mine";
+             giveToPlayer(lockFile());
+             giveToPlayer(lockFile() / "notes.txt");
+         },
+         false},
+        {"folders the player may not write in",
+         [&] {
+             for (const char* dir : {"config", "data", "cache"}) {
+                 fs::permissions(home() / dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                                                   fs::perms::others_exec);
+                 if (::geteuid() == 0) {
+                     ASSERT_EQ(::chown((home() / dir).c_str(), 0, 0), 0);
+                 }
+             }
+             fs::remove_all(home() / "config" / "coiltrek");
+         },
+         true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home = testenv::tempDir() / ("home" + std::to_string(index++));
+        for (const auto& dir :
+             {home(), home() / "config", home() / "config" / "coiltrek", home() / "data", home() / "cache"}) {
+            fs::create_directories(dir);
+            giveToPlayer(dir);
+        }
+        c.make();
+
+        auto copy = launch(std::string("copy-") + c.name, {}, true);
+        if (c.runs) {
+            ASSERT_TRUE(waitUntil([&] { return catchesSignal(copy->pid(), SIGUSR1) || !copy->running(); }, 60))
+                << copy->output();
+            EXPECT_TRUE(copy->running()) << copy->output();
+            EXPECT_NE(copy->output().find("runs without the lock"), std::string::npos) << copy->output();
+            copy->signal(SIGTERM);
+            EXPECT_EQ(copy->exitStatus(60), 0) << copy->output();
+            continue;
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return copy->output().find("无法锁定游戏数据") != std::string::npos || !copy->running(); }, 60))
+            << copy->output();
+        EXPECT_NE(copy->output().find(lockFile().string()), std::string::npos) << "names the file";
+        showsAlertAndEndsOnClose(*copy);
+        EXPECT_FALSE(fs::exists(preferencesFile()));
+        EXPECT_FALSE(fs::exists(home() / "data" / "coiltrek" / "keychain.json"));
+    }
+}
+
+// A sparse file of `bytes` bytes: no room on the disk, only its size.
+void makeSparse(const fs::path& path, uint64_t bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "";
+    fs::resize_file(path, bytes);
+}
+
+// Stored files of 64 GiB: the version is printed, and the game starts, makes its account and
+// keeps each huge file aside unread, never copied.
+TEST_F(SecondCopy, StoredFilesOfAnySizeNeitherEndNorHoldTheProgram) {
+    constexpr uint64_t kHuge = 64ull << 30;
+    const fs::path settings = home() / "config" / "coiltrek" / "settings.json";
+    makeSparse(settings, kHuge);
+    auto version = launch("version", {"--version"});
+    EXPECT_EQ(version->exitStatus(60), 0) << version->output();
+    EXPECT_NE(version->output().find("coiltrek 1.0.0"), std::string::npos) << version->output();
+    EXPECT_NE(version->output().find("settings.json is larger than"), std::string::npos) << version->output();
+    EXPECT_EQ(fs::file_size(settings), kHuge);
+    fs::remove(settings);
+
+    const fs::path keychain = home() / "data" / "coiltrek" / "keychain.json";
+    const fs::path pushId = home() / "cache" / "coiltrek.pushid.data";
+    for (const auto& file : {preferencesFile(), keychain, pushId}) makeSparse(file, kHuge);
+    auto game = launch("game");
+    ASSERT_TRUE(waitUntil([&] { return !storedUserId().empty() || !game->running(); }, 60)) << game->output();
+    EXPECT_TRUE(game->running()) << game->output();
+    for (const auto& file : {preferencesFile(), keychain}) {
+        std::vector<fs::path> aside, copies;
+        for (const auto& e : fs::directory_iterator(file.parent_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(file.filename().string() + ".too-large-", 0) == 0) aside.push_back(e.path());
+            if (name.rfind(file.filename().string() + ".corrupt-", 0) == 0) copies.push_back(e.path());
+        }
+        EXPECT_TRUE(copies.empty()) << file;
+        ASSERT_EQ(aside.size(), 1u) << file;
+        EXPECT_EQ(fs::file_size(aside[0]), kHuge);
+    }
+    EXPECT_TRUE(waitUntil([&] { return fs::file_size(keychain) < 1024; }, 60));
+    // The push id is registered again and replaces the file.
+    EXPECT_TRUE(waitUntil([&] { return fs::file_size(pushId) < 1024; }, 60)) << game->output();
+    game->signal(SIGTERM);
+    EXPECT_EQ(game->exitStatus(60), 0) << game->output();
 }
 
 }  // namespace second_copy_test

@@ -1,6 +1,8 @@
 #include "services/push/OVPushService.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,3 +39,29 @@ TEST(OVPushService, TheFileLiesBesideTheAppsCacheFolder) {
     }
     EXPECT_EQ(fs::path(OVPushService::pathForPushId()).filename(), "coiltrek.pushid.data");
 }
+
+namespace push_id_file_test {
+
+// A push id file of 64 GiB (sparse: it takes no room) is no id, costs nothing to look at, and
+// the next save replaces it.
+TEST(OVPushService, AnOversizedFileIsNoIdAndTheNextSaveReplacesIt) {
+    const std::string path = OVPushService::pathForPushId();
+    fs::create_directories(fs::path(path).parent_path());
+    for (const uint64_t size : {uint64_t(64) << 30, OVPushService::kMaxFileBytes + 1}) {
+        OVPushService::resetForTesting();
+        { std::ofstream(path) << ""; }
+        fs::resize_file(path, size);
+        // In a child: a read that ends the program (it once asked for the whole size at once)
+        // fails this test instead of ending the test program.
+        pid_t child = ::fork();
+        if (child == 0) ::_exit(OVPushService::pushId().empty() ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << size << " bytes: status " << status;
+        OVPushService::savePushId("reg-after");
+        EXPECT_EQ(OVPushService::pushId(), "reg-after");
+        EXPECT_EQ(fs::file_size(path), 9u);
+    }
+}
+
+}  // namespace push_id_file_test
