@@ -72,11 +72,20 @@ launch() {
   done
   [ -n "$window" ] || fail "no game window"
   # The window is up a moment before the game listens for the screenshot signal.
+  local listening=""
   for _ in $(seq 400); do
-    grep -q "app: screenshots on SIGUSR1" "$log" && return 0
+    grep -q "app: screenshots on SIGUSR1" "$log" && listening=1 && break
     sleep 0.05
   done
-  fail "the game does not listen for screenshots"
+  [ -n "$listening" ] || fail "the game does not listen for screenshots"
+  # An accelerated renderer may replace the first window with one of its own: look again until
+  # the window found is one the X server still knows.
+  for _ in $(seq 400); do
+    window=$(xdotool search --name '^coiltrek' 2>/dev/null | tail -n1)
+    [ -n "$window" ] && xprop -id "$window" WM_NORMAL_HINTS >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "no lasting game window"
 }
 
 # Saves a screenshot as $out/<name>.png (the game saves one on SIGUSR1) and prints its size.
