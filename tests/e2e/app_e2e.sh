@@ -4,53 +4,7 @@
 #
 # The program saves a screenshot on SIGUSR1 (setting screenshot_dir) and logs which screen is
 # on top ("app: screenshot <n> <screen>"): that is how this script sees where the player is.
-set -uo pipefail
-game=$1
-server_bin=$2
-out=$3
-rm -rf "$out"
-mkdir -p "$out/home" "$out/shots"
-log="$out/game-1.log"
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- last lines of the game's log" >&2
-  tail -n 40 "$log" >&2 2>/dev/null
-  exit 1
-}
-
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null
-    wait "${pids[$i]}" 2>/dev/null
-  done
-}
-trap cleanup EXIT
-
-# --- a display of our own
-exec 5>"$out/display"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$out/display" ] && break
-  sleep 0.05
-done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$out/display")"
-
-# --- the local game server on a free port
-"$server_bin" --port 0 --data "$out/server" >"$out/server.log" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$out/server.log" | head -n1)
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the game server did not start"
-
-export XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_CACHE_HOME="$out/home/cache"
-export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SCREENSHOT_DIR="$out/shots"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_start.sh" "$@"
 export COILTREK_SOFTWARE_RENDERER=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
 app=""

@@ -4,51 +4,7 @@
 # a window made far larger than anything can draw and then small again, and the ways out (Ctrl+Q
 # with and without a window manager, and the window manager's close).
 # Usage: window_e2e.sh <coiltrek> <coiltrek-gameserver> <artefacts>
-set -uo pipefail
-game=$1
-server_bin=$2
-out=$3
-rm -rf "$out"
-mkdir -p "$out/home" "$out/shots"
-log="$out/game-1.log"
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- last lines of the game's log" >&2
-  tail -n 40 "$log" >&2 2>/dev/null
-  exit 1
-}
-
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null
-    wait "${pids[$i]}" 2>/dev/null
-  done
-}
-trap cleanup EXIT
-
-# --- a display of our own, and the local game server on a free port
-exec 5>"$out/display"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$out/display" ] && break
-  sleep 0.05
-done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$out/display")"
-"$server_bin" --port 0 --data "$out/server" >"$out/server.log" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$out/server.log" | head -n1)
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the game server did not start"
-
-export XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_CACHE_HOME="$out/home/cache"
-export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SCREENSHOT_DIR="$out/shots"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_start.sh" "$@"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 unset COILTREK_SOFTWARE_RENDERER
 
