@@ -1,9 +1,5 @@
 #include "tools/gameserver/RequestSigning.h"
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -48,45 +44,6 @@ std::optional<std::string> decodeComponent(std::string_view text) {
     return out;
 }
 
-// HMAC-SHA1 with a context kept per thread: the key is set up (and the digest looked up) once
-// per thread and key, not on every request.
-class Signer {
-public:
-    Signer() {
-        static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
-        if (mac) m_ctx = EVP_MAC_CTX_new(mac);
-    }
-    ~Signer() { EVP_MAC_CTX_free(m_ctx); }
-    Signer(const Signer&) = delete;
-    Signer& operator=(const Signer&) = delete;
-
-    std::string sign(const std::string& key, std::string_view data) {
-        unsigned char out[EVP_MAX_MD_SIZE];
-        size_t length = 0;
-        if (m_ctx && init(key) &&
-            EVP_MAC_update(m_ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1 &&
-            EVP_MAC_final(m_ctx, out, &length, sizeof out) == 1)
-            return std::string(reinterpret_cast<const char*>(out), length);
-        m_keyed = false;
-        return platform::crypto::hmacSha1(key, data);
-    }
-
-private:
-    bool init(const std::string& key) {
-        if (m_keyed && key == m_key) return EVP_MAC_init(m_ctx, nullptr, 0, nullptr) == 1;
-        char digest[] = "SHA1";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                     OSSL_PARAM_construct_end()};
-        m_keyed = EVP_MAC_init(m_ctx, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) == 1;
-        if (m_keyed) m_key = key;
-        return m_keyed;
-    }
-
-    EVP_MAC_CTX* m_ctx = nullptr;
-    std::string m_key;
-    bool m_keyed = false;
-};
-
 }  // namespace
 
 std::string signatureBaseString(const std::string& path, const Params& params) {
@@ -107,8 +64,7 @@ std::string signatureBaseString(const std::string& path, const Params& params) {
 }
 
 std::string signRequest(const std::string& key, const std::string& path, const Params& params) {
-    thread_local Signer signer;
-    return platform::crypto::base64(signer.sign(key, signatureBaseString(path, params)));
+    return platform::crypto::base64(platform::crypto::hmacSha1(key, signatureBaseString(path, params)));
 }
 
 bool verifyRequest(const std::string& key, const std::string& path, const Params& params) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/Crypto.h"
 #include "services/net/ServerSettings.h"
 
 namespace gameserver {
@@ -39,25 +38,6 @@ TEST(RequestSigningTest, SignatureMatchesAnIndependentHmac) {
         EXPECT_EQ(signRequest(services::kDefaultSigningKey, c.path, c.params), c.signature) << c.path;
         // The signature itself is never part of what is signed.
         EXPECT_EQ(signatureBaseString(c.path, with(c.params, {{"snake_sign", "x"}})), c.base);
-    }
-}
-
-// A thread keeps its keyed context between signatures: every key, in any order and repeated,
-// still signs as a fresh HMAC over the base string does.
-TEST(RequestSigningTest, KeysInTurnSignAsAFreshHmac) {
-    const std::string longKey(100, 'k');  // above the digest's block: hashed first
-    const std::string keys[] = {services::kDefaultSigningKey,
-                                "another-key&",
-                                "",
-                                longKey,
-                                services::kDefaultSigningKey,
-                                services::kDefaultSigningKey,
-                                longKey,
-                                "another-key&"};
-    for (const auto& key : keys) {
-        const std::string expected = platform::crypto::base64(
-            platform::crypto::hmacSha1(key, signatureBaseString("config/config_v3_ios", kCommon)));
-        EXPECT_EQ(signRequest(key, "config/config_v3_ios", kCommon), expected) << key.size();
     }
 }
 
