@@ -1,22 +1,76 @@
 #include "platform/foundation/Crypto.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/foundation/Random.h"
 
 namespace platform::crypto {
 
-std::string hmacSha1(std::string_view key, std::string_view data) {
+namespace {
+
+std::string oneShotHmacSha1(std::string_view key, std::string_view data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
          data.size(), out, &len);
     return std::string(reinterpret_cast<const char*>(out), len);
+}
+
+// An HMAC-SHA1 context kept by a thread: the digest is looked up and the key set up once per
+// key, not for every text signed (a server checks a signature on each request).
+class KeptHmac {
+public:
+    KeptHmac() {
+        static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+        if (mac) m_ctx = EVP_MAC_CTX_new(mac);
+    }
+    ~KeptHmac() { EVP_MAC_CTX_free(m_ctx); }
+    KeptHmac(const KeptHmac&) = delete;
+    KeptHmac& operator=(const KeptHmac&) = delete;
+
+    std::optional<std::string> sign(std::string_view key, std::string_view data) {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        size_t length = 0;
+        if (m_ctx && init(key) &&
+            EVP_MAC_update(m_ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1 &&
+            EVP_MAC_final(m_ctx, out, &length, sizeof out) == 1)
+            return std::string(reinterpret_cast<const char*>(out), length);
+        m_keyed = false;
+        return std::nullopt;
+    }
+
+private:
+    bool init(std::string_view key) {
+        // Without a new key the context starts again from the key it holds.
+        if (m_keyed && key == m_key) return EVP_MAC_init(m_ctx, nullptr, 0, nullptr) == 1;
+        char digest[] = "SHA1";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        static const unsigned char noKey = 0;
+        const auto* bytes = key.empty() ? &noKey : reinterpret_cast<const unsigned char*>(key.data());
+        m_keyed = EVP_MAC_init(m_ctx, bytes, key.size(), params) == 1;
+        if (m_keyed) m_key = key;
+        return m_keyed;
+    }
+
+    EVP_MAC_CTX* m_ctx = nullptr;
+    std::string m_key;
+    bool m_keyed = false;
+};
+
+}  // namespace
+
+std::string hmacSha1(std::string_view key, std::string_view data) {
+    thread_local KeptHmac kept;
+    if (auto mac = kept.sign(key, data)) return std::move(*mac);
+    return oneShotHmacSha1(key, data);
 }
 
 std::string base64(std::string_view bytes) {

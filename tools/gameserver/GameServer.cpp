@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/JsonUtil.h"
@@ -211,13 +212,16 @@ struct GameServer::Impl {
     std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
                                                   const std::string& contentType, const std::string& body) {
         auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType, body});
+        // The records these replace are let go after the lock, not under it.
+        std::shared_ptr<const RecordedRequest> replaced, replacedOfPath;
         std::lock_guard lock(mutex);
         auto it = lastRequestByPath.find(path);
-        if (it == lastRequestByPath.end())
+        if (it == lastRequestByPath.end()) {
             lastRequestByPath.emplace(path, r);
-        else
-            it->second = r;
-        lastRequest = r;
+        } else {
+            replacedOfPath = std::exchange(it->second, r);
+        }
+        replaced = std::exchange(lastRequest, r);
         return r;
     }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
@@ -231,9 +232,10 @@ thread_local Database* t_connection = nullptr;
 // taking the write lock first when asked to.
 class GameStore::Connection {
 public:
-    Connection(const GameStore& store, bool writes) : m_store(store) {
+    Connection(const GameStore& store, bool writes) : m_store(store), m_slot(slotOfThisThread(store)) {
         if (writes) m_writing = std::unique_lock(store.m_writeMutex);
-        {
+        m_db.reset(m_slot.exchange(nullptr, std::memory_order_acquire));
+        if (!m_db) {
             std::lock_guard lock(store.m_poolMutex);
             if (!store.m_idle.empty()) {
                 m_db = std::move(store.m_idle.back());
@@ -245,6 +247,11 @@ public:
     }
     ~Connection() {
         t_connection = nullptr;
+        Database* empty = nullptr;
+        if (m_slot.compare_exchange_strong(empty, m_db.get(), std::memory_order_release)) {
+            (void)m_db.release();  // the slot holds it now
+            return;
+        }
         std::lock_guard lock(m_store.m_poolMutex);
         m_store.m_idle.push_back(std::move(m_db));
     }
@@ -252,7 +259,13 @@ public:
     Connection& operator=(const Connection&) = delete;
 
 private:
+    static std::atomic<Database*>& slotOfThisThread(const GameStore& store) {
+        thread_local const size_t index = std::hash<std::thread::id>{}(std::this_thread::get_id());
+        return store.m_keptSlots[index % store.m_keptSlots.size()].db;
+    }
+
     const GameStore& m_store;
+    std::atomic<Database*>& m_slot;
     std::unique_lock<std::mutex> m_writing;
     std::unique_ptr<Database> m_db;
 };

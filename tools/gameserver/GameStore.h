@@ -2,6 +2,8 @@
 // The game server's state and the logic of every endpoint, over one SQLite database. The HTTP
 // threads may call in at will: each call runs on a connection of its own, in one transaction;
 // calls that write take turns, calls that only read run side by side on their own snapshots.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -158,6 +160,16 @@ private:
     std::filesystem::path m_file;
     mutable std::mutex m_poolMutex;
     mutable std::vector<std::unique_ptr<Database>> m_idle;  // open connections not in use
+    // Idle connections kept beside the pool, one per slot, a thread using the slot its id picks:
+    // a thread mostly gets back the connection it used last without taking m_poolMutex.
+    struct alignas(64) KeptSlot {
+        std::atomic<Database*> db{nullptr};
+        KeptSlot() = default;
+        KeptSlot(const KeptSlot&) = delete;
+        KeptSlot& operator=(const KeptSlot&) = delete;
+        ~KeptSlot() { delete db.load(); }
+    };
+    mutable std::array<KeptSlot, 64> m_keptSlots;
     // Held across each writing transaction: writers queue here instead of in SQLite's busy wait.
     mutable std::mutex m_writeMutex;
     mutable std::mutex m_addressMutex;

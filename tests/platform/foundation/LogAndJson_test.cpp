@@ -212,6 +212,17 @@ TEST(JsonUtil, NestingDeeperThanTheLimitIsRefused) {
 
 TEST(Crypto, HmacSha1AndBase64MatchTheReferenceVector) {
     EXPECT_EQ(crypto::base64(crypto::hmacSha1("Jefe", "what do ya want for nothing?")), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
+    // A thread keeps its keyed context: keys in turn, repeated, empty and longer than the digest's
+    // block (hashed first) still give what `openssl dgst -sha1 -hmac <key>` gives.
+    const std::string longKey(100, 'k');
+    const std::pair<std::string, const char*> keyed[] = {
+        {"Jefe", "7/zfauXrL6LSdBbV8YTfnCWafHk="}, {"key", "VUoY6Uais69/ZLVhZS63rMkUltY="},
+        {"", "IumZxg+U0PLWNcpM8bF05ctRTTg="},     {longKey, "n0/AnH3GqnYaW8KKf732M2wlZV8="},
+        {"Jefe", "7/zfauXrL6LSdBbV8YTfnCWafHk="}, {"Jefe", "7/zfauXrL6LSdBbV8YTfnCWafHk="},
+        {"", "IumZxg+U0PLWNcpM8bF05ctRTTg="},     {"key", "VUoY6Uais69/ZLVhZS63rMkUltY="},
+    };
+    for (const auto& [key, mac] : keyed)
+        EXPECT_EQ(crypto::base64(crypto::hmacSha1(key, "what do ya want for nothing?")), mac) << key.size();
     EXPECT_EQ(crypto::base64("f"), "Zg==");
     EXPECT_EQ(crypto::base64("fo"), "Zm8=");
     EXPECT_EQ(crypto::base64("foo"), "Zm9v");
