@@ -30,6 +30,9 @@ function(coiltrek_unity_layer target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a unit a source file counts as a header, so a type of its anonymous namespace in a member of
+  # one of its classes would be warned of as if a header did it.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   # Source properties belong to the folder that defines the target.
   get_target_property(_home ${target} SOURCE_DIR)
   set(_dirs)

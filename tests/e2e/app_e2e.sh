@@ -7,25 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_start.sh" "$@"
 export COILTREK_SOFTWARE_RENDERER=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
-app=""
-window=""
 shots=0
-launches=0
-launch() {
-  launches=$((launches + 1))
-  log="$out/game-$launches.log"
-  : >"$log"
-  "$game" >>"$log" 2>&1 &
-  app=$!
-  pids+=($app)
-  window=""
-  for _ in $(seq 200); do
-    window=$(xdotool search --name '^coiltrek' 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "no game window"
-}
 
 # Saves a screenshot as $out/<name>.png and prints the screen on top.
 top=""
@@ -108,7 +90,7 @@ display_size=1920x1080
 at() { echo $(($1 * $3 / 1136)) $(($2 * $3 / 1136)); }
 
 # --- first launch: splash, loading, menu
-launch
+start_game
 shot 01-splash
 [ "$top" = "AnimateViewController" ] || fail "the first screen is $top, not the splash"
 wait_for 02-loading-or-menu StartViewController 20
@@ -254,7 +236,7 @@ before=$(cd "$skins" && ls -l --time-style=+%s.%N | sort)
 [ -n "$before" ] || fail "no skin pictures were cached"
 shots=0
 rm -f "$out/shots"/*.png
-launch
+start_game
 wait_for 20-second-launch-menu StartViewController 20
 second_load=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\1 pictures, \2 ms/p' "$log")
 echo "second launch loading: $second_load"

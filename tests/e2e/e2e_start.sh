@@ -48,3 +48,23 @@ done
 
 export XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_CACHE_HOME="$out/home/cache"
 export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SCREENSHOT_DIR="$out/shots"
+
+# Starts the game in the background ($app) with a log of its own ($log), and finds its window.
+app=""
+window=""
+launches=0
+start_game() {
+  launches=$((launches + 1))
+  log="$out/game-$launches.log"
+  : >"$log"
+  "$game" >>"$log" 2>&1 &
+  app=$!
+  pids+=($app)
+  window=""
+  for _ in $(seq 400); do
+    window=$(xdotool search --name '^coiltrek' 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no game window"
+}

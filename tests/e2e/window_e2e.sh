@@ -8,25 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_start.sh" "$@"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 unset COILTREK_SOFTWARE_RENDERER
 
-app=""
-window=""
 shots=0
-launches=0
 launch() {
-  launches=$((launches + 1))
-  log="$out/game-$launches.log"
-  : >"$log"
   shots=0  # each run of the game counts its screenshots from 1
-  "$game" >>"$log" 2>&1 &
-  app=$!
-  pids+=($app)
-  window=""
-  for _ in $(seq 400); do
-    window=$(xdotool search --name '^coiltrek' 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "no game window"
+  start_game
   # The window is up a moment before the game listens for the screenshot signal.
   local listening=""
   for _ in $(seq 400); do

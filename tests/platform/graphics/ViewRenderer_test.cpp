@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "tests/platform/ui/PixelProbe.h"
 #include "tests/platform/ui/UiTestHarness.h"
 
 using namespace platform;
@@ -240,19 +241,7 @@ int largestDifference(const Image& a, const Image& b) {
     return most;
 }
 
-// How many pixels differ by more than a few levels in a colour (edges of shapes drawn from
-// triangles may fall a pixel apart where a picture is drawn at another place).
-int differingPixels(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) return a.width * a.height;
-    int count = 0;
-    for (size_t i = 0; i < a.rgba.size(); i += 4)
-        for (size_t k = 0; k < 3; ++k)
-            if (std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])) > 3) {
-                ++count;
-                break;
-            }
-    return count;
-}
+using uitest::differingPixels;
 
 // A view that counts how often it was drawn.
 class CountingView : public View {

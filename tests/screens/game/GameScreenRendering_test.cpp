@@ -141,18 +141,7 @@ namespace game_screen_rendering_end_frame {
 
 using graphics::ViewRenderer;
 
-// How many pixels differ by more than a few levels in a colour.
-int differingPixels(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) return a.width * a.height;
-    int count = 0;
-    for (size_t i = 0; i < a.rgba.size(); i += 4)
-        for (size_t k = 0; k < 3; ++k)
-            if (std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])) > 3) {
-                ++count;
-                break;
-            }
-    return count;
-}
+using uitest::differingPixels;
 
 // The frame with the end panel up, as the window draws it: the panel's black is drawn as a
 // darker scene (the picture blending it gives), and while the world runs on behind the panel

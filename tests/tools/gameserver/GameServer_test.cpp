@@ -163,15 +163,8 @@ TEST_F(ProtocolTest, MissingOrMalformedParametersAreNamed) {
 
 // A connection that has sent part of a request, as a slow or hostile client leaves it.
 int openSlowConnection(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    const int fd = connectTo(port);
+    if (fd < 0) return -1;
     const std::string partial = "POST /config/config_v3_ios HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     (void)::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
     return fd;
