@@ -553,7 +553,7 @@ void registerAttacks() {
              auto next = std::make_shared<std::vector<Clock::time_point>>(512);
              Attack::Plan plan;
              plan.connections = 512;
-             plan.start = [request, next](int fd, size_t i) {
+             plan.start = [next](int, size_t i) {
                  (*next)[i] = Clock::now() + std::chrono::milliseconds(4000 * i / 512);
                  return true;
              };
