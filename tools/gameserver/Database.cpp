@@ -74,19 +74,30 @@ bool Statement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-Database::Database(const std::filesystem::path& file) {
+Database::Database(const std::filesystem::path& file, Sharing sharing) {
     // SQLite counts the memory it allocates under one process-wide lock, which the server's
     // threads would otherwise queue on. It can only be switched off before SQLite starts; if
     // something started it already, the counting stays.
     static const int memoryCountingOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)memoryCountingOff;
     // A connection serves one thread at a time (its owner hands it out), so SQLite need not lock it.
-    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    // SQLite's "unix-excl" file system layer is its usual one but for the locking: it holds the
+    // file's lock for the process from the first transaction on, and keeps the write-ahead log's
+    // index in this process's memory instead of a file shared with other processes.
+    const bool thisProcess = sharing == Sharing::ThisProcess;
+    auto fail = [&](const std::string& message) {
         sqlite3_close(m_db);
         m_db = nullptr;
         throw DatabaseError("open " + file.string() + ": " + message);
+    };
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        thisProcess ? "unix-excl" : nullptr) != SQLITE_OK)
+        fail(m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    if (thisProcess) {
+        // Reading the schema takes the lock now; another process holding the file refuses it at once.
+        const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_BUSY) fail("in use by another process");
+        if (rc != SQLITE_OK) fail(sqlite3_errmsg(m_db));
     }
     sqlite3_busy_timeout(m_db, 5000);
 }

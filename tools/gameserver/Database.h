@@ -64,8 +64,20 @@ struct DatabaseError : std::runtime_error {
 
 class Database {
 public:
+    // Who may use the file while the connection is open.
+    enum class Sharing {
+        // Any process: each transaction takes and drops the file's locks through the system.
+        Processes,
+        // This process alone: the first connection locks the file against every other process
+        // until the process's last connection to it closes, and the connections of this process
+        // then lock among themselves in its memory (the write-ahead log's index too), without a
+        // system call per transaction. Opening fails at once, without waiting, while another
+        // process uses the file.
+        ThisProcess,
+    };
+
     // Opens (creating) the database file; throws DatabaseError when it cannot.
-    explicit Database(const std::filesystem::path& file);
+    explicit Database(const std::filesystem::path& file, Sharing sharing = Sharing::Processes);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

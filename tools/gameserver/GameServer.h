@@ -40,8 +40,11 @@ namespace gameserver {
 
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 0;                   // 0: pick a free port
-    std::filesystem::path dataDir;  // database and uploaded files; empty: a fresh temporary folder
+    int port = 0;  // 0: pick a free port
+    // Database and uploaded files; empty: a fresh temporary folder. One process at a time serves
+    // a folder: while it runs, a server in another process fails to start on it, and other
+    // programs cannot open the database.
+    std::filesystem::path dataDir;
     std::string signingKey = services::kDefaultSigningKey;
     std::filesystem::path contentDir;  // resources/server (skin images, texts); empty: found next to the sources
     bool testControl = false;          // serve the test control endpoint (see above)

@@ -294,7 +294,8 @@ GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int
 }
 
 std::unique_ptr<Database> GameStore::open() const {
-    auto connection = std::make_unique<Database>(m_file);
+    // The server's threads are the file's only users: a second server on the same data is refused.
+    auto connection = std::make_unique<Database>(m_file, Database::Sharing::ThisProcess);
     // WAL with synchronous=NORMAL: a commit is in the log file before it is acknowledged, so it
     // survives the process being killed.
     connection->exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");

@@ -551,6 +551,13 @@ private:
     FILE* m_stdout = nullptr;
 };
 
+// A signed request to a server program on `port`; its envelope (null when none came).
+json programPost(int port, const std::string& path, const Params& params) {
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Post(("/" + path).c_str(), formBody(path, params), "application/x-www-form-urlencoded");
+    return res ? platform::jsonutil::parse(res->body).value_or(json()) : json();
+}
+
 // As tests and the run command use it: a child process on a free port, its key from the settings.
 TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint) {
     const std::string key = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo0&";
@@ -585,34 +592,61 @@ TEST(GameServerProgramTest, ChildProcessPrintsItsPortAndObeysTheControlEndpoint)
 // Every write the server acknowledged is on disk when the process dies right after.
 TEST(GameServerProgramTest, AcknowledgedWritesSurviveAKilledProcess) {
     const std::string data = (testenv::tempDir() / "killed").string();
-    auto post = [](int port, const std::string& path, const Params& params) {
-        httplib::Client client("127.0.0.1", port);
-        auto res = client.Post(("/" + path).c_str(), formBody(path, params), "application/x-www-form-urlencoded");
-        return res ? platform::jsonutil::parse(res->body).value_or(json()) : json();
-    };
     Session s;
     {
         ChildServer child({"--port", "0", "--data", data}, {});
         const int port = child.readPort();
         ASSERT_GT(port, 0);
-        json login = post(port, "login_api/visitor_login", {{"platform", "1"}});
+        json login = programPost(port, "login_api/visitor_login", {{"platform", "1"}});
         ASSERT_EQ(login["code"], 200) << login.dump();
         s = {login["data"]["user_info"]["uid"], login["data"]["sid"]};
         Params rename{{"platform", "1"}, {"uid", s.uid}, {"sid", s.sid}, {"nickname", "不灭"}};
-        ASSERT_EQ(post(port, "user_api/update_user_info", rename)["code"], 200);
+        ASSERT_EQ(programPost(port, "user_api/update_user_info", rename)["code"], 200);
         Params score{{"platform", "1"}, {"uid", s.uid},       {"sid", s.sid},
                      {"kill", "3"},     {"length", "987654"}, {"game_mode", "1"}};
-        ASSERT_EQ(post(port, "top_list_v2/update_score", score)["code"], 200);
+        ASSERT_EQ(programPost(port, "top_list_v2/update_score", score)["code"], 200);
         child.killHard();
     }
     ChildServer again({"--port", "0", "--data", data}, {});
     const int port = again.readPort();
     ASSERT_GT(port, 0);
-    json info = post(port, "user_api/get_user_info", {{"platform", "1"}, {"uid", s.uid}, {"sid", s.sid}});
+    json info = programPost(port, "user_api/get_user_info", {{"platform", "1"}, {"uid", s.uid}, {"sid", s.sid}});
     ASSERT_EQ(info["code"], 200) << info.dump();
     EXPECT_EQ(info["data"]["user_info"]["nickname"], "不灭");
-    json top = post(port, "top_list_v2/get_top_list", {{"platform", "1"}});
+    json top = programPost(port, "top_list_v2/get_top_list", {{"platform", "1"}});
     EXPECT_EQ(top["data"]["length_top_list"][0]["score"], 987654) << top.dump();
+}
+
+// A data folder serves one server process: another one on it, in a process of its own or in a
+// test's, fails to start at once and leaves the data alone; once the first has ended, the data
+// opens again with all it wrote.
+TEST(GameServerProgramTest, ASecondProcessOnTheSameDataIsRefused) {
+    const auto data = testenv::tempDir() / "shared";
+    ChildServer first({"--port", "0", "--data", data.string()}, {});
+    const int port = first.readPort();
+    ASSERT_GT(port, 0);
+    json login = programPost(port, "login_api/visitor_login", {{"platform", "1"}});
+    ASSERT_EQ(login["code"], 200) << login.dump();
+    const Session s{login["data"]["user_info"]["uid"], login["data"]["sid"]};
+
+    ChildServer secondProgram({"--port", "0", "--data", data.string()}, {});
+    EXPECT_EQ(secondProgram.readPort(), 0);
+    const int secondStatus = secondProgram.stop();
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 1) << secondStatus;
+    Options options;
+    options.dataDir = data;
+    {
+        GameServer inProcess(options);
+        EXPECT_EQ(inProcess.start(), 0);
+    }
+    json info = programPost(port, "user_api/get_user_info", {{"platform", "1"}, {"uid", s.uid}, {"sid", s.sid}});
+    EXPECT_EQ(info["code"], 200) << "the first server serves on: " << info.dump();
+
+    const int firstStatus = first.stop();
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+    GameServer after(options);
+    ASSERT_GT(after.start(), 0);
+    EXPECT_EQ(after.sidOf(s.uid), s.sid);
 }
 
 // Any web page the player opens may post to the loopback server: without the test flag there
