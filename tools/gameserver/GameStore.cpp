@@ -537,19 +537,22 @@ json GameStore::payload(const Account& a, const std::string& baseUrl) {
     Statement s = db().prepare("SELECT skin_id FROM account_skins WHERE account_id = ? ORDER BY skin_id");
     s.bindAll(a.id);
     while (s.step()) skins.push_back(s.integer(0));
-    return {
-        {"login_type", a.loginType},
-        {"sid", a.sid},
-        {"skin", skins},
-        {"user_info",
-         {{"uid", a.uid},
-          {"avatar", avatarUrl(a.avatar, baseUrl)},
-          {"coin", a.coin},
-          {"gender", a.gender},
-          {"nickname", a.nickname},
-          {"age", a.age},
-          {"push_id", a.pushId}}},
-    };
+    // Member by member: a braced list would build each member as a pair first and copy it in,
+    // several allocations apiece on the path of most signed requests.
+    json userInfo = json::object();
+    userInfo["uid"] = a.uid;
+    userInfo["avatar"] = avatarUrl(a.avatar, baseUrl);
+    userInfo["coin"] = a.coin;
+    userInfo["gender"] = a.gender;
+    userInfo["nickname"] = a.nickname;
+    userInfo["age"] = a.age;
+    userInfo["push_id"] = a.pushId;
+    json out = json::object();
+    out["login_type"] = a.loginType;
+    out["sid"] = a.sid;
+    out["skin"] = std::move(skins);
+    out["user_info"] = std::move(userInfo);
+    return out;
 }
 
 // ---- config ----
