@@ -516,9 +516,10 @@ void SdlAppHost::handleInput(const HostEvent& e) {
 
 bool SdlAppHost::drawable() {
     if (!m_windowSizedByDriver) return true;
-    // The driver sizes what it draws into from the window's size when a frame begins, and any
-    // client may resize the window at any time: one made too large since the last event is put
-    // back (or not drawn into) before the driver sees it.
+    // The driver sizes what it draws into from the window's size when it next draws. Without a
+    // window manager other clients' resizes come to the host (see open()); otherwise a window
+    // manager that ignored the limits may have made the window too large since the last event:
+    // it is put back (or not drawn into) first.
     Size size = actualWindowSize();
     if (size.width <= m_largestSize.width && size.height <= m_largestSize.height) return true;
     syncSize();
