@@ -89,6 +89,11 @@ bool SdlAppHost::open() {
     // Told only now: an OpenGL renderer makes the window anew, without the hints given before.
     // The largest size follows in syncSize().
     SDL_SetWindowMinimumSize(m_sdlWindow, int(kMinimumWindowSize.width), int(kMinimumWindowSize.height));
+    // Without a window manager the X server resizes a window at once for any client, and the
+    // driver reads the window's size when it next draws, however soon after the host looked:
+    // the X server hands such resizes to the host instead (see ResizeAsked).
+    if (m_windowSizedByDriver && !x11WindowManagerRuns(m_sdlWindow) && !x11RedirectResizes(m_sdlWindow))
+        Log::info("ui: other programs can resize the window past what can be drawn (the X server gave no control)");
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     m_viewRenderer = std::make_unique<graphics::ViewRenderer>(m_renderer);
     m_window = std::make_shared<Window>(m_options.size, 1.0);
@@ -260,6 +265,13 @@ HostEvent SdlAppHost::translate(const SDL_Event& e) {
                     break;
             }
             break;
+        case SDL_SYSWMEVENT:
+            if (int w = 0, h = 0; x11ResizeRequest(e, &w, &h)) {
+                out.kind = K::ResizeAsked;
+                out.x = w;
+                out.y = h;
+            }
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_RIGHT && e.button.which != SDL_TOUCH_MOUSEID) {
@@ -423,6 +435,14 @@ void SdlAppHost::handleInput(const HostEvent& e) {
         case K::Resized:
             if (m_sdlWindow) syncSize();
             break;
+        case K::ResizeAsked:
+            // What the X server would have done, within the largest size (SDL keeps a resize
+            // within the limits it was told as well).
+            if (!m_sdlWindow) break;
+            SDL_SetWindowSize(m_sdlWindow, int(std::min(e.x, m_largestSize.width)),
+                              int(std::min(e.y, m_largestSize.height)));
+            syncSize();
+            break;
         // A finger on a touch screen also arrives as a mouse event unless filtered: one finger
         // must act once, so mouse events made from fingers are dropped (and fingers made from
         // the mouse, below).
@@ -496,9 +516,10 @@ void SdlAppHost::handleInput(const HostEvent& e) {
 
 bool SdlAppHost::drawable() {
     if (!m_windowSizedByDriver) return true;
-    // The driver sizes what it draws into from the window's size when a frame begins, and any
-    // client may resize the window at any time: one made too large since the last event is put
-    // back (or not drawn into) before the driver sees it.
+    // The driver sizes what it draws into from the window's size when it next draws. Without a
+    // window manager other clients' resizes come to the host (see open()); otherwise a window
+    // manager that ignored the limits may have made the window too large since the last event:
+    // it is put back (or not drawn into) first.
     Size size = actualWindowSize();
     if (size.width <= m_largestSize.width && size.height <= m_largestSize.height) return true;
     syncSize();

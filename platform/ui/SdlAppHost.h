@@ -32,6 +32,7 @@ struct HostEvent {
         Hidden,
         Shown,
         Resized,
+        ResizeAsked,  // another program asked for the window's size x × y (see SdlAppHost::open)
         MouseDown,
         MouseMove,
         MouseUp,  // left button only
@@ -73,7 +74,9 @@ public:
     SdlAppHost& operator=(const SdlAppHost&) = delete;
 
     // Creates the SDL window, its renderer and the view window (made key). False, with a log
-    // line, when SDL cannot give a window.
+    // line, when SDL cannot give a window. With an accelerated renderer and no window manager,
+    // other programs' resizes of the window come to the host, which carries them out within the
+    // largest size (its driver would meet a larger window before the host could put it back).
     bool open();
     Window& window() { return *m_window; }
     SDL_Renderer* renderer() const { return m_renderer; }

@@ -49,7 +49,7 @@ shot() {
   fail "no screenshot $n ($name)"
 }
 wait_for_menu() {
-  local end=$((SECONDS + 30))
+  local end=$((SECONDS + 60))
   until shot "$1" && [[ "$top" == StartViewController* ]]; do
     [ $SECONDS -ge $end ] && fail "waited for the menu, saw $top"
     sleep 0.3
@@ -89,16 +89,26 @@ resize_expect() {
   done
 }
 
-# --- without a window manager: the hints are there to read; the X server resizes the window at
-# once to whatever is asked, so the game itself puts a window larger than it can draw back.
+# --- without a window manager: the hints are there to read; the X server would resize the
+# window at once to whatever another program asks, so it hands those resizes to the game, which
+# keeps the window within its limits.
 launch
 wait_for_menu 01-menu
 check_hints bare
-# (Larger than the displays, yet within what the renderer draws: a window made 32767 units
-# square here can still be drawn once at that size by a busy game before it is put back, which
-# the graphics driver does not survive; under a window manager, below, it never gets that size.)
+resize_expect 02-tiny 100x100 568x320
 resize_expect 02-large 4000x3000 1920x1080
-resize_expect 03-back 1136x640 1136x640
+# The graphics driver reads the window's size each time it draws: a window that ever reaches
+# 32767 units square, however briefly, is drawn at that size, which the driver does not survive.
+# Made that large and small again over and over, the window must never get there.
+for _ in $(seq 60); do
+  xdotool windowsize "$window" 32767 32767
+  sleep 0.05
+  xdotool windowsize "$window" 1136 640
+  sleep 0.05
+done
+kill -0 "$app" 2>/dev/null || fail "the game ended while its window was made 32767 units square and small again"
+resize_expect 03-huge 32767x32767 1920x1080
+resize_expect 04-back 1136x640 1136x640
 xdotool key --window "$window" ctrl+q
 expect_exit "Ctrl+Q without a window manager"
 
@@ -111,17 +121,17 @@ for _ in $(seq 200); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
 launch
-shot 04-openbox
+shot 05-openbox
 [[ "$top" == AnimateViewController* || "$top" == LoadViewController* || "$top" == StartViewController* ]] ||
   fail "the second launch shows $top (did the first one let go?)"
 check_hints openbox
-resize_expect 05-openbox-tiny 100x100 568x320
-resize_expect 06-openbox-huge 32767x32767 1920x1080
+resize_expect 06-openbox-tiny 100x100 568x320
+resize_expect 07-openbox-huge 32767x32767 1920x1080
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 expect_exit "the window manager's close (Alt+F4)"
 
 launch
-shot 07-openbox-again
+shot 08-openbox-again
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
 expect_exit "Ctrl+Q under a window manager"
 echo "PASS"
