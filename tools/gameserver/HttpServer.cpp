@@ -96,6 +96,9 @@ struct HttpServer::Impl {
 
         explicit Request(Impl& s) : server(s) {}
         ~Request() {
+            // A parked request whose connection ends first (the server stopping before the resumed
+            // request came round, or the client gone) still ends its deferral for its owner.
+            if (deferral && deferral->onResume) deferral->onResume();
             if (form) MHD_destroy_post_processor(form);
             if (spool >= 0) ::close(spool);
             // A file the handler did not take.

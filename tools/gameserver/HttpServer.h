@@ -64,7 +64,7 @@ struct HttpRequest {
 struct Deferral {
     std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
     std::function<bool()> ready;
-    std::function<void()> onResume;  // runs once, before the request is served again
+    std::function<void()> onResume;  // runs once: before the request is served again, or as its connection ends
 };
 
 struct HttpReply {
