@@ -105,9 +105,11 @@ expect_exit "Ctrl+Q without a window manager"
 # --- under openbox: it keeps the window within the hints and closes it on Alt+F4.
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  pause 0.05
+# Within a minute: on a busy machine it has taken longer than ten seconds.
+end=$((SECONDS + 60))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+  [ $SECONDS -ge $end ] && break
+  pause 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
 launch
