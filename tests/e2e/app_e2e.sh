@@ -13,7 +13,7 @@ shots=0
 top=""
 shot() {
   local name=$1
-  echo "$(date +%s.%N | cut -c1-14) shot $name" >>"$out/timeline"
+  echo "${EPOCHREALTIME:0:14} shot $name" >>"$out/timeline"
   shots=$((shots + 1))
   local n=$shots
   kill -USR1 "$app" || fail "the game is gone"
@@ -23,7 +23,7 @@ shot() {
       mv "$out/shots/shot-$n.png" "$out/$name.png"
       return 0
     fi
-    sleep 0.05
+    pause 0.05
   done
   fail "no screenshot $n ($name)"
 }
@@ -40,7 +40,7 @@ wait_for() {
       xdotool key --window "$window" Escape
     fi
     [ $SECONDS -ge $end ] && fail "waited for $want, saw $top"
-    sleep 0.3
+    pause 0.3
   done
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
@@ -56,14 +56,23 @@ drag() {
 
 # The size of a saved screenshot, read from its PNG header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}'; }
+# Takes screenshots $1 until one is $2 (W x H) in size, within 10 s; fails with $3 otherwise.
+# A frame of the new size is what shows that the game has taken in a resize.
+shot_of_size() {
+  local name=$1 want=$2 what=$3 end=$((SECONDS + 10))
+  while :; do
+    shot "$name"
+    [ "$(png_size "$out/$name.png")" = "$want" ] && return 0
+    [ $SECONDS -ge $end ] && fail "$name: $what is $(png_size "$out/$name.png"), not $want"
+    pause 0.2
+  done
+}
 # Resizes the window (no window manager: the X server does it at once) and checks that the
-# next frame has that size and the same screen is on top. $1 name, $2 width, $3 height.
+# frames take that size and the same screen is on top. $1 name, $2 width, $3 height.
 resize_to() {
   local name=$1 w=$2 h=$3 before=$top
   xdotool windowsize "$window" "$w" "$h"
-  sleep 0.8
-  shot "$name"
-  [ "$(png_size "$out/$name.png")" = "${w}x$h" ] || fail "$name: the frame is $(png_size "$out/$name.png"), the window ${w}x$h"
+  shot_of_size "$name" "${w}x$h" "the frame in a ${w}x$h window"
   [ "$top" = "$before" ] || ended_meanwhile "$before" || fail "$name: $top on top after the resize, was $before"
 }
 # The game may end by itself while nobody steers: its end panel then comes up over it.
@@ -73,16 +82,10 @@ ended_meanwhile() { [[ "$1" == GameViewController* && "$1" != *GameEndView* && "
 toggle_fullscreen() {
   local name=$1 size=$2 before=$top
   xdotool key --window "$window" F11
-  sleep 1
-  shot "$name-fullscreen"
-  [ "$(png_size "$out/$name-fullscreen.png")" = "$display_size" ] ||
-    fail "$name: full screen drew $(png_size "$out/$name-fullscreen.png"), the display is $display_size"
+  shot_of_size "$name-fullscreen" "$display_size" "full screen on a $display_size display"
   [ "$top" = "$before" ] || ended_meanwhile "$before" || fail "$name: $top on top in full screen, was $before"
   xdotool key --window "$window" F11
-  sleep 1
-  shot "$name-windowed"
-  [ "$(png_size "$out/$name-windowed.png")" = "$size" ] ||
-    fail "$name: after full screen the frame is $(png_size "$out/$name-windowed.png"), not $size"
+  shot_of_size "$name-windowed" "$size" "the frame after full screen"
 }
 display_size=1920x1080
 # Window units for a point of the design's 1136 × 640 canvas when the window is $3 wide
@@ -97,7 +100,7 @@ wait_for 02-loading-or-menu StartViewController 20
 grep -q "load: configuration, [0-9]* pictures" "$log" || fail "no loading line"
 first_load=$(sed -n 's/.*load: configuration, \([0-9]*\) pictures and the account in \([0-9]*\) ms.*/\1 pictures, \2 ms/p' "$log")
 echo "first launch loading: $first_load"
-sleep 0.5
+pause 0.5
 wait_for 03-menu StartViewController 10
 
 # --- the first game opens the guide; the player drags through it
@@ -106,7 +109,7 @@ wait_for 04-guide HelpViewController 5
 # The player drags on until the guide gives way (the push past the last page).
 for drag_count in 1 2 3 4 5 6; do
   drag 900 320 200 320
-  sleep 0.8
+  pause 0.8
   shot "05-guide-drag-$drag_count"
   [ "$top" = "HelpViewController" ] || break
 done
@@ -158,7 +161,7 @@ xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$wi
 end=$((SECONDS + 60))
 while [[ "$top" != *GameEndView* ]]; do
   [ $SECONDS -ge $end ] && fail "the game did not end"
-  sleep 1
+  pause 1
   shot 07-game-running
 done
 xdotool mouseup 1
@@ -175,7 +178,7 @@ wait_for 08-menu-again StartViewController 10
 check_button() {
   local name=$1 x=$2 y=$3 close_x=${4:-} close_y=${5:-}
   click "$x" "$y"
-  sleep 0.8
+  pause 0.8
   shot "10-$name"
   echo "button $name: $top"
   case "$top" in
@@ -191,7 +194,7 @@ check_button() {
       ;;
     *)
       xdotool key --window "$window" Escape
-      sleep 0.6
+      pause 0.6
       shot "11-$name-closed"
       ;;
   esac
@@ -210,7 +213,7 @@ wait_for 12-menu StartViewController 10
 resize_to 12-menu-min 568 320
 read -r mx my <<<"$(at 452 546 568)"
 click "$mx" "$my"
-sleep 0.8
+pause 0.8
 shot 12-mail-min
 [[ "$top" == MailViewController* ]] || fail "a click on the mailbox at the minimum size opened $top"
 xdotool key --window "$window" Escape
@@ -223,7 +226,7 @@ resize_to 12-menu-back 1136 640
 
 # --- quitting (as the desktop asks a program to end) keeps the preferences
 kill -TERM "$app"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; pause 0.05; done
 wait "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "the game quit with status $status"

@@ -15,6 +15,12 @@ fail() {
   exit 1
 }
 
+# A pause that starts no process: the scripts poll many times a second for a minute or two,
+# and a sleep(1) each time cost a few seconds of processor time per run. The read waits on a
+# pipe nobody writes to, so it returns when its time is up.
+exec {pause_fd}<> <(:)
+pause() { read -r -t "$1" -u "$pause_fd" || :; }
+
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -30,7 +36,7 @@ Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
   [ -s "$out/display" ] && break
-  sleep 0.05
+  pause 0.05
 done
 [ -s "$out/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$out/display")"
@@ -42,7 +48,7 @@ port=""
 for _ in $(seq 100); do
   port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$out/server.log" | head -n1)
   [ -n "$port" ] && break
-  sleep 0.05
+  pause 0.05
 done
 [ -n "$port" ] || fail "the game server did not start"
 
@@ -64,7 +70,7 @@ start_game() {
   for _ in $(seq 400); do
     window=$(xdotool search --name '^coiltrek' 2>/dev/null | head -n1)
     [ -n "$window" ] && break
-    sleep 0.05
+    pause 0.05
   done
   [ -n "$window" ] || fail "no game window"
 }

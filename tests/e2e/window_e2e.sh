@@ -16,7 +16,7 @@ launch() {
   local listening=""
   for _ in $(seq 400); do
     grep -q "app: screenshots on SIGUSR1" "$log" && listening=1 && break
-    sleep 0.05
+    pause 0.05
   done
   [ -n "$listening" ] || fail "the game does not listen for screenshots"
   # An accelerated renderer may replace the first window with one of its own: look again until
@@ -24,7 +24,7 @@ launch() {
   for _ in $(seq 400); do
     window=$(xdotool search --name '^coiltrek' 2>/dev/null | tail -n1)
     [ -n "$window" ] && xprop -id "$window" WM_NORMAL_HINTS >/dev/null 2>&1 && return 0
-    sleep 0.05
+    pause 0.05
   done
   fail "no lasting game window"
 }
@@ -44,7 +44,7 @@ shot() {
       return 0
     fi
     kill -0 "$app" 2>/dev/null || fail "the game ended before screenshot $name"
-    sleep 0.05
+    pause 0.05
   done
   fail "no screenshot $n ($name)"
 }
@@ -52,7 +52,7 @@ wait_for_menu() {
   local end=$((SECONDS + 60))
   until shot "$1" && [[ "$top" == StartViewController* ]]; do
     [ $SECONDS -ge $end ] && fail "waited for the menu, saw $top"
-    sleep 0.3
+    pause 0.3
   done
 }
 # Waits for the game to end by itself and checks that it ended well. $1 what ended it.
@@ -60,7 +60,7 @@ expect_exit() {
   local how=$1
   for _ in $(seq 600); do
     kill -0 "$app" 2>/dev/null || break
-    sleep 0.05
+    pause 0.05
   done
   kill -0 "$app" 2>/dev/null && fail "$how did not end the game"
   wait "$app"
@@ -82,10 +82,10 @@ resize_expect() {
   xdotool windowsize "$window" ${2/x/ }
   local want=$3 end=$((SECONDS + 10))
   while :; do
-    sleep 0.5
     shot "$1"
     [ "$(png_size "$out/$1.png")" = "$want" ] && return 0
     [ $SECONDS -ge $end ] && fail "$1: asked for $2, the game draws $(png_size "$out/$1.png"), not $want"
+    pause 0.2
   done
 }
 
@@ -115,9 +115,11 @@ expect_exit "Ctrl+Q without a window manager"
 # --- under openbox: it keeps the window within the hints and closes it on Alt+F4.
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.05
+# Within a minute: on a busy machine it has taken longer than ten seconds.
+end=$((SECONDS + 60))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+  [ $SECONDS -ge $end ] && break
+  pause 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
 launch

@@ -1,6 +1,7 @@
 #pragma once
 // The world as a game sets it up, and the passes of a frame, for tests and benchmarks:
 // a skin catalogue whose textures have known sizes, 21 snakes and 512 food items.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,8 +107,11 @@ inline void stepWorld(World& world) {
 
 // Pass 3: dead snakes leave the grid and fall apart; computer snakes are replaced.
 inline void removeDeadSnakes(World& world) {
+    // Most frames nobody died: the list stays as it is (runs of a thousand games pay for it).
+    if (std::none_of(world.snakes.begin(), world.snakes.end(), [](const SnakePtr& s) { return s->dead(); })) return;
     auto& grid = GameMapManager::sharedManager();
     std::vector<SnakePtr> next;
+    next.reserve(world.snakes.size());
     for (const auto& snake : world.snakes) {
         if (!snake->dead()) {
             next.push_back(snake);

@@ -63,7 +63,12 @@ inline platform::graphics::ImagePtr solidImage(int w, int h, uint8_t r, uint8_t 
     auto image = std::make_shared<platform::graphics::Image>();
     image->width = w;
     image->height = h;
-    for (int i = 0; i < w * h; ++i) image->rgba.insert(image->rgba.end(), {r, g, b, a});
+    // One row, then copies of it: a pixel at a time is minutes of a sanitizer build at 4K × 4K.
+    std::vector<uint8_t> row;
+    row.reserve(size_t(w) * 4);
+    for (int x = 0; x < w; ++x) row.insert(row.end(), {r, g, b, a});
+    image->rgba.reserve(row.size() * size_t(h));
+    for (int y = 0; y < h; ++y) image->rgba.insert(image->rgba.end(), row.begin(), row.end());
     return image;
 }
 

@@ -43,6 +43,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFit.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace layoutcheck {
@@ -421,7 +422,7 @@ inline Signature checkEverySize(const std::string& screen, platform::ui::Window&
         // One image for every screenshot: a 4K one is not fetched anew each time.
         static const auto canvas = std::make_shared<platform::graphics::Image>();
         if (auto image = platform::graphics::renderViewToImage(window, fit.uiScale, canvas))
-            platform::graphics::savePng(
+            testenv::saveScreenshot(
                 *image, testenv::binaryDir() / "artefacts" / "layout" / (screen + "-" + sizeText(pixels) + ".png"));
         report(screen + "@" + sizeText(pixels),
                screen + " in a " + sizeText(pixels) + " window (canvas " + sizeText(fit.canvas) + " pt):", faults);
