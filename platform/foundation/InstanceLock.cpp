@@ -44,6 +44,36 @@ bool exchange(const fs::path& a, const fs::path& b) {
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+// Copies replacing what stands at the lock file's path take turns, each holding a lock on the
+// folder meanwhile: swaps by two copies at once could move away the lock file a third one
+// already holds, and a fourth would then lock anew. A turn lasts a few system calls.
+class FolderTurn {
+public:
+    explicit FolderTurn(const fs::path& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd < 0) return;
+        // Waits a while, not for ever: something else holding the folder must not stop the start.
+        for (int tries = 0; tries < 2000; ++tries) {
+            const int error = lockNow(m_fd);
+            if (error == 0) {
+                m_held = true;
+                return;
+            }
+            if (error != EWOULDBLOCK) return;
+            ::usleep(1000);
+        }
+    }
+    ~FolderTurn() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
 }  // namespace
 
 InstanceLock::InstanceLock(const fs::path& file) {
@@ -117,6 +147,15 @@ InstanceLock::Step InstanceLock::attempt(const fs::path& file) {
 // a lock file that a copy starting at the same moment put there first is swapped back, so it
 // keeps the only lock.
 InstanceLock::Step InstanceLock::replace(const fs::path& file, bool isFolder) {
+    FolderTurn turn(file.parent_path());
+    if (!turn.held()) {
+        fail(file.string() + ": something else stands in its place and the folder cannot be locked to replace it");
+        return Step::Done;
+    }
+    // What stood there may have been replaced by a copy whose turn came first.
+    struct stat now {};
+    if (::lstat(file.c_str(), &now) != 0 || S_ISREG(now.st_mode)) return Step::Again;
+    isFolder = S_ISDIR(now.st_mode);
     if (isFolder) {
         if (::rmdir(file.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return Step::Again;
         if (errno == ENOTEMPTY || errno == EEXIST)
