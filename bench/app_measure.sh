@@ -35,21 +35,9 @@ fail() {
 for p in "$game" "$server_bin"; do [ -x "$p" ] || fail "$p is not built (cmake --build $build)"; done
 for t in Xvfb xdotool; do command -v "$t" >/dev/null || fail "$t is missing (scripts/install-deps installs it)"; done
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-"$server_bin" --port 0 --data "$work/server" >"$work/server.log" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on \([0-9][0-9]*\).*/\1/p' "$work/server.log" | head -n1)
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the game server did not start"
+source "$root/tests/e2e/headless.sh"
+start_display "$work" 1280x800x24
+start_server "$server_bin" "$work"
 export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SOFTWARE_RENDERER=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 ticks=$(getconf CLK_TCK)
 

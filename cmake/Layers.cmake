@@ -14,6 +14,15 @@ function(coiltrek_layer name dir)
   coiltrek_unity_layer(${name} ${_srcs})
 endfunction()
 
+# A target whose sources are compiled in the groups their UNITY_GROUP names. In a unit an
+# included source file counts as a header to GCC, so a type of its anonymous namespace in a member
+# of one of its classes (or a TEST_F's fixture there) would be warned of as if a header did it.
+# Each file is still compiled exactly once, so nothing is shared across units: not a fault here.
+function(coiltrek_grouped_units target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # The sources of a layer folder are compiled a few at a time as one unit (a unity build): most of
 # a unit's cost under the sanitizers is the headers it shares with its neighbours (the standard
 # library, JSON, the layer's own headers) and the inline code they bring, which a group pays once.
@@ -29,10 +38,7 @@ function(coiltrek_unity_layer target)
   if(NOT COILTREK_UNITY_LAYERS)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # In a unit a source file counts as a header, so a type of its anonymous namespace in a member of
-  # one of its classes would be warned of as if a header did it.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  coiltrek_grouped_units(${target})
   # Source properties belong to the folder that defines the target.
   get_target_property(_home ${target} SOURCE_DIR)
   set(_dirs)
@@ -90,11 +96,7 @@ function(coiltrek_unity_by_folder target)
   if(NOT COILTREK_UNITY_TESTS)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # An included .cpp counts as a header to GCC, so a TEST_F whose fixture lives in the file's
-  # anonymous namespace would be reported as a header type with an internal base. Each file is
-  # still compiled exactly once, so there is nothing to share across units: not a fault here.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  coiltrek_grouped_units(${target})
   foreach(_s ${ARGN})
     get_filename_component(_d ${_s} DIRECTORY)
     file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})

@@ -100,17 +100,22 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+std::string hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
 std::string md5Hex(std::string_view bytes) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), out, &len, EVP_md5(), nullptr);
-    std::string hex;
-    char buf[3];
-    for (unsigned i = 0; i < len; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", out[i]);
-        hex += buf;
-    }
-    return hex;
+    return hex(std::string_view(reinterpret_cast<const char*>(out), len));
 }
 
 bool constantTimeEquals(std::string_view a, std::string_view b) {

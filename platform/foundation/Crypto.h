@@ -9,6 +9,8 @@ namespace platform::crypto {
 std::string hmacSha1(std::string_view key, std::string_view data);
 // Standard Base64 with padding.
 std::string base64(std::string_view bytes);
+// Lower-case hex of the bytes, two digits each.
+std::string hex(std::string_view bytes);
 // Lower-case hex MD5 of the bytes.
 std::string md5Hex(std::string_view bytes);
 // Compares two strings in time that depends only on their lengths.

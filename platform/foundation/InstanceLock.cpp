@@ -113,15 +113,15 @@ InstanceLock::Step InstanceLock::attempt(const fs::path& file) {
         }
     }
     if (fd < 0) {
-        if (writeError == ELOOP || writeError == ENXIO) return replace(file, false);  // a link, a socket
-        if (writeError == EISDIR) return replace(file, true);
+        // A link, a socket or a folder.
+        if (writeError == ELOOP || writeError == ENXIO || writeError == EISDIR) return replace(file);
         fail(file.string() + ": cannot be opened (" + errorText(writeError) + ")");
         return Step::Done;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return replace(file, S_ISDIR(st.st_mode));
+        return replace(file);
     }
     const int lockError = lockNow(fd);
     const bool current = stillAt(fd, file);
@@ -146,7 +146,7 @@ InstanceLock::Step InstanceLock::attempt(const fs::path& file) {
 // with a new lock file that is already locked, and removed only when it is what was meant to go:
 // a lock file that a copy starting at the same moment put there first is swapped back, so it
 // keeps the only lock.
-InstanceLock::Step InstanceLock::replace(const fs::path& file, bool isFolder) {
+InstanceLock::Step InstanceLock::replace(const fs::path& file) {
     FolderTurn turn(file.parent_path());
     if (!turn.held()) {
         fail(file.string() + ": something else stands in its place and the folder cannot be locked to replace it");
@@ -155,8 +155,7 @@ InstanceLock::Step InstanceLock::replace(const fs::path& file, bool isFolder) {
     // What stood there may have been replaced by a copy whose turn came first.
     struct stat now {};
     if (::lstat(file.c_str(), &now) != 0 || S_ISREG(now.st_mode)) return Step::Again;
-    isFolder = S_ISDIR(now.st_mode);
-    if (isFolder) {
+    if (S_ISDIR(now.st_mode)) {
         if (::rmdir(file.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return Step::Again;
         if (errno == ENOTEMPTY || errno == EEXIST)
             fail(file.string() + ": a folder that is not empty stands in its place");

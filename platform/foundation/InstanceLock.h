@@ -35,7 +35,7 @@ public:
 private:
     enum class Step { Done, Again };
     Step attempt(const std::filesystem::path& file);
-    Step replace(const std::filesystem::path& file, bool isFolder);
+    Step replace(const std::filesystem::path& file);
     void fail(std::string reason);
 
     int m_fd = -1;

@@ -26,13 +26,7 @@ void PushClient::setDeviceTokenHandler(DeviceTokenHandler handler) {
 }
 
 std::string PushClient::hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return crypto::hex(bytes);
 }
 
 std::string PushClient::registrationIdForToken(const std::string& token) {

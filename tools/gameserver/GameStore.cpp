@@ -117,16 +117,6 @@ constexpr size_t kKeptQrCodes = 64;
 constexpr const char* kQrPrefix = "share_qr_";
 constexpr const char* kQrSuffix = ".png";
 
-std::string hexOf(const std::string& text) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::optional<std::string> fromHex(const std::string& hex) {
     if (hex.size() % 2) return std::nullopt;
     auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
@@ -586,7 +576,7 @@ bool GameStore::validAuthority(const std::string& host) {
 std::string GameStore::qrImageName(const std::string& baseUrl) {
     const std::string prefix = "http://";
     std::string authority = baseUrl.substr(prefix.size(), baseUrl.size() - prefix.size() - 1);
-    return kQrPrefix + hexOf(authority) + kQrSuffix;
+    return kQrPrefix + platform::crypto::hex(authority) + kQrSuffix;
 }
 
 Reply GameStore::configShareQrCode(Call& call) {
@@ -600,7 +590,8 @@ std::shared_ptr<const std::string> GameStore::generatedImage(const std::string& 
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return nullptr;
     auto authority = fromHex(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
-    if (!authority || !validAuthority(*authority) || hexOf(*authority) + suffix != name.substr(prefix.size()))
+    if (!authority || !validAuthority(*authority) ||
+        platform::crypto::hex(*authority) + suffix != name.substr(prefix.size()))
         return nullptr;
     {
         std::lock_guard lock(m_imagesMutex);
