@@ -36,7 +36,8 @@ for p in "$game" "$server_bin"; do [ -x "$p" ] || fail "$p is not built (cmake -
 for t in Xvfb xdotool; do command -v "$t" >/dev/null || fail "$t is missing (scripts/install-deps installs it)"; done
 
 source "$root/tests/e2e/headless.sh"
-start_display "$work" 1280x800x24
+# The screen holds the 3840 × 2160 window: the game keeps its window within the displays.
+start_display "$work" 3840x2160x24
 start_server "$server_bin" "$work"
 export COILTREK_BASE_URL="http://127.0.0.1:$port/" COILTREK_SOFTWARE_RENDERER=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 ticks=$(getconf CLK_TCK)
