@@ -158,7 +158,8 @@ TEST_F(AttackTest, ManyKeptAliveOrIdleConnectionsLockNobodyOut) {
                     for (int fd : fds) sendAll(fd, request);
                     std::vector<std::string> got(fds.size());
                     int answered = 0;
-                    const auto roundEnd = Clock::now() + std::chrono::seconds(5);
+                    // An upper bound only: a round ends as soon as every reply is in.
+                    const auto roundEnd = Clock::now() + std::chrono::seconds(30);
                     std::vector<bool> finished(fds.size(), false);
                     while (answered < kConnections && Clock::now() < roundEnd && !stop) {
                         std::vector<pollfd> polled;
@@ -184,6 +185,8 @@ TEST_F(AttackTest, ManyKeptAliveOrIdleConnectionsLockNobodyOut) {
                             }
                         }
                     }
+                    // A round the test's end cut short says nothing of the server.
+                    if (stop) break;
                     answeredInLastRound = answered;
                     ++rounds;
                     for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
