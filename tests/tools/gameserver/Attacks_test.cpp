@@ -147,15 +147,21 @@ TEST_F(AttackTest, ManyKeptAliveOrIdleConnectionsLockNobodyOut) {
             fds.push_back(connectTo(m_server->port()));
             ASSERT_GE(fds.back(), 0) << i;
             m_attackers.push_back(fds.back());
+            // A kept-alive connection asks at once: opening all of them can take longer than the
+            // 3 s a new connection has to send its request on a busy machine.
+            if (keptAlive) sendAll(fds.back(), request);
         }
         std::atomic<bool> stop{false};
         std::atomic<int> rounds{0}, answeredInLastRound{0};
         std::thread attacker;
         if (keptAlive) {
             attacker = std::thread([&] {
+                bool asked = true;  // the first requests went out with the connections
                 while (!stop) {
                     // Each connection sends one request and reads its reply, all at once.
-                    for (int fd : fds) sendAll(fd, request);
+                    if (!asked)
+                        for (int fd : fds) sendAll(fd, request);
+                    asked = false;
                     std::vector<std::string> got(fds.size());
                     int answered = 0;
                     // An upper bound only: a round ends as soon as every reply is in.
