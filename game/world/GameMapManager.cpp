@@ -52,20 +52,36 @@ void GameMapManager::setup() {
     m_nodeUsed.assign(kCellCount, 0);
     m_snakeMap.clear();
     m_foodCount = 0;
-    for (IndexList* list : {&m_scratch, &m_headCells, &m_eatCells, &m_ringCells}) list->reserve(1024);
+    for (IndexList* list : {&m_scratch, &m_headCells, &m_eatCells}) list->reserve(1024);
 }
+
+namespace {
+
+// The cells a rectangle grown by a padding covers: columns and rows, both ends included, or none
+// when a coordinate is not a number.
+struct CellRange {
+    int64_t colMin = 0, colMax = -1, rowMin = 0, rowMax = -1;
+
+    bool contains(int64_t col, int64_t row) const {
+        return col >= colMin && col <= colMax && row >= rowMin && row <= rowMax;
+    }
+};
+
+CellRange cellRange(double x, double y, double w, double h, double p) {
+    const double left = (x - p) * kCellFactor, right = (x + w + p) * kCellFactor;
+    const double bottom = (y - p) * kCellFactor, top = (y + h + p) * kCellFactor;
+    if (std::isnan(left) || std::isnan(right) || std::isnan(bottom) || std::isnan(top)) return {};
+    return {std::max<int64_t>(cellCoordinate(left), 0), std::min<int64_t>(cellCoordinate(right), kMaxIndex),
+            std::max<int64_t>(cellCoordinate(bottom), 0), std::min<int64_t>(cellCoordinate(top), kMaxIndex)};
+}
+
+}  // namespace
 
 void GameMapManager::indexesInto(double x, double y, double w, double h, double p, IndexList& out) {
     out.clear();
-    const double left = (x - p) * kCellFactor, right = (x + w + p) * kCellFactor;
-    const double bottom = (y - p) * kCellFactor, top = (y + h + p) * kCellFactor;
-    if (std::isnan(left) || std::isnan(right) || std::isnan(bottom) || std::isnan(top)) return;
-    const int64_t colMin = std::max<int64_t>(cellCoordinate(left), 0);
-    const int64_t colMax = std::min<int64_t>(cellCoordinate(right), kMaxIndex);
-    const int64_t rowMin = std::max<int64_t>(cellCoordinate(bottom), 0);
-    const int64_t rowMax = std::min<int64_t>(cellCoordinate(top), kMaxIndex);
-    for (int64_t col = colMin; col <= colMax; ++col) {
-        for (int64_t row = rowMin; row <= rowMax; ++row) out.push_back(row * kColumns + col);
+    const CellRange cells = cellRange(x, y, w, h, p);
+    for (int64_t col = cells.colMin; col <= cells.colMax; ++col) {
+        for (int64_t row = cells.rowMin; row <= cells.rowMax; ++row) out.push_back(row * kColumns + col);
     }
 }
 
@@ -206,12 +222,20 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     auto scanPoints = [&](int64_t cell, bool testContact) -> Snake* {
         if (!validPhase(phase)) return nullptr;
         const int64_t ownId = head->snakeId();
+        // A snake's points lie together in a cell's list: each run of them looks the snake up
+        // once. Nothing here changes a snake, so what the lookup found holds for the run.
+        int64_t runId = ownId;
+        Snake* runSnake = nullptr;
         for (const PointEntry& q : m_snakeNodeMap[cell][phase]) {
             if (q.snakeId == ownId) continue;
-            auto other = m_snakeMap.find(q.snakeId);
-            if (other == m_snakeMap.end() || !other->second) continue;
-            Snake& o = *other->second;
-            if (&o == &s || o.dead()) continue;
+            if (q.snakeId != runId) {
+                runId = q.snakeId;
+                auto other = m_snakeMap.find(q.snakeId);
+                runSnake = other == m_snakeMap.end() ? nullptr : other->second.get();
+                if (runSnake && (runSnake == &s || runSnake->dead())) runSnake = nullptr;
+            }
+            if (!runSnake) continue;
+            Snake& o = *runSnake;
             const double d = MathUtils::distanceWithX1(hx, hy, q->x(), q->y());
             if (testContact && d < r + o.width() / 2 - 10) return &o;
             if (d < threatDistance && inCone(q->x(), q->y(), s.eyeDirectionOffset())) {
@@ -284,10 +308,12 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
         return;
     }
     if (!hasThreat) {
-        indexesInto(hx - r, hy - r, head->width(), head->width(), 100, m_ringCells);
-        for (int64_t cell : m_ringCells) {
-            if (std::find(m_headCells.begin(), m_headCells.end(), cell) != m_headCells.end()) continue;
-            scanPoints(cell, false);
+        // The cells around the head's own, in the order indexesInto lists them.
+        const CellRange own = cellRange(hx - r, hy - r, head->width(), head->width(), 0);
+        const CellRange ring = cellRange(hx - r, hy - r, head->width(), head->width(), 100);
+        for (int64_t col = ring.colMin; col <= ring.colMax; ++col) {
+            for (int64_t row = ring.rowMin; row <= ring.rowMax; ++row)
+                if (!own.contains(col, row)) scanPoints(row * kColumns + col, false);
         }
     }
     if (hasThreat) {

@@ -88,5 +88,4 @@ private:
     IndexList m_scratch;
     IndexList m_headCells;
     IndexList m_eatCells;
-    IndexList m_ringCells;
 };
