@@ -117,8 +117,8 @@ shot 06-after-guide
 [[ "$top" == GameViewController* ]] || fail "after the guide: $top, not the game"
 
 # --- a game steered for at least 10 s: the knob is dragged round the ring (bottom left), so
-# the snake circles. A computer snake may still cut it off: then the player tries again, up to
-# three games.
+# the snake circles. A computer snake may still cut it off now and then: then the player tries
+# again, up to five games (three in a row have been cut off).
 steer_circle() {
   local seconds=$1 cx=110 cy=540 r=45
   local -a steps=(mousemove --window "$window" $cx $cy mousedown 1)
@@ -131,7 +131,7 @@ steer_circle() {
 }
 in_game() { [[ "$top" == GameViewController* && "$top" != *GameEndView* ]]; }
 played=""
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
   if [ "$attempt" -gt 1 ]; then
     click 408 350
     wait_for "07-game-$attempt-start" 'GameViewController*' 10
