@@ -13,7 +13,7 @@ pause() { read -r -t "$1" -u "$pause_fd" || :; }
 start_display() {
   local dir=$1 screen=$2
   exec 5>"$dir/display"
-  Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$dir/display" ] && break

@@ -76,8 +76,12 @@ TEST(LoadViewControllerText, StepTextFollowsTheSinglePrecisionBounds) {
 }
 
 TEST_F(LoadTest, FirstLaunchLoadsEveryTextureLogsAVisitorInAndPresentsTheMenuOnce) {
+    // The configuration's reply waits until the first step's text has been seen: a quick
+    // loopback reply could otherwise replace it while the screen appears.
+    server->misbehaveNext(gameserver::GameServer::Misbehave::Hold);
     startLoading();
     EXPECT_EQ(load->statusLabel()->text(), "正在连接服务器...");
+    server->releaseHeld();
     ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
     EXPECT_FALSE(load->errorOccured());
     EXPECT_DOUBLE_EQ(load->progressView()->progress(), 1.0);

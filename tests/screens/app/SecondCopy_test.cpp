@@ -46,6 +46,18 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
+// The player may not be able to read the checkout (one in root's home, say): a copy of the
+// resources the program needs, in the test's folder `dir`, which the player can enter.
+fs::path playerResources(const fs::path& dir) {
+    const fs::path copy = dir / "player-resources";
+    if (!fs::exists(copy)) {
+        fs::create_directories(copy);
+        for (const char* part : {"images", "layouts", "sounds"})
+            fs::copy(testenv::sourceDir() / "resources" / part, copy / part, fs::copy_options::recursive);
+    }
+    return copy;
+}
+
 // One run of the game program on the test's folders, without a display, against the test's
 // game server; what it writes goes to a file.
 class GameProgram {
@@ -72,12 +84,13 @@ public:
               std::string("SDL_AUDIODRIVER=dummy"), "COILTREK_BASE_URL=" + baseUrl,
               "COILTREK_SCREENSHOT_DIR=" + (home / "shots").string(), std::string("ASAN_OPTIONS=detect_leaks=0")})
             env.push_back(entry);
+        const bool dropToPlayer = asPlayer && ::geteuid() == 0;
+        if (dropToPlayer) env.push_back("COILTREK_RESOURCES_DIR=" + playerResources(m_output.parent_path()).string());
         std::vector<char*> envp;
         for (auto& entry : env) envp.push_back(entry.data());
         envp.push_back(nullptr);
         std::vector<std::string> args;
-        if (asPlayer && ::geteuid() == 0)
-            args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        if (dropToPlayer) args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         args.push_back(COILTREK_GAME_PROGRAM);
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
