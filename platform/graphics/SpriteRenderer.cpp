@@ -361,8 +361,13 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
                 SDL_SetTextureAlphaMod(texture, color.a);
                 SDL_RenderCopyF(m_renderer, texture, nullptr, &at);
             } else {
+                // An opaque colour needs no blending, which the software renderer does pixel by
+                // pixel (the area outside the world can fill most of the window).
+                const bool opaque = first.color.a == 255;
+                if (opaque) SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(m_renderer, first.color.r, first.color.g, first.color.b, first.color.a);
                 SDL_RenderFillRectF(m_renderer, &dst);
+                if (opaque) SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
             }
             ++m_stats.drawn;
             ++m_stats.batches;
