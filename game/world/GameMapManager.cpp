@@ -52,7 +52,7 @@ void GameMapManager::setup() {
     m_nodeUsed.assign(kCellCount, 0);
     m_snakeMap.clear();
     m_foodCount = 0;
-    for (IndexList* list : {&m_scratch, &m_headCells, &m_eatCells}) list->reserve(1024);
+    m_scratch.reserve(1024);
 }
 
 namespace {
@@ -62,8 +62,19 @@ namespace {
 struct CellRange {
     int64_t colMin = 0, colMax = -1, rowMin = 0, rowMax = -1;
 
-    bool contains(int64_t col, int64_t row) const {
+    bool contains(int64_t cell) const {
+        const int64_t col = cell % GameMapManager::kColumns, row = cell / GameMapManager::kColumns;
         return col >= colMin && col <= colMax && row >= rowMin && row <= rowMax;
+    }
+    // Calls visit(cell) for each cell, columns outer and rows inner, until it returns true; says
+    // whether it did.
+    template <typename Visit>
+    bool any(Visit visit) const {
+        for (int64_t col = colMin; col <= colMax; ++col) {
+            for (int64_t row = rowMin; row <= rowMax; ++row)
+                if (visit(row * GameMapManager::kColumns + col)) return true;
+        }
+        return false;
     }
 };
 
@@ -79,10 +90,10 @@ CellRange cellRange(double x, double y, double w, double h, double p) {
 
 void GameMapManager::indexesInto(double x, double y, double w, double h, double p, IndexList& out) {
     out.clear();
-    const CellRange cells = cellRange(x, y, w, h, p);
-    for (int64_t col = cells.colMin; col <= cells.colMax; ++col) {
-        for (int64_t row = cells.rowMin; row <= cells.rowMax; ++row) out.push_back(row * kColumns + col);
-    }
+    cellRange(x, y, w, h, p).any([&](int64_t cell) {
+        out.push_back(cell);
+        return false;
+    });
 }
 
 std::vector<int64_t> GameMapManager::indexesForRect(platform::Rect rect, double padding) const {
@@ -249,22 +260,21 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     };
 
     // 2. Contact, and the threat in the head's own cells.
-    indexesInto(hx - r, hy - r, head->width(), head->width(), 0, m_headCells);
-    for (int64_t cell : m_headCells) {
-        if (Snake* o = scanPoints(cell, true)) {
-            s.setDead(true);
-            s.setKillBySnakeId(o->snakeId());
-            o->setKill(o->kill() + 1);
-            return;
-        }
+    const CellRange own = cellRange(hx - r, hy - r, head->width(), head->width(), 0);
+    Snake* touched = nullptr;
+    own.any([&](int64_t cell) { return (touched = scanPoints(cell, true)) != nullptr; });
+    if (touched) {
+        s.setDead(true);
+        s.setKillBySnakeId(touched->snakeId());
+        touched->setKill(touched->kill() + 1);
+        return;
     }
 
     // 3. Eating. Eating removes items from these lists and may add new food to them, so
     // the lists are read again by index at every step.
     NodeSpritePtr wreckTarget;
     double wreckDistance = std::numeric_limits<double>::max();
-    indexesInto(hx - r, hy - r, head->width(), head->width(), 30, m_eatCells);
-    for (int64_t cell : m_eatCells) {
+    cellRange(hx - r, hy - r, head->width(), head->width(), 30).any([&](int64_t cell) {
         const ItemCell& list = m_nodeMap[cell];
         for (int64_t i = 0; i < static_cast<int64_t>(list.size()); ++i) {
             const NodeSpritePtr item = list[i];
@@ -284,7 +294,8 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
                 if (m_foodCount <= 511) NodeSprite::randomFoodInGameLayer(s.gameLayer());
             }
         }
-    }
+        return false;
+    });
 
     // 4. Computer steering.
     if (!s.useAI()) return;
@@ -308,13 +319,11 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
         return;
     }
     if (!hasThreat) {
-        // The cells around the head's own, in the order indexesInto lists them.
-        const CellRange own = cellRange(hx - r, hy - r, head->width(), head->width(), 0);
-        const CellRange ring = cellRange(hx - r, hy - r, head->width(), head->width(), 100);
-        for (int64_t col = ring.colMin; col <= ring.colMax; ++col) {
-            for (int64_t row = ring.rowMin; row <= ring.rowMax; ++row)
-                if (!own.contains(col, row)) scanPoints(row * kColumns + col, false);
-        }
+        // The cells around the head's own.
+        cellRange(hx - r, hy - r, head->width(), head->width(), 100).any([&](int64_t cell) {
+            if (!own.contains(cell)) scanPoints(cell, false);
+            return false;
+        });
     }
     if (hasThreat) {
         s.setDestDirection(std::atan2(hy - threatY, hx - threatX));

@@ -83,9 +83,7 @@ private:
     std::vector<uint8_t> m_snakeNodeUsed;
     std::vector<uint8_t> m_nodeUsed;
 
-    // Reused index lists, one per use that can be active at the same time, so that a
-    // step without growth allocates nothing.
+    // The cells of what is added or removed, reused so that a step without growth allocates
+    // nothing.
     IndexList m_scratch;
-    IndexList m_headCells;
-    IndexList m_eatCells;
 };
