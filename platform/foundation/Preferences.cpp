@@ -27,12 +27,17 @@ struct LoadedFile {
     bool mayReplace = true;
 };
 
+// How a store sets a corrupt file aside. The preferences are read once per process and keep the
+// file in place until they write; the keychain reads its file at every access, so a corrupt one
+// left in place would be set aside again by each of them.
+enum class CorruptFile { Copy, Move };
+
 // Reads a JSON object file of at most `maxBytes`. A missing file gives an empty object. A broken
-// one is set aside and also gives an empty object: copied to <name>.corrupt-<millis> when it is
-// within the limit, moved unread to <name>.too-large-<millis> when it is above it (a copy of a
-// file of any size could fill the disk, and no store of ours grows that large by itself). Every
-// outcome but a good or missing file logs one line.
-LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBytes) {
+// one is set aside and also gives an empty object: copied (or moved, as `corrupt` says) to
+// <name>.corrupt-<millis> when it is within the limit, moved unread to <name>.too-large-<millis>
+// when it is above it (a copy of a file of any size could fill the disk, and no store of ours
+// grows that large by itself). Every outcome but a good or missing file logs one line.
+LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBytes, CorruptFile corrupt) {
     removeLeftoverTemporaries(path.parent_path(), path.filename().string());
     LoadedFile loaded;
     std::string text;
@@ -75,16 +80,22 @@ LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBy
     }
     fs::path aside = path;
     aside += ".corrupt-" + millis;
-    if (fs::copy_file(path, aside, fs::copy_options::overwrite_existing, ec) && !ec) {
+    if (corrupt == CorruptFile::Move) {
+        fs::rename(path, aside, ec);
+        if (!ec) {
+            Log::error(
+                format("%s file %s is corrupt; moved it to %s and started empty", what, path.c_str(), aside.c_str()));
+            return loaded;
+        }
+    } else if (fs::copy_file(path, aside, fs::copy_options::overwrite_existing, ec) && !ec) {
         Log::error(
             format("%s file %s is corrupt; kept a copy at %s and started empty", what, path.c_str(), aside.c_str()));
-    } else {
-        loaded.mayReplace = false;
-        Log::error(
-            format("%s file %s is corrupt and no copy of it could be kept (%s); started empty and leave the "
-                   "file as it is",
-                   what, path.c_str(), ec.message().c_str()));
+        return loaded;
     }
+    loaded.mayReplace = false;
+    Log::error(
+        format("%s file %s is corrupt and could not be set aside (%s); started empty and leave the file as it is", what,
+               path.c_str(), ec.message().c_str()));
     return loaded;
 }
 
@@ -112,7 +123,7 @@ fs::path Preferences::path() const {
 
 void Preferences::loadLocked() {
     if (m_loaded) return;
-    LoadedFile loaded = loadObjectFile(path(), "preferences", kMaxFileBytes);
+    LoadedFile loaded = loadObjectFile(path(), "preferences", kMaxFileBytes, CorruptFile::Copy);
     *m_values = std::move(loaded.values);
     m_mayWrite = loaded.mayReplace;
     m_loaded = true;
@@ -161,6 +172,16 @@ bool Preferences::synchronize() {
     return true;
 }
 
+std::optional<fs::path> Preferences::keepCopy(const std::string& reason) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    fs::path copy = path();
+    copy += "." + reason + "-" + std::to_string(Clock::current().wallMillis());
+    const std::string text = m_values->dump(1, '\t', false, json::error_handler_t::replace);
+    if (!writeFileAtomically(copy, text)) return std::nullopt;
+    return copy;
+}
+
 void Preferences::reloadForTesting() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
@@ -170,7 +191,8 @@ void Preferences::reloadForTesting() {
 }
 
 std::optional<std::string> Keychain::get(const std::string& key) {
-    json all = loadObjectFile(Directories::data() / "keychain.json", "keychain", kMaxFileBytes).values;
+    json all =
+        loadObjectFile(Directories::data() / "keychain.json", "keychain", kMaxFileBytes, CorruptFile::Move).values;
     auto it = all.find(key);
     if (it == all.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -178,7 +200,7 @@ std::optional<std::string> Keychain::get(const std::string& key) {
 
 bool Keychain::set(const std::string& key, const std::string& value) {
     fs::path p = Directories::data() / "keychain.json";
-    LoadedFile loaded = loadObjectFile(p, "keychain", kMaxFileBytes);
+    LoadedFile loaded = loadObjectFile(p, "keychain", kMaxFileBytes, CorruptFile::Move);
     if (!loaded.mayReplace) return false;
     loaded.values[key] = value;
     const std::string text = loaded.values.dump(1, '\t', false, json::error_handler_t::replace);

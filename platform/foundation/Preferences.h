@@ -30,6 +30,10 @@ public:
     // Makes every change durable now (temporary file, fsync, rename). False on failure.
     bool synchronize();
 
+    // Writes the values as they stand to preferences.json.<reason>-<millis> beside the file
+    // (owner-only) and returns that file's path; nothing when it could not be written.
+    std::optional<std::filesystem::path> keepCopy(const std::string& reason);
+
     // Forgets the in-memory copy; the next access reads the file again (as a new process would).
     void reloadForTesting();
     std::filesystem::path path() const;

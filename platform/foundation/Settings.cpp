@@ -69,6 +69,14 @@ std::string Settings::string(const std::string& name, const std::string& default
     return v ? jsonutil::stringValue(*v) : defaultValue;
 }
 
+std::optional<std::string> Settings::text(const std::string& name, std::string* otherType) {
+    auto v = lookup(name);
+    if (!v) return std::nullopt;
+    if (v->is_string()) return v->get<std::string>();
+    if (otherType) *otherType = v->type_name();
+    return std::nullopt;
+}
+
 bool Settings::boolean(const std::string& name, bool defaultValue) {
     auto v = lookup(name);
     if (!v) return defaultValue;

@@ -2,6 +2,7 @@
 // The app's settings: environment variables COILTREK_<NAME> (upper case) override the
 // settings file Directories::config()/settings.json, which overrides the built-in default.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -13,6 +14,10 @@ public:
     static constexpr uint64_t kMaxFileBytes = 1024u * 1024u;
 
     static std::string string(const std::string& name, const std::string& defaultValue);
+    // The setting when it is text: the environment variable, or a string in the file. Nothing
+    // when it is not set, or when the file holds another JSON type, whose name ("null",
+    // "number", ...) then goes to `otherType` (which is left alone otherwise).
+    static std::optional<std::string> text(const std::string& name, std::string* otherType = nullptr);
     static bool boolean(const std::string& name, bool defaultValue);
     static double number(const std::string& name, double defaultValue);
     // A setting whose value is JSON (an object, say), as JSON text: the file's value as written,

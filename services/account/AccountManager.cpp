@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Preferences.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
@@ -16,21 +17,59 @@ std::shared_ptr<User>& current() {
     return user;
 }
 
-std::optional<std::string> storedString(const char* key) {
-    auto v = PrefUtils::prefForKey(key);
-    if (!v || !v->is_string()) return std::nullopt;
-    return v->get<std::string>();
+// The text of a stored id or sid: a string as it is, a whole number as its decimal text (the
+// form the server sends the id in; a file written by hand or by another program may hold the
+// number). Anything else holds no id.
+std::optional<std::string> storedTokenText(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return v.dump();
+    return std::nullopt;
 }
 
 // An id or sid that every later request of the account carries; one the server could not read
 // (stored by an earlier version) counts as none, so the launch logs a visitor in.
 std::optional<std::string> storedToken(const char* key) {
-    auto v = storedString(key);
-    if (v && !v->empty() && !TokenUtils::isSendable(*v)) {
+    auto stored = PrefUtils::prefForKey(key);
+    if (!stored) return std::nullopt;
+    auto v = storedTokenText(*stored);
+    if (!v) {
+        platform::Log::warning(std::string("account: the stored ") + key + " is not text or a whole number; ignored");
+        return std::nullopt;
+    }
+    if (!v->empty() && !TokenUtils::isSendable(*v)) {
         platform::Log::warning(std::string("account: the stored ") + key + " cannot be sent; ignored");
         return std::nullopt;
     }
     return v;
+}
+
+// Whether this process writes the installed account's id and sid: decided at its first install
+// (keepStoredAccountBefore), empty until then.
+std::optional<bool>& storesAccount() {
+    static std::optional<bool> stores;
+    return stores;
+}
+
+// Before the first install of a process writes over a stored account other than the one
+// installed (one this launch could not use: an id or sid it could not read, a session the server
+// refused), the preferences are copied aside, so that the account can still be found. False when
+// no copy could be kept: the stored account is then left in place for the rest of the process.
+bool keepStoredAccountBefore(const User& user) {
+    auto storedId = PrefUtils::prefForKey(SNAKE_USER_ID_KEY);
+    if (!storedId || storedId->is_null()) return true;
+    if (storedTokenText(*storedId) == user.userId()) return true;
+    auto copy = platform::Preferences::standard().keepCopy("replaced-account");
+    if (!copy) {
+        platform::Log::error(
+            "account: the stored account could not be copied aside; it is kept in place, and the new "
+            "account is not stored while the game runs");
+        return false;
+    }
+    platform::Log::warning(
+        "account: the stored account is replaced by another; the preferences that held it were "
+        "copied to " +
+        copy->string());
+    return true;
 }
 
 }  // namespace
@@ -68,13 +107,17 @@ bool AccountManager::setUserWithDict(const nlohmann::json& dict, bool isLogin) {
         auto currentId = currentUserId();
         if (!currentId || currentId->empty() || *currentId != user->userId()) return false;
     }
+    if (!storesAccount()) storesAccount() = keepStoredAccountBefore(*user);
     current() = user;
-    PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, user->userId());
-    PrefUtils::setPrefWithKey(USER_SID_KEY, user->sid().empty() ? nlohmann::json() : nlohmann::json(user->sid()));
+    if (*storesAccount()) {
+        PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, user->userId());
+        PrefUtils::setPrefWithKey(USER_SID_KEY, user->sid().empty() ? nlohmann::json() : nlohmann::json(user->sid()));
+    }
     if (isLogin) NotificationUtils::sendNotification(NOTIFICATION_ACCOUNT_CHANGE_KEY);
     return true;
 }
 
 void AccountManager::resetForTesting() {
     current().reset();
+    storesAccount().reset();
 }

@@ -19,7 +19,9 @@ public:
 
     // Installs a user payload. A refresh (isLogin false) is dropped unless its "uid" equals
     // currentUserId(). A payload without a "uid" is never installed, so the stored account
-    // survives a broken reply. A login posts NOTIFICATION_ACCOUNT_CHANGE_KEY.
+    // survives a broken reply. A login posts NOTIFICATION_ACCOUNT_CHANGE_KEY. The first install
+    // of a process that would write over another stored account (one the launch could not use)
+    // copies the preferences aside first; without a copy, the stored account stays.
     // Returns whether the account was installed.
     static bool setUserWithDict(const nlohmann::json& dict, bool isLogin);
 

@@ -1,5 +1,8 @@
 #include "services/net/ServerSettings.h"
 
+#include <mutex>
+#include <optional>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 
@@ -23,9 +26,28 @@ std::string serverBaseUrl() {
 }
 
 std::string signingKey() {
-    std::string key = platform::Settings::string("signing_key", kDefaultSigningKey);
-    platform::Log::addSecret(key);
-    return key;
+    std::string otherType;
+    std::optional<std::string> key = platform::Settings::text("signing_key", &otherType);
+    if (!key || key->empty()) {
+        // Signed with such a key, every request would be refused. Said once per kind of fault,
+        // not on every request; the value is a secret and is never logged.
+        std::string fault;
+        if (!otherType.empty())
+            fault = "is " + otherType + ", not text";
+        else if (key)
+            fault = "is empty";
+        if (!fault.empty()) {
+            static std::mutex mutex;
+            static std::string saidLast;
+            std::lock_guard lock(mutex);
+            if (fault != saidLast)
+                platform::Log::error("the setting signing_key " + fault + "; ignored, the default key is used");
+            saidLast = fault;
+        }
+        key = kDefaultSigningKey;
+    }
+    platform::Log::addSecret(*key);
+    return *key;
 }
 
 std::string appVersion() {

@@ -132,6 +132,28 @@ TEST(Keychain, StoresStringsInAnOwnerOnlyFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The keychain reads its file at every access: a corrupt one is set aside once, not by each
+// access of the start (a read that finds no identifier, then the write of a new one).
+TEST(Keychain, ACorruptFileIsSetAsideOnceAndReplaced) {
+    const fs::path file = Directories::data() / "keychain.json";
+    Directories::ensure(file.parent_path());
+    std::ofstream(file) << "{\"id\": ";
+    int errors = 0;
+    Log::setSink([&](LogLevel level, const std::string&) { errors += level == LogLevel::Error; });
+    EXPECT_FALSE(Keychain::get("id").has_value());
+    EXPECT_TRUE(Keychain::set("id", "NEW"));
+    EXPECT_EQ(Keychain::get("id"), "NEW");
+    Log::setSink({});
+    EXPECT_EQ(errors, 1);
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        if (e.path().filename().string().rfind("keychain.json.corrupt-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::string bytes;
+    ASSERT_TRUE(readFile(aside[0], bytes));
+    EXPECT_EQ(bytes, "{\"id\": ");
+}
+
 TEST(Directories, TestsNeverTouchTheUsersFolders) {
     auto root = testenv::tempDir();
     for (auto dir : {Directories::config(), Directories::data(), Directories::cache(), Directories::temporary()})

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include "platform/foundation/Directories.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/ui/Application.h"
 #include "screens/kit/ConfirmView.h"
@@ -122,6 +125,19 @@ TEST_F(LoadTest, AStoredAccountIsRefreshedNotReplaced) {
     ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
     ASSERT_TRUE(AccountManager::currentUser());
     EXPECT_EQ(AccountManager::currentUser()->userId(), uid);
+
+    // Again with the id stored as a JSON number, as a file written by hand may hold it.
+    ASSERT_FALSE(uid.empty());
+    ASSERT_EQ(uid.find_first_not_of("0123456789"), std::string::npos) << uid;
+    PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, nlohmann::json(std::stoll(uid)));
+    AccountManager::resetForTesting();
+    ConfigHelper::resetForTesting();
+    ui.window->setRootViewController(nullptr);
+    startLoading();
+    ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
+    ASSERT_TRUE(AccountManager::currentUser());
+    EXPECT_EQ(AccountManager::currentUser()->userId(), uid);
+    EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), nlohmann::json(uid));
 }
 
 TEST_F(LoadTest, ARepeatedImageInASkinFillsEveryPlaceItShows) {
@@ -196,6 +212,18 @@ TEST_F(LoadTest, A401OnTheAccountStepContinuesTheLoadingWithANewVisitor) {
     auto first = menu();
     pumpFor(1.0);
     EXPECT_EQ(menu(), first) << "the menu is presented once";
+
+    // The account replaced is kept in a copy of the preferences.
+    int copies = 0;
+    const auto folder = platform::Preferences::standard().path().parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind("preferences.json.replaced-account-", 0) != 0) continue;
+        ++copies;
+        std::string text;
+        ASSERT_TRUE(platform::readFile(e.path(), text));
+        EXPECT_NE(text.find("\"100001\""), std::string::npos) << text;
+    }
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(LoadTest, A401OnTheConfigurationContinuesTheLoadingWithANewVisitor) {

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/JsonUtil.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Preferences.h"
 #include "services/config/ConfigHelper.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
@@ -165,3 +172,118 @@ TEST_F(AccountManagerTest, UserFieldsAndOwnedSkinsComeFromThePayload) {
     ConfigHelper::resetForTesting();
     EXPECT_TRUE(User::userWithDict(p)->skinIdArr().empty());  // no configuration: nothing owned
 }
+
+namespace stored_account_test {
+
+// The files the preferences were copied to before a stored account was replaced.
+std::vector<std::filesystem::path> accountCopies() {
+    std::vector<std::filesystem::path> found;
+    const auto folder = platform::Preferences::standard().path().parent_path();
+    if (!std::filesystem::exists(folder)) return found;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("preferences.json.replaced-account-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+// A preferences file written by hand or by another program may hold the id as a number: the
+// account is still the player's, and the launch refreshes it.
+TEST_F(AccountManagerTest, AStoredIdIsReadWhereItIsAnIdWhateverItsJsonType) {
+    struct Case {
+        json stored;
+        std::optional<std::string> id;
+    } cases[] = {
+        {json("100013"), "100013"},       {json(100013), "100013"},   {json(-7), "-7"},
+        {json(100013.5), std::nullopt},   {json(true), std::nullopt}, {json::object(), std::nullopt},
+        {json::array({1}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.dump());
+        AccountManager::resetForTesting();
+        PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, c.stored);
+        PrefUtils::setPrefWithKey(USER_SID_KEY, json(424242));
+        EXPECT_EQ(AccountManager::currentUserId(), c.id);
+        EXPECT_EQ(AccountManager::currentUserSid(), "424242");
+    }
+
+    // The launch refresh of an id stored as a number installs the account and keeps it.
+    AccountManager::resetForTesting();
+    PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, json(100013));
+    ASSERT_TRUE(AccountManager::setUserWithDict(payload("100013", "sid-1"), false));
+    EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), json("100013"));
+    EXPECT_TRUE(accountCopies().empty());
+}
+
+// The first install of a process that replaces a stored account other than the installed one
+// (one the launch could not use) copies the preferences aside first, with a line in the log.
+TEST_F(AccountManagerTest, AStoredAccountIsCopiedAsideBeforeAnotherReplacesIt) {
+    struct Case {
+        const char* name;
+        std::optional<json> stored;
+        bool installedBefore;  // an account this process installed is current
+        bool copied;
+    } cases[] = {
+        {"an id of an unreadable type", json::object({{"id", 100013}}), false, true},
+        {"another account's id", json("100001"), false, true},
+        {"no stored account", std::nullopt, false, false},
+        {"the same account's id as a number", json(100013), false, false},
+        {"the account this process installed", json("100001"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& file : accountCopies()) std::filesystem::remove(file);
+        AccountManager::resetForTesting();
+        PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, nullptr);
+        if (c.installedBefore) {
+            ASSERT_TRUE(AccountManager::setUserWithDict(payload("100001", "sid-0"), true));
+        }
+        if (c.stored) PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, *c.stored);
+        PrefUtils::setPrefWithKey(USER_SID_KEY, "sid-old");
+        std::vector<std::string> warnings;
+        platform::Log::setSink([&](platform::LogLevel level, const std::string& line) {
+            if (level == platform::LogLevel::Warning && line.find("stored account") != std::string::npos)
+                warnings.push_back(line);
+        });
+
+        ASSERT_TRUE(AccountManager::setUserWithDict(payload("100013", "sid-new"), true));
+        platform::Log::setSink({});
+        EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), json("100013"));
+        const auto copies = accountCopies();
+        ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
+        EXPECT_EQ(warnings.size(), c.copied ? 1u : 0u);
+        if (c.copied) {
+            std::string text;
+            ASSERT_TRUE(platform::readFile(copies[0], text));
+            auto kept = platform::jsonutil::parse(text);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ((*kept)[SNAKE_USER_ID_KEY], *c.stored);
+            EXPECT_EQ((*kept)[USER_SID_KEY], json("sid-old"));
+            EXPECT_NE(warnings[0].find(copies[0].string()), std::string::npos) << "the line names the copy";
+        }
+    }
+}
+
+// Where no copy can be made, the stored account stays for the whole process.
+TEST_F(AccountManagerTest, AStoredAccountThatCannotBeCopiedAsideIsNeverWrittenOver) {
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::install(clock);
+    // Something the copy cannot replace stands where it would go.
+    const auto prefs = platform::Preferences::standard().path();
+    std::filesystem::create_directories(prefs.string() + ".replaced-account-" + std::to_string(clock->wallMillis()) +
+                                        "/kept");
+    AccountManager::resetForTesting();
+    PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, json::object());
+    PrefUtils::setPrefWithKey(USER_SID_KEY, "sid-old");
+    int errors = 0;
+    platform::Log::setSink(
+        [&](platform::LogLevel level, const std::string&) { errors += level == platform::LogLevel::Error; });
+    ASSERT_TRUE(AccountManager::setUserWithDict(payload("100013", "sid-new"), true));
+    ASSERT_TRUE(AccountManager::setUserWithDict(payload("100013", "sid-newer"), false));
+    platform::Log::setSink({});
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(AccountManager::currentUser()->sid(), "sid-newer") << "the account is used all the same";
+    platform::Preferences::standard().reloadForTesting();
+    EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), json::object());
+    EXPECT_EQ(PrefUtils::prefForKey(USER_SID_KEY), json("sid-old"));
+}
+
+}  // namespace stored_account_test
