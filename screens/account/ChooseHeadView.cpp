@@ -56,9 +56,8 @@ void ChooseHeadView::centerContainer(const View& host) {
         container->setCenter({host.frame().size.width * 0.5, host.frame().size.height * 0.5});
 }
 
-void ChooseHeadView::superviewBoundsChanged() {
-    kit::followHost(*this);
-    if (auto host = superview()) centerContainer(*host);
+void ChooseHeadView::hostBoundsChanged(const View& host) {
+    centerContainer(host);
 }
 
 void ChooseHeadView::awakeFromLayout() {

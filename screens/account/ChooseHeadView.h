@@ -15,8 +15,9 @@
 #include "platform/ui/View.h"
 #include "screens/account/OVUpdateAvatarHandler.h"
 #include "screens/account/OVUpdateAvatarHandlerDelegate.h"
+#include "screens/kit/PopupView.h"
 
-class ChooseHeadView : public platform::ui::View, public OVUpdateAvatarHandlerDelegate {
+class ChooseHeadView : public PopupView, public OVUpdateAvatarHandlerDelegate {
 public:
     using Callback = std::function<void(const std::string& url)>;
 
@@ -26,7 +27,6 @@ public:
     ChooseHeadView();
     const char* className() const override { return "ChooseHeadView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     // Opens the chooser over `host`; the callback gets each newly chosen avatar URL.
     static std::shared_ptr<ChooseHeadView> showInView(const platform::ui::ViewPtr& host, Callback callback);
@@ -70,6 +70,9 @@ public:
     std::shared_ptr<platform::ui::ImageView> albumHeadImageMask() const {
         return outlet<platform::ui::ImageView>("albumHeadImageMask");
     }
+
+protected:
+    void hostBoundsChanged(const platform::ui::View& host) override;
 
 private:
     void centerContainer(const platform::ui::View& host);

@@ -32,9 +32,8 @@ void GameEndView::centerContainer(const View& host) {
     if (auto box = containerView()) box->setCenter({host.frame().size.width * 0.5, frame().size.height * 0.5});
 }
 
-void GameEndView::superviewBoundsChanged() {
-    kit::followHost(*this);
-    if (auto host = superview()) centerContainer(*host);
+void GameEndView::hostBoundsChanged(const View& host) {
+    centerContainer(host);
 }
 
 void GameEndView::share(View*) {

@@ -7,18 +7,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
 inline constexpr int64_t GameEndEventShare = 1;
 inline constexpr int64_t GameEndEventBack = 2;
 inline constexpr int64_t GameEndEventAgain = 3;
 
-class GameEndView : public platform::ui::View {
+class GameEndView : public PopupView {
 public:
     using EventCallback = std::function<void(int64_t event)>;
 
     GameEndView();
     const char* className() const override { return "GameEndView"; }
-    void superviewBoundsChanged() override;
     // The panel covers the game: touches beside its buttons go nowhere (they never steer).
     void touchesBegan(const platform::ui::TouchList&) override {}
     void touchesMoved(const platform::ui::TouchList&) override {}
@@ -39,6 +39,9 @@ public:
     std::shared_ptr<platform::ui::Button> shareBtn() const { return outlet<platform::ui::Button>("shareBtn"); }
     std::shared_ptr<platform::ui::Button> backBtn() const { return outlet<platform::ui::Button>("backBtn"); }
     std::shared_ptr<platform::ui::Button> againBtn() const { return outlet<platform::ui::Button>("againBtn"); }
+
+protected:
+    void hostBoundsChanged(const platform::ui::View& host) override;
 
 private:
     void centerContainer(const platform::ui::View& host);

@@ -54,9 +54,8 @@ void ConfirmView::centerContainer(const View& host) {
         container->setCenter({host.frame().size.width * 0.5, host.frame().size.height * 0.5});
 }
 
-void ConfirmView::superviewBoundsChanged() {
-    kit::followHost(*this);
-    if (auto host = superview()) centerContainer(*host);
+void ConfirmView::hostBoundsChanged(const View& host) {
+    centerContainer(host);
 }
 
 void ConfirmView::close(bool confirmed) {

@@ -8,17 +8,17 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
 inline constexpr int64_t ConfirmViewTypeOk = 1;
 inline constexpr int64_t ConfirmViewTypeConfirmDeny = 2;
 
-class ConfirmView : public platform::ui::View {
+class ConfirmView : public PopupView {
 public:
     using Callback = std::function<void(bool confirmed)>;
 
     ConfirmView();
     const char* className() const override { return "ConfirmView"; }
-    void superviewBoundsChanged() override;
 
     // Titles left empty (nullopt) get the defaults "好的", "不了" and "好的"; an empty string stays empty.
     static void showInView(const platform::ui::ViewPtr& host, const std::string& msg, int64_t type,
@@ -42,6 +42,9 @@ public:
     static inline const char* kDefaultConfirmTitle = "好的";
     static inline const char* kDefaultDenyTitle = "不了";
     static inline const char* kDefaultOkTitle = "好的";
+
+protected:
+    void hostBoundsChanged(const platform::ui::View& host) override;
 
 private:
     void close(bool confirmed);

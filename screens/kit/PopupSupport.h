@@ -16,13 +16,8 @@ inline platform::Rect hostFrame(const platform::ui::View* host) {
     return platform::Rect{{0, 0}, platform::ui::Screen::landscapeSize()};
 }
 
-// A popup takes its host's bounds again; popups call it when their host was resized.
-inline void followHost(platform::ui::View& popup) {
-    if (auto host = popup.superview()) popup.setFrame(host->bounds());
-}
-
-// The first object of the layout `name` as a T, framed to cover `host` (see hostFrame). The
-// class also overrides superviewBoundsChanged() to follow its host (see followHost).
+// The first object of the layout `name` as a T, framed to cover `host` (see hostFrame); a
+// PopupView follows its host from then on.
 template <typename T>
 std::shared_ptr<T> loadPopup(const std::string& name, const platform::ui::View* host) {
     static const bool registered = platform::ui::registerLayoutClass<T>(name);

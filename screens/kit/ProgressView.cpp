@@ -27,10 +27,6 @@ void ProgressView::awakeFromLayout() {
     }
 }
 
-void ProgressView::superviewBoundsChanged() {
-    kit::followHost(*this);
-}
-
 std::shared_ptr<ProgressView> ProgressView::showProgressInView(const ViewPtr& host, int64_t type,
                                                                const std::optional<std::string>& msg) {
     // The caller always gets a spinner to dismiss. Without a host it is shown nowhere; without

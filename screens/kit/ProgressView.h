@@ -10,17 +10,17 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
 inline constexpr int64_t ProgressViewTypeImmediate = 1;
 inline constexpr int64_t ProgressViewTypeClear = 2;
 inline constexpr int64_t ProgressViewTypeDelayed = 3;
 
-class ProgressView : public platform::ui::View {
+class ProgressView : public PopupView {
 public:
     ProgressView();
     const char* className() const override { return "ProgressView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     // Each returns the spinner, never nullptr.
     static std::shared_ptr<ProgressView> showProgressInView(const platform::ui::ViewPtr& host, int64_t type,

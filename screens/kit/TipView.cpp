@@ -21,8 +21,7 @@ void TipView::awakeFromLayout() {
     }
 }
 
-void TipView::superviewBoundsChanged() {
-    kit::followHost(*this);
+void TipView::hostBoundsChanged(const View&) {
     fitToMessage();
 }
 

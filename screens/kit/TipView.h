@@ -5,13 +5,13 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
-class TipView : public platform::ui::View {
+class TipView : public PopupView {
 public:
     TipView();
     const char* className() const override { return "TipView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     static void showInView(const platform::ui::ViewPtr& host, const std::string& msg);
 
@@ -19,6 +19,9 @@ public:
     std::shared_ptr<platform::ui::Label> msgLabel() const { return outlet<platform::ui::Label>("msgLabel"); }
 
     static constexpr double kShowTime = 0.8;
+
+protected:
+    void hostBoundsChanged(const platform::ui::View& host) override;
 
 private:
     void fitToMessage();

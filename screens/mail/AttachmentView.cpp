@@ -4,16 +4,11 @@
 #include <vector>
 
 #include "platform/net/ImageDownloaderViews.h"
-#include "screens/kit/PopupSupport.h"
 #include "services/mail/CoinAttachment.h"
 #include "services/mail/DiamondAttachment.h"
 #include "services/mail/SkinAttachment.h"
 
 using namespace platform::ui;
-
-void AttachmentView::superviewBoundsChanged() {
-    kit::followHost(*this);
-}
 
 void AttachmentView::setupAttachmentView(AttachmentView& view, const MailItem& mail) {
     auto coinBox = view.coinView(), diamondBox = view.diamondView(), skinBox = view.skinView();

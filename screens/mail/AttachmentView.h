@@ -7,14 +7,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 #include "services/mail/MailItem.h"
 
-class AttachmentView : public platform::ui::View {
+class AttachmentView : public PopupView {
 public:
     const char* className() const override { return "AttachmentView"; }
-    // Takes the landscape frame again when the window changes size.
-    void superviewBoundsChanged() override;
-
     // Fills the boxes of `view` from the mail's attachments and places the visible ones:
     // one in the middle, two at -55 and 55, three at -88, 0 and 88, always coin, diamond, skin.
     static void setupAttachmentView(AttachmentView& view, const MailItem& mail);

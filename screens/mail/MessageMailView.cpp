@@ -17,10 +17,6 @@ void MessageMailView::awakeFromLayout() {
     }
 }
 
-void MessageMailView::superviewBoundsChanged() {
-    kit::followHost(*this);
-}
-
 std::shared_ptr<MessageMailView> MessageMailView::showInView(const ViewPtr& host, const MailItem& mailItem) {
     if (!host) {
         platform::Log::warning("mail: a mail popup without a view to show in");

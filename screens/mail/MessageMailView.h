@@ -5,14 +5,14 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 #include "services/mail/MailItem.h"
 
-class MessageMailView : public platform::ui::View {
+class MessageMailView : public PopupView {
 public:
     MessageMailView();
     const char* className() const override { return "MessageMailView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     static std::shared_ptr<MessageMailView> showInView(const platform::ui::ViewPtr& host, const MailItem& mailItem);
 

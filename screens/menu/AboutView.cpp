@@ -46,8 +46,7 @@ void AboutView::centerContent() {
     if (auto box = contentView()) box->setCenter({frame().size.width / 2, frame().size.height / 2});
 }
 
-void AboutView::superviewBoundsChanged() {
-    kit::followHost(*this);
+void AboutView::hostBoundsChanged(const View&) {
     centerContent();
 }
 

@@ -9,13 +9,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
-class AboutView : public platform::ui::View {
+class AboutView : public PopupView {
 public:
     AboutView();
     const char* className() const override { return "AboutView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     // Opens the panel over `host`, as its top-most subview, in the landscape frame.
     static void showInView(const platform::ui::ViewPtr& host);
@@ -49,6 +49,9 @@ public:
 
     static constexpr const char* kLoginTitle = "请登录";
     static constexpr const char* kLogoutTitle = "退出登录";
+
+protected:
+    void hostBoundsChanged(const platform::ui::View& host) override;
 
 private:
     void centerContent();

@@ -6,7 +6,6 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/Resources.h"
 #include "screens/kit/ConfirmView.h"
-#include "screens/kit/PopupSupport.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/ViewAnimationHelper.h"
 #include "services/api/SnakeAPI.h"
@@ -24,10 +23,6 @@ void ActivityView::awakeFromLayout() {
         box->setCornerRadius(3);
         box->setClipsToBounds(true);
     }
-}
-
-void ActivityView::superviewBoundsChanged() {
-    kit::followHost(*this);
 }
 
 void ActivityView::showInView(const ViewPtr& host, const std::shared_ptr<ActivityItem>& item) {

@@ -7,14 +7,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 #include "services/models/ActivityItem.h"
 
-class ActivityView : public platform::ui::View {
+class ActivityView : public PopupView {
 public:
     ActivityView();
     const char* className() const override { return "ActivityView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     // Opens the popup over `host`, as its top-most subview, in the host's bounds.
     static void showInView(const platform::ui::ViewPtr& host, const std::shared_ptr<ActivityItem>& item);

@@ -18,10 +18,6 @@ void SharePasteTipView::awakeFromLayout() {
     }
 }
 
-void SharePasteTipView::superviewBoundsChanged() {
-    kit::followHost(*this);
-}
-
 std::shared_ptr<SharePasteTipView> SharePasteTipView::showInView(const ViewPtr& host, const std::string& msg,
                                                                  const std::string& confirmTitle, Callback callback) {
     if (!host) return nullptr;

@@ -7,15 +7,15 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
-class SharePasteTipView : public platform::ui::View {
+class SharePasteTipView : public PopupView {
 public:
     using Callback = std::function<void(bool confirmed)>;
 
     SharePasteTipView();
     const char* className() const override { return "SharePasteTipView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     static std::shared_ptr<SharePasteTipView> showInView(const platform::ui::ViewPtr& host, const std::string& msg,
                                                          const std::string& confirmTitle, Callback callback);

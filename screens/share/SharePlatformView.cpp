@@ -111,7 +111,7 @@ void SharePlatformView::touchesBegan(const TouchList&) {
     removeFromSuperview();
 }
 
-void SharePlatformView::superviewBoundsChanged() {
+void SharePlatformView::hostBoundsChanged(const View&) {
     // The window changed size: the sheet covers it again, its strip in view.
     build();
     const Size screen = frame().size;

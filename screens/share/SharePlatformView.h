@@ -10,8 +10,9 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
+#include "screens/kit/PopupView.h"
 
-class SharePlatformView : public platform::ui::View {
+class SharePlatformView : public PopupView {
 public:
     using SelectCallback = std::function<void(const std::string& platform)>;
 
@@ -31,7 +32,6 @@ public:
 
     void platformClicked(platform::ui::View* sender);
     void touchesBegan(const platform::ui::TouchList& touches) override;
-    void superviewBoundsChanged() override;
 
     const std::vector<std::string>& platforms() const { return m_platforms; }
     std::shared_ptr<platform::ui::View> panel() const { return m_panel; }
@@ -39,6 +39,9 @@ public:
     static constexpr double kPanelHeight = 80;
     static constexpr double kSlideDuration = 0.1;
     static constexpr double kNameFontSize = 20;
+
+protected:
+    void hostBoundsChanged(const platform::ui::View& host) override;
 
 private:
     void build();

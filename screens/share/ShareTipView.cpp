@@ -39,10 +39,6 @@ void ShareTipView::awakeFromLayout() {
     }
 }
 
-void ShareTipView::superviewBoundsChanged() {
-    kit::followHost(*this);
-}
-
 std::optional<std::string> ShareTipView::nameWithPlatform(const std::string& platform) {
     if (platform == "qzone" || platform == "qq") return "QQ";
     if (platform == "wxtimeline" || platform == "wxsession") return "微信";

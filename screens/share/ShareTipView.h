@@ -13,13 +13,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "screens/kit/PopupView.h"
 
-class ShareTipView : public platform::ui::View {
+class ShareTipView : public PopupView {
 public:
     ShareTipView();
     const char* className() const override { return "ShareTipView"; }
     void awakeFromLayout() override;
-    void superviewBoundsChanged() override;
 
     // Opens the popup over the screen's view; the screen is held weakly.
     static std::shared_ptr<ShareTipView> showInView(
