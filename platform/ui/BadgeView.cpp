@@ -102,4 +102,8 @@ DrawnText BadgeView::drawnText(double s) const {
     return drawn;
 }
 
+std::vector<DrawnText> BadgeView::drawnTexts(double scale) const {
+    return {drawnText(scale)};
+}
+
 }  // namespace platform::ui

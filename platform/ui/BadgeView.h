@@ -41,6 +41,7 @@ public:
     void drawContent(ViewPainter& painter) override;
     // The number as drawn, centred in the capsule.
     DrawnText drawnText(double scale) const;
+    std::vector<DrawnText> drawnTexts(double scale) const override;
 
 private:
     std::shared_ptr<LayoutConstraint> m_centerX;

@@ -162,4 +162,8 @@ void Button::drawContent(ViewPainter& painter) {
     if (placed.title.image) painter.drawImage(placed.title.image, placed.title.rect);
 }
 
+std::vector<DrawnText> Button::drawnTexts(double scale) const {
+    return {drawnTitle(scale)};
+}
+
 }  // namespace platform::ui

@@ -48,6 +48,7 @@ public:
     // The title as drawn for a target of `scale` pixels per point (no image when it has none):
     // one line, centred beside the image. Its room is the bounds less 2 points on each side.
     DrawnText drawnTitle(double scale) const;
+    std::vector<DrawnText> drawnTexts(double scale) const override;
 
 private:
     // Where the image and the title go, side by side in the middle of the button.

@@ -20,8 +20,9 @@ struct DrawnText {
     Rect room;                  // the part of the view the text keeps to
 };
 
-// Every text `view` draws for a target of `scale` pixels per point: a label's text, a button's
-// title, a segmented control's titles, a text field's text or placeholder, a badge's number.
+// Every text `view` draws for a target of `scale` pixels per point (View::drawnTexts: a label's
+// text, a button's title, a segmented control's titles, a text field's text or placeholder, a
+// badge's number), less the empty ones.
 std::vector<DrawnText> drawnTexts(const View& view, double scale);
 
 }  // namespace platform::ui

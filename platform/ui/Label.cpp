@@ -88,4 +88,8 @@ bool Label::describeContent(std::string& key) const {
     return true;
 }
 
+std::vector<DrawnText> Label::drawnTexts(double scale) const {
+    return {drawnText(scale)};
+}
+
 }  // namespace platform::ui

@@ -39,6 +39,7 @@ public:
     // The text as drawn for a target of `scale` pixels per point: centred vertically, aligned
     // horizontally, on whole pixels. Its room is the label's bounds.
     DrawnText drawnText(double scale) const;
+    std::vector<DrawnText> drawnTexts(double scale) const override;
 
 private:
     std::string m_text;

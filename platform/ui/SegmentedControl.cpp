@@ -73,4 +73,8 @@ std::vector<DrawnText> SegmentedControl::drawnTitles(double s) const {
     return titles;
 }
 
+std::vector<DrawnText> SegmentedControl::drawnTexts(double scale) const {
+    return drawnTitles(scale);
+}
+
 }  // namespace platform::ui

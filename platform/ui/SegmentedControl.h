@@ -27,6 +27,7 @@ public:
     void drawContent(ViewPainter& painter) override;
     // The segments' titles as drawn, each centred in its segment less 3 points on each side.
     std::vector<DrawnText> drawnTitles(double scale) const;
+    std::vector<DrawnText> drawnTexts(double scale) const override;
 
 protected:
     void trackingEnded(bool inside, Point location) override;

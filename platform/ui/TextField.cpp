@@ -130,4 +130,8 @@ void TextField::drawContent(ViewPainter& painter) {
         painter.drawLine({caretX + 1, y + 2}, {caretX + 1, y + lineH - 2}, 2, Color::rgb(0, 122, 255));
 }
 
+std::vector<DrawnText> TextField::drawnTexts(double scale) const {
+    return {drawnText(scale)};
+}
+
 }  // namespace platform::ui

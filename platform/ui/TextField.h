@@ -48,6 +48,7 @@ public:
     // The text (or the placeholder while empty) as drawn; typed text longer than the field
     // keeps its end in view, and its room is what the field shows of it.
     DrawnText drawnText(double scale) const;
+    std::vector<DrawnText> drawnTexts(double scale) const override;
     void drawContent(ViewPainter& painter) override;
     bool isAnimatingContent() const override { return isEditing(); }
 

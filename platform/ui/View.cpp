@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/DrawnText.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewController.h"
@@ -578,6 +579,10 @@ double View::presentationAlpha() const {
 
 double View::presentationScale() const {
     return presentationValue(AnimatedProperty::Scale, m_transformScale);
+}
+
+std::vector<DrawnText> View::drawnTexts(double) const {
+    return {};
 }
 
 bool View::describeContent(std::string& key) const {

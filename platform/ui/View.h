@@ -23,6 +23,7 @@ class LayoutConstraint;
 class ViewController;
 class Window;
 class ViewPainter;
+struct DrawnText;
 
 using ViewPtr = std::shared_ptr<View>;
 
@@ -171,6 +172,9 @@ public:
     // Whether drawContent paints every pixel of the frame opaquely (a scene on an opaque
     // background): what lies beneath need not be drawn.
     virtual bool drawsOpaqueContent() const { return false; }
+    // Every text the view draws for a target of `scale` pixels per point (a label's text, a
+    // button's title; see DrawnText.h), empty ones included; none for a view without text.
+    virtual std::vector<DrawnText> drawnTexts(double scale) const;
 
     // The view controller whose root view this is (weak), set by the controller.
     ViewController* owningController() const { return m_controller; }
