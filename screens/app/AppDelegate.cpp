@@ -52,8 +52,9 @@ bool AppDelegate::didFinishLaunching() {
     // 7. The rating prompt: this launch is one use.
     RatingPrompt::configure(RatingPrompt::Config{true, 0, 5, 1});
     RatingPrompt::userDidUseApp();
-    // 8. The device identifier.
+    // 8. The device identifier, and the push id that every request carries.
     loadDeviceId();
+    OVHTTPClient::sharedClient().setPushIdSource(&OVPushService::pushId);
     // 9. Push: the system's answer to the registration comes back through the token handler.
     std::weak_ptr<AppDelegate> weakSelf = instance();
     platform::net::PushClient::shared().setDeviceTokenHandler(

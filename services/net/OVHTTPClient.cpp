@@ -9,7 +9,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/HttpEngine.h"
 #include "services/net/ServerSettings.h"
-#include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
 
@@ -78,6 +77,7 @@ void OVHTTPClient::resetForTesting() {
     OVHTTPClient& c = sharedClient();
     c.m_deviceId.reset();
     c.m_baseUrl.reset();
+    c.m_pushIdSource = nullptr;
     c.setTimeoutSeconds(kRequestTimeoutSeconds);
 }
 
@@ -166,7 +166,7 @@ json OVHTTPClient::signedParameters(const std::string& api, const json& paramete
     addCommon("platform", "1");
     addCommon("market", "apple");
     addCommon("push_channel", 1);
-    addCommon("push_id", OVPushService::pushId());
+    addCommon("push_id", m_pushIdSource ? m_pushIdSource() : std::string());
 
     params.erase("snake_sign");
     params["snake_sign"] = HmacSha1(services::signingKey(), signatureBaseString(api, params));

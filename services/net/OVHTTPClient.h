@@ -54,6 +54,11 @@ public:
     // The device identifier, handed in by the app shell at launch; none leaves "device_id" out.
     const std::optional<std::string>& deviceId() const { return m_deviceId; }
     void setDeviceId(std::optional<std::string> deviceId) { m_deviceId = std::move(deviceId); }
+    // Where "push_id" comes from: the push service's stored id, handed in by the app shell at
+    // launch (the push service registers through this client, so the client does not call it);
+    // without one, "push_id" is empty.
+    using PushIdSource = std::function<std::string()>;
+    void setPushIdSource(PushIdSource source) { m_pushIdSource = std::move(source); }
     // The game server's base URL, ending with "/": the "base_url" setting unless set here.
     std::string baseUrl() const;
     void setBaseUrl(std::optional<std::string> url) { m_baseUrl = std::move(url); }
@@ -72,5 +77,6 @@ private:
     void deliver(const Sent& sent, const nlohmann::json& reply, const Success& success, const Failure& failure) const;
 
     std::optional<std::string> m_deviceId;
+    PushIdSource m_pushIdSource;
     std::optional<std::string> m_baseUrl;
 };

@@ -17,6 +17,8 @@ const bool registered = testenv::registerReset([] {
     ConfigHelper::resetForTesting();
     OVPushService::resetForTesting();
     OVHTTPClient::resetForTesting();
+    // As the app shell hands it in at launch.
+    OVHTTPClient::sharedClient().setPushIdSource(&OVPushService::pushId);
     ImageDownloader::resetForTesting();
     platform::net::ImageDownloader::shared().resetForTesting();
     platform::net::ImageCache::shared().clearMemory();
