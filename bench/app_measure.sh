@@ -173,18 +173,6 @@ large_window_and_back() {
   after_rss=$(rss_mb "$app")
 }
 
-# Drags the knob (bottom left) round its ring for $1 seconds, so the snake circles and lives.
-# Run in the background only: xdotool takes the subshell's place, so its id ends the drag.
-steer() {
-  local seconds=$1 cx=110 cy=540 r=45
-  local -a steps=(mousemove --window "$window" $cx $cy mousedown 1)
-  while read -r x y; do
-    steps+=(mousemove --window "$window" "$x" "$y" sleep 0.05)
-  done < <(awk -v n=$((seconds * 20)) -v cx=$cx -v cy=$cy -v r=$r \
-    'BEGIN { for (i = 0; i < n; i++) { a = i * 12 * 3.14159265 / 180; printf "%d %d\n", cx + r * cos(a), cy + r * sin(a) } }')
-  exec xdotool "${steps[@]}" mouseup 1
-}
-
 idle_all=()
 game_all=()
 rss_all=()
@@ -228,7 +216,7 @@ measure() {
       [ $games -gt 6 ] && fail "run $i: six games ended before 10 s of them were measured"
       [ $games -gt 1 ] && menu_up
       game_up
-      steer 120 &
+      steer_circle 120 &  # the snake circles and lives
       steering=$!
       sleep 1
     fi
@@ -255,7 +243,7 @@ measure() {
   # the border at the latest: 4096 units at 300 a second); then 10 s with the panel up.
   look
   if in_game; then
-    xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 60 540
+    steer_hold -50
     local end=$((SECONDS + 40))
     while :; do
       sleep 1

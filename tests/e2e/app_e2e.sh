@@ -119,16 +119,6 @@ shot 06-after-guide
 # --- a game steered for at least 10 s: the knob is dragged round the ring (bottom left), so
 # the snake circles. A computer snake may still cut it off now and then: then the player tries
 # again, up to five games (three in a row have been cut off).
-steer_circle() {
-  local seconds=$1 cx=110 cy=540 r=45
-  local -a steps=(mousemove --window "$window" $cx $cy mousedown 1)
-  # One turn of the knob about every second and a half: the snake circles tightly.
-  while read -r x y; do
-    steps+=(mousemove --window "$window" "$x" "$y" sleep 0.05)
-  done < <(awk -v n=$((seconds * 20)) -v cx=$cx -v cy=$cy -v r=$r \
-    'BEGIN { for (i = 0; i < n; i++) { a = i * 12 * 3.14159265 / 180; printf "%d %d\n", cx + r * cos(a), cy + r * sin(a) } }')
-  xdotool "${steps[@]}" mouseup 1
-}
 in_game() { [[ "$top" == GameViewController* && "$top" != *GameEndView* ]]; }
 played=""
 for attempt in 1 2 3 4 5; do
@@ -157,7 +147,7 @@ toggle_fullscreen 07-game 1920x800
 resize_to 07-game-back 1136 640
 
 # Then straight on until the snake meets the border or another snake.
-xdotool mousemove --window "$window" 110 540 mousedown 1 mousemove --window "$window" 170 540
+steer_hold 60
 end=$((SECONDS + 60))
 while [[ "$top" != *GameEndView* ]]; do
   [ $SECONDS -ge $end ] && fail "the game did not end"

@@ -1,6 +1,6 @@
-# Sourced by the end-to-end scripts and bench/app_measure.sh: a virtual display of their own and
-# the local game server on a free port. The caller defines fail() and the array pids, whose
-# processes it stops on exit.
+# Sourced by the end-to-end scripts and bench/app_measure.sh: a virtual display of their own, the
+# local game server on a free port, and the steering drag of a game. The caller defines fail()
+# and the array pids, whose processes it stops on exit, and sets window to the game's window.
 
 # A pause that starts no process: the scripts poll many times a second for a minute or two,
 # and a sleep(1) each time cost a few seconds of processor time per run. The read waits on a
@@ -36,4 +36,28 @@ start_server() {
     pause 0.05
   done
   [ -n "$port" ] || fail "the game server did not start"
+}
+
+# The steering knob's centre in a 1136 × 640 window (bottom left), and its ring's radius.
+steer_x=110 steer_y=540 steer_radius=45
+
+# Drags the knob round its ring for $1 seconds, one turn about every second and a half, so that
+# the snake circles tightly. In a subshell (`steer_circle 120 &`) xdotool takes the subshell's
+# place, so that killing the job ends the drag (then release the button: xdotool mouseup 1).
+steer_circle() {
+  local seconds=$1
+  local -a steps=(mousemove --window "$window" $steer_x $steer_y mousedown 1)
+  while read -r x y; do
+    steps+=(mousemove --window "$window" "$x" "$y" sleep 0.05)
+  done < <(awk -v n=$((seconds * 20)) -v cx=$steer_x -v cy=$steer_y -v r=$steer_radius \
+    'BEGIN { for (i = 0; i < n; i++) { a = i * 12 * 3.14159265 / 180; printf "%d %d\n", cx + r * cos(a), cy + r * sin(a) } }')
+  [ "$BASHPID" != "$$" ] && exec xdotool "${steps[@]}" mouseup 1
+  xdotool "${steps[@]}" mouseup 1
+}
+
+# Presses the knob and holds it $1 points right of its centre (left when negative), so that the
+# snake heads straight that way until the button is released (xdotool mouseup 1).
+steer_hold() {
+  xdotool mousemove --window "$window" $steer_x $steer_y mousedown 1 \
+    mousemove --window "$window" $((steer_x + $1)) $steer_y
 }
