@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/ImageResample.h"
+#include "platform/graphics/LineBreaker.h"
 
 namespace platform::graphics {
 
@@ -47,17 +48,6 @@ uint32_t nextCodePoint(const std::string& s, size_t& i) {
     }
     i += extra + 1;
     return cp;
-}
-
-bool isWide(uint32_t cp) {
-    return cp >= 0x2E80;
-}
-
-// Closing punctuation never starts a line.
-bool canBreakBefore(uint32_t cp) {
-    static const uint32_t kNoStart[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B, 0xFF09,
-                                        0x300D, 0x300F, 0x3011, 0x300B, 0x3009, 0x201D, 0x2019, 0x2026};
-    return isWide(cp) && std::find(std::begin(kNoStart), std::end(kNoStart), cp) == std::end(kNoStart);
 }
 
 // Joiners, variation selectors and tag characters only steer how their neighbours look.
@@ -190,12 +180,6 @@ int TextRasterizer::advanceOf(uint32_t cp, int pixelSize, bool bold) {
     return first ? int(std::lround(double(advance) * TTF_FontLineSkip(first) / TTF_FontHeight(font))) : 0;
 }
 
-int TextRasterizer::widthOf(const std::string& utf8, int pixelSize, bool bold) {
-    int width = 0;
-    for (size_t i = 0; i < utf8.size();) width += advanceOf(nextCodePoint(utf8, i), pixelSize, bold);
-    return width;
-}
-
 std::vector<uint32_t> TextRasterizer::missingGlyphs(const std::string& utf8) {
     std::lock_guard lock(m_mutex);
     std::vector<uint32_t> missing;
@@ -221,48 +205,55 @@ std::vector<std::string> TextRasterizer::layoutLines(int pixelSize, bool bold, c
         if (end == std::string::npos) end = utf8.size();
         std::string paragraph = utf8.substr(start, end - start);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
-        // Greedy wrapping by glyph advances: break at the last space or CJK boundary. Without
+        start = end + 1;
+        // Greedy filling by glyph advances: a line that overflows ends at its last break
+        // opportunity; a word wider than the whole line is cut where it overflows. Without
         // wrapping a paragraph is one line, unless it is longer than any image can be.
-        std::string current;
-        int width = 0;
+        const std::vector<bool> breaks = wraps ? LineBreaker::breakOpportunities(paragraph) : std::vector<bool>();
+        size_t lineStart = 0;                  // byte offset in `paragraph` of the line being filled
+        int width = 0;                         // its width up to the character being placed
         size_t taken = 0;                      // characters the line used up, spaces left out included
-        size_t lastBreak = std::string::npos;  // byte offset in `current` where a new line may start
+        size_t lastBreak = std::string::npos;  // the last offset within it where a new line may start
+        auto endLine = [&](size_t cut) {
+            size_t last = cut;
+            if (wraps)
+                while (last > lineStart && paragraph[last - 1] == ' ') --last;
+            lines.push_back(paragraph.substr(lineStart, last - lineStart));
+            lineStart = cut;
+            lastBreak = std::string::npos;
+        };
         size_t i = 0;
         while (i < paragraph.size() && lines.size() < enough) {
             if (taken >= kMaxLineChars) {
-                lines.push_back(std::move(current));
-                current.clear();
+                lines.push_back(paragraph.substr(lineStart, i - lineStart));
+                lineStart = i;
+                lastBreak = std::string::npos;
                 width = 0;
                 taken = 0;
-                lastBreak = std::string::npos;
             }
-            size_t before = i;
-            uint32_t cp = nextCodePoint(paragraph, i);
-            int advance = advanceOf(cp, pixelSize, bold);
-            if (width + advance > widthLimit && !current.empty() && (!wraps || (cp != ' ' && !isInvisibleFormat(cp)))) {
-                size_t cut = !wraps || canBreakBefore(cp)     ? current.size()
-                             : lastBreak != std::string::npos ? lastBreak
-                                                              : current.size();
-                std::string rest = current.substr(cut);
-                current.resize(cut);
-                if (wraps)
-                    while (!current.empty() && current.back() == ' ') current.pop_back();
-                lines.push_back(std::move(current));
-                current = std::move(rest);
-                width = widthOf(current, pixelSize, bold);
+            const size_t before = i;
+            const uint32_t cp = nextCodePoint(paragraph, i);
+            const int advance = advanceOf(cp, pixelSize, bold);
+            if (wraps && before > lineStart && breaks[before]) lastBreak = before;
+            // Spaces and invisible characters hang past the end of a wrapped line. What moves to
+            // the next line may not leave room for the character either (the end of a long
+            // word): then it is a line of its own.
+            while (width + advance > widthLimit && before > lineStart &&
+                   (!wraps || (cp != ' ' && !isInvisibleFormat(cp)))) {
+                endLine(wraps && lastBreak != std::string::npos ? lastBreak : before);
+                width = 0;
                 taken = 0;
-                for (size_t k = 0; k < current.size(); ++taken) nextCodePoint(current, k);
-                lastBreak = std::string::npos;
+                for (size_t k = lineStart; k < before; ++taken)
+                    width += advanceOf(nextCodePoint(paragraph, k), pixelSize, bold);
             }
             ++taken;
-            if (wraps && current.empty() && cp == ' ' && !lines.empty()) continue;  // no leading space after a wrap
-            if (canBreakBefore(cp) && !current.empty()) lastBreak = current.size();
-            current.append(paragraph, before, i - before);
+            if (wraps && before == lineStart && cp == ' ' && !lines.empty()) {  // no leading space after a wrap
+                lineStart = i;
+                continue;
+            }
             width += advance;
-            if (cp == ' ' || isWide(cp)) lastBreak = current.size();
         }
-        if (lines.size() < enough) lines.push_back(std::move(current));
-        start = end + 1;
+        if (lines.size() < enough) lines.push_back(paragraph.substr(lineStart));
     }
     if (lines.size() > size_t(maxLines)) {
         lines.resize(maxLines);
@@ -396,15 +387,16 @@ ImagePtr TextRasterizer::render(const std::string& utf8, double pointSize, Color
     return render(utf8, style);
 }
 
-ImagePtr TextRasterizer::render(const std::string& utf8, const TextStyle& style) {
-    if (utf8.empty() || !(style.pointSize > 0) || !(style.scale > 0)) return nullptr;
-    int pixelSize = std::max(1, int(std::lround(style.pointSize * style.scale)));
-    std::lock_guard lock(m_mutex);
+int TextRasterizer::lineLimit(int pixelSize, const TextStyle& style) {
     TTF_Font* font = fontFor(0, pixelSize, style.bold);
-    if (!font) return nullptr;
+    if (!font) return 0;
     // The lines that can show: the label's, and never more than an image holds.
     int maxLines = std::max(1, kMaxImageSidePx / std::max(1, TTF_FontLineSkip(font)));
     if (style.maxLines > 0) maxLines = std::min(maxLines, style.maxLines);
+    return maxLines;
+}
+
+std::string_view TextRasterizer::shownPart(const std::string& utf8, int maxLines) {
     // The text is cut to what those lines can use up before anything else looks at it, so a
     // huge text costs what it shows. Each line uses at most kMaxLineChars characters and its
     // line break, so the lines that show, and one more to tell that the text goes on, come
@@ -412,8 +404,18 @@ ImagePtr TextRasterizer::render(const std::string& utf8, const TextStyle& style)
     const size_t keep = (size_t(maxLines) + 2) * (kMaxLineChars + 2);
     size_t cut = 0;
     for (size_t chars = 0; cut < utf8.size() && chars < keep; ++chars) nextCodePoint(utf8, cut);
-    const std::string shown = cut < utf8.size() ? utf8.substr(0, cut) : std::string();
-    const std::string& text = cut < utf8.size() ? shown : utf8;
+    return std::string_view(utf8).substr(0, cut);
+}
+
+ImagePtr TextRasterizer::render(const std::string& utf8, const TextStyle& style) {
+    if (utf8.empty() || !(style.pointSize > 0) || !(style.scale > 0)) return nullptr;
+    int pixelSize = std::max(1, int(std::lround(style.pointSize * style.scale)));
+    std::lock_guard lock(m_mutex);
+    const int maxLines = lineLimit(pixelSize, style);
+    if (maxLines <= 0) return nullptr;
+    const std::string_view shown = shownPart(utf8, maxLines);
+    const std::string cutText = shown.size() < utf8.size() ? std::string(shown) : std::string();
+    const std::string& text = shown.size() < utf8.size() ? cutText : utf8;
     Key key{text, pixelSize, packColor(style.color), style.bold, int(style.alignment), style.wrapWidthPx, maxLines};
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         m_lru.splice(m_lru.begin(), m_lru, it->second);
@@ -430,6 +432,15 @@ ImagePtr TextRasterizer::render(const std::string& utf8, const TextStyle& style)
         m_lru.pop_back();
     }
     return image;
+}
+
+std::vector<std::string> TextRasterizer::lines(const std::string& utf8, const TextStyle& style) {
+    if (utf8.empty() || !(style.pointSize > 0) || !(style.scale > 0)) return {};
+    int pixelSize = std::max(1, int(std::lround(style.pointSize * style.scale)));
+    std::lock_guard lock(m_mutex);
+    const int maxLines = lineLimit(pixelSize, style);
+    if (maxLines <= 0) return {};
+    return layoutLines(pixelSize, style.bold, std::string(shownPart(utf8, maxLines)), style.wrapWidthPx, maxLines);
 }
 
 Size TextRasterizer::measure(const std::string& utf8, const TextStyle& style) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -42,11 +43,17 @@ public:
 
     // The text as an image of `scale` pixels per point (its Image::scale is set so that
     // pointWidth()/pointHeight() give its size in points). Line breaks are kept; with
-    // `wrapWidthPx` > 0 lines wrap at spaces and between CJK characters. nullptr for an
+    // `wrapWidthPx` > 0 lines wrap where the Unicode line breaking rules allow (see
+    // LineBreaker): between words and CJK characters, never before closing or after opening
+    // punctuation; a word wider than the line is cut. nullptr for an
     // empty text or when the font cannot be opened. Only the part of the text that can show
     // is looked at (see kMaxImageSidePx), so the cost follows the lines, not the text.
     ImagePtr render(const std::string& utf8, double pointSize, Color color, double scale = 1.0, int wrapWidthPx = 0);
     ImagePtr render(const std::string& utf8, const TextStyle& style);
+
+    // The lines render() draws the text in with `style`, the last ending in "…" when more
+    // would follow; none for an empty text or when the font cannot be opened.
+    std::vector<std::string> lines(const std::string& utf8, const TextStyle& style);
 
     // Size in points the text takes with `style` (an empty text is one line high, zero wide).
     Size measure(const std::string& utf8, const TextStyle& style);
@@ -78,9 +85,12 @@ private:
     // The first face of the chain that has the character; kNoFace for an invisible format
     // character no font has; 0 (the box of the first font) for any other.
     size_t faceOf(uint32_t cp, int pixelSize, bool bold);
+    // How many lines of text of `pixelSize` can show with `style`; 0 when the font cannot be opened.
+    int lineLimit(int pixelSize, const TextStyle& style);
+    // The start of the text that those lines can show at most.
+    static std::string_view shownPart(const std::string& utf8, int maxLines);
     std::vector<Run> runsOf(const std::string& utf8, int pixelSize, bool bold);
     int advanceOf(uint32_t cp, int pixelSize, bool bold);
-    int widthOf(const std::string& utf8, int pixelSize, bool bold);
     LinePixels renderLine(const std::string& line, const TextStyle& style, int pixelSize);
     // The lines of the text, at most `maxLines` (> 0), the last ending in "…" when more follow.
     std::vector<std::string> layoutLines(int pixelSize, bool bold, const std::string& utf8, int wrapWidthPx,

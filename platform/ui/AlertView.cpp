@@ -84,11 +84,19 @@ std::shared_ptr<AlertView> AlertView::show(const ViewPtr& hostView, const std::s
         y + (buttons.empty() ? 0 : (stacked ? buttons.size() * (kButtonHeight + 0.5) : kButtonHeight + 0.5));
     box->setFrame(makeRect(0, 0, kAlertWidth, height));
     box->setCenter({host->frame().size.width / 2, host->frame().size.height / 2});
+    alert->m_box = box;
     alert->addSubview(box);
     host->addSubview(alert);
     box->addLayerAnimation("transform.scale", 1.2, 1.0, 0.2, AnimationCurve::EaseOut);
     box->addLayerAnimation("opacity", 0.0, 1.0, 0.2, AnimationCurve::EaseOut);
     return alert;
+}
+
+void AlertView::superviewBoundsChanged() {
+    auto host = superview();
+    if (!host) return;
+    setFrame(Rect{{0, 0}, host->frame().size});
+    if (m_box) m_box->setCenter({bounds().size.width / 2, bounds().size.height / 2});
 }
 
 void AlertView::pressButton(int index) {

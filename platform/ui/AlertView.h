@@ -29,9 +29,12 @@ public:
     void touchesMoved(const TouchList&) override {}
     void touchesEnded(const TouchList&) override {}
     void touchesCancelled(const TouchList&) override {}
+    // It keeps covering its host, with the box in the middle, when the host is resized.
+    void superviewBoundsChanged() override;
 
 private:
     std::vector<std::shared_ptr<Button>> m_buttons;
+    std::shared_ptr<View> m_box;
     Callback m_callback;
 };
 

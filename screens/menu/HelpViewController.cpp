@@ -7,7 +7,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/Resources.h"
-#include "screens/menu/StartViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 
@@ -30,6 +29,20 @@ const bool kRegistered = platform::ui::registerLayoutClass<GuideScrollView>("Gui
 
 constexpr int kFirstPageTag = 100;
 constexpr int kEndWordsTag = 200;
+constexpr int kBoostWordsTag = 201;
+
+// Words drawn on a clear picture of a page's size, laid over the page with `tag`.
+void addPageWords(platform::ui::ScrollView& scroll, int pageTag, int tag, const char* picture) {
+    auto page = scroll.viewWithTag(pageTag);
+    if (!page) return;
+    auto words = platform::ui::make<platform::ui::ImageView>();
+    words->setImage(platform::ui::Resources::image(picture));
+    words->setClipsToBounds(true);
+    words->setContentMode(platform::ui::ContentMode::AspectFill);
+    words->setUserInteractionEnabled(false);
+    words->setTag(tag);
+    page->addSubview(words);
+}
 }  // namespace
 
 HelpViewController::HelpViewController() : ViewController("HelpViewController") {
@@ -58,18 +71,15 @@ void HelpViewController::viewDidLoad() {
             page->setTag(kFirstPageTag + i);
             scroll->addSubview(page);
         }
+        // The boost button is in the corner away from the steering ring, which is on the side
+        // of the hand the player chose in the settings (the left one unless told otherwise).
+        const bool leftHand = PrefUtils::booleanPrefForKey(USE_LEFT_HAND, true);
+        addPageWords(*scroll, kFirstPageTag + 1, kBoostWordsTag, leftHand ? kBoostWordsAtRight : kBoostWordsAtLeft);
         // What the last page says about leaving depends on what follows it: the game when a
         // game button opened the guide, else the menu by the back button. The words are a
         // clear picture of the page's size laid over it, so they keep their place on it.
-        if (auto last = scroll->viewWithTag(kFirstPageTag + kPageCount - 1)) {
-            auto words = platform::ui::make<platform::ui::ImageView>();
-            words->setImage(platform::ui::Resources::image(m_enterFromStart ? kEndWordsToGame : kEndWordsToMenu));
-            words->setClipsToBounds(true);
-            words->setContentMode(platform::ui::ContentMode::AspectFill);
-            words->setUserInteractionEnabled(false);
-            words->setTag(kEndWordsTag);
-            last->addSubview(words);
-        }
+        addPageWords(*scroll, kFirstPageTag + kPageCount - 1, kEndWordsTag,
+                     m_enterFromStart ? kEndWordsToGame : kEndWordsToMenu);
         if (auto guide = std::dynamic_pointer_cast<GuideScrollView>(scroll)) {
             guide->onSizeChanged = [weak] {
                 if (auto self = weak.lock()) self->layoutPages();
@@ -103,7 +113,8 @@ void HelpViewController::layoutPages() {
         if (auto p = scroll->viewWithTag(kFirstPageTag + i))
             p->setFrame({{i * pageWidth, 0}, {pageWidth, screen.height}});
     }
-    if (auto words = scroll->viewWithTag(kEndWordsTag)) words->setFrame({{0, 0}, {pageWidth, screen.height}});
+    for (int tag : {kBoostWordsTag, kEndWordsTag})
+        if (auto words = scroll->viewWithTag(tag)) words->setFrame({{0, 0}, {pageWidth, screen.height}});
     scroll->setContentOffset({page * pageWidth, 0});
 }
 
@@ -112,7 +123,14 @@ std::shared_ptr<platform::ui::ImageView> HelpViewController::endWords() const {
     return scroll ? std::dynamic_pointer_cast<platform::ui::ImageView>(scroll->viewWithTag(kEndWordsTag)) : nullptr;
 }
 
-void HelpViewController::back(View*) { dismissViewController(true); }
+std::shared_ptr<platform::ui::ImageView> HelpViewController::boostWords() const {
+    auto scroll = scrollView();
+    return scroll ? std::dynamic_pointer_cast<platform::ui::ImageView>(scroll->viewWithTag(kBoostWordsTag)) : nullptr;
+}
+
+void HelpViewController::back(View*) {
+    dismissViewController(true);
+}
 
 bool HelpViewController::pressBegan(platform::ui::Press press) {
     auto button = backBtn();
@@ -128,10 +146,8 @@ void HelpViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scro
     if (page != kPageCount - 1) return;
     if (!m_enterFromStart) return;
     m_enterFromStart = false;
-    auto menu = presentingViewController();
+    // The opener presents the game once the guide is gone; the guide may go with its caller.
+    GameStarter start = m_startGame;
     dismissViewController(false);
-    if (!menu) return;
-    auto game = StartViewController::makeGameViewController(m_mode);
-    if (!game) return;
-    menu->presentViewController(game, true);
+    if (start) start(m_mode);
 }

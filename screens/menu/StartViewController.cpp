@@ -289,6 +289,12 @@ void StartViewController::showHelpFromStart(bool fromStart, int64_t mode) {
     auto help = std::make_shared<HelpViewController>();
     help->setEnterFromStart(fromStart);
     help->setMode(mode);
+    if (fromStart) {
+        auto weak = weakSelf();
+        help->setStartGame([weak](int64_t mode) {
+            if (auto self = weak.lock()) self->presentScreen(makeGameViewController(mode));
+        });
+    }
     presentScreen(help);
 }
 

@@ -3,7 +3,8 @@ the avatar placeholder and the program's icon. Run: python3 tools/art/app.py [jo
 
 The guide's three pages teach a first game in words and pictures: steering with the ring,
 boosting (the lightning button, Space or the right mouse button) and what a boost costs. Over
-the last page lies what it says about leaving: that swiping on past it starts the game when a
+the second page lie the words that name the lightning button's corner, which follows the
+player's hand; over the last page lies what it says about leaving: that swiping on past it starts the game when a
 game button opened the guide, or where its back button is when the rules button did."""
 import math
 import os
@@ -357,18 +358,19 @@ def guide_page(n):
         trail = path(250, 282, 0, 0, 22, step=21)
         guide_snake(c, trail, ORANGE)
         speed_lines(c, 225, 282, 1, 0)
-        y, label_y = 402, 488
+        y, label_y = 402, BOOST_LABEL_Y
         space_key(c, 330, y, 200, 70)
         guide_label(c, 330, label_y, "空格键")
         guide_text(c, 470, y, "或", LINE_SIZE, PALE_YELLOW)
         mouse(c, 580, y - 4, 72, 108)
         guide_label(c, 580, label_y, "鼠标右键")
         guide_text(c, 690, y, "或", LINE_SIZE, PALE_YELLOW)
-        bx, by = 850, y - 4
+        bx, by = BOOST_LABEL_X, y - 4
         c.ring(bx, by, 68, 4, (1, 1, 1, 0.35))
         boost_button(c, bx, by, 54)
         pointer(c, bx + 10, by + 6, 0.9)
-        guide_label(c, bx, label_y, "右下角闪电按钮")
+        # The words under the button name its corner, which follows the player's hand: they are
+        # pictures of their own (guide_boost_side), laid over the page by the guide.
     else:  # boosting costs length
         guide_caption(c, "加速会消耗长度", "加速时身后掉落食物，蛇身随之变短")
         # before: a long snake; after boosting: a shorter one, with the food it dropped behind it
@@ -408,6 +410,25 @@ def back_sign(c, x, y):
     c.line(x - 10, y, x + 6, y + 16, 7, WHITE)
 
 
+# Where the words under the boost button on the second page go.
+BOOST_LABEL_X, BOOST_LABEL_Y = 850, 488
+
+
+def guide_boost_side(name, words):
+    """The words under the second page's boost button, on a clear picture of the page's size:
+    the corner of the screen the button is in, which depends on the hand the player chose."""
+    c = Canvas(GUIDE_W, GUIDE_H)
+    guide_label(c, BOOST_LABEL_X, BOOST_LABEL_Y, words)
+    c.save(image_path(name))
+
+
+def guide_boost_sides():
+    # Steering with the left hand puts the button at the bottom right, with the right hand at
+    # the bottom left.
+    guide_boost_side("guide_boost_at_right", "右下角闪电按钮")
+    guide_boost_side("guide_boost_at_left", "左下角闪电按钮")
+
+
 def guide_ends():
     # Opened before a first game, the guide starts it when the player pushes on past the last
     # page; opened from the rules button it stays until its back button (or Escape).
@@ -432,7 +453,7 @@ if __name__ == "__main__":
                             game_button("btn_endless", rgb("#7fe07f"), rgb("#2f9f56"), "infinity")),
         "icons": icons,
         "avatar": avatar_placeholder,
-        "guide": lambda: ([guide_page(n) for n in (1, 2, 3)], guide_ends()),
+        "guide": lambda: ([guide_page(n) for n in (1, 2, 3)], guide_boost_sides(), guide_ends()),
         "icon": app_icon,
     }
     for name, job in jobs.items():

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -64,8 +65,12 @@ class GameProgram {
 public:
     // With `asPlayer`, when the tests run as root, it runs as the user nobody, whom file
     // permissions stop as they stop a player.
+    // An empty `baseUrl` leaves the server to the program (the launcher starts its own).
+    // `program` is the game program unless given (the installed launcher, say); it runs in a
+    // process group of its own, which ends with it.
     GameProgram(const fs::path& home, const std::string& baseUrl, fs::path output,
-                const std::vector<std::string>& arguments = {}, bool asPlayer = false)
+                const std::vector<std::string>& arguments = {}, bool asPlayer = false,
+                const std::string& program = COILTREK_GAME_PROGRAM)
         : m_output(std::move(output)) {
         std::vector<std::string> env;
         const char* replaced[] = {
@@ -81,9 +86,10 @@ public:
         for (const std::string& entry :
              {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
               "XDG_CACHE_HOME=" + (home / "cache").string(), std::string("SDL_VIDEODRIVER=offscreen"),
-              std::string("SDL_AUDIODRIVER=dummy"), "COILTREK_BASE_URL=" + baseUrl,
-              "COILTREK_SCREENSHOT_DIR=" + (home / "shots").string(), std::string("ASAN_OPTIONS=detect_leaks=0")})
+              std::string("SDL_AUDIODRIVER=dummy"), "COILTREK_SCREENSHOT_DIR=" + (home / "shots").string(),
+              std::string("ASAN_OPTIONS=detect_leaks=0")})
             env.push_back(entry);
+        if (!baseUrl.empty()) env.push_back("COILTREK_BASE_URL=" + baseUrl);
         const bool dropToPlayer = asPlayer && ::geteuid() == 0;
         if (dropToPlayer) env.push_back("COILTREK_RESOURCES_DIR=" + playerResources(m_output.parent_path()).string());
         std::vector<char*> envp;
@@ -91,7 +97,7 @@ public:
         envp.push_back(nullptr);
         std::vector<std::string> args;
         if (dropToPlayer) args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        args.push_back(COILTREK_GAME_PROGRAM);
+        args.push_back(program);
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
@@ -100,14 +106,18 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) m_pid = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~GameProgram() {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        if (m_pid <= 0) return;
+        ::kill(-m_pid, SIGKILL);  // with what it started (a launcher's server and game)
+        if (!m_status) ::waitpid(m_pid, nullptr, 0);
     }
     pid_t pid() const { return m_pid; }
     bool running() { return m_pid > 0 && !ended(); }
@@ -412,6 +422,35 @@ TEST_F(SecondCopy, StoredFilesOfAnySizeNeitherEndNorHoldTheProgram) {
     EXPECT_TRUE(waitUntil([&] { return fs::file_size(pushId) < 1024; }, 60)) << game->output();
     game->signal(SIGTERM);
     EXPECT_EQ(game->exitStatus(60), 0) << game->output();
+}
+
+// The installed launcher started while the game runs: the local server's data is held, so it
+// starts the game without a server, and the game shows its alert and ends with status 1.
+TEST_F(SecondCopy, TheInstalledLauncherStartedAgainShowsTheGamesAlert) {
+    const fs::path prefix = testenv::tempDir() / "usr";
+    const std::string install = std::string("'") + COILTREK_CMAKE_COMMAND + "' --install '" +
+                                testenv::binaryDir().string() + "' --prefix '" + prefix.string() + "' > '" +
+                                (testenv::tempDir() / "install.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << fileText(testenv::tempDir() / "install.log");
+    const std::string launcher = (prefix / "bin" / "coiltrek-play").string();
+    auto play = [&](const std::string& name) {
+        return std::make_unique<GameProgram>(home(), "", testenv::tempDir() / (name + ".log"),
+                                             std::vector<std::string>{}, false, launcher);
+    };
+
+    // The first start plays on the launcher's own server, which makes the account.
+    auto first = play("first");
+    ASSERT_GT(first->pid(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !storedUserId().empty() || !first->running(); }, 90)) << first->output();
+    ASSERT_TRUE(first->running()) << first->output();
+    const std::string account = storedUserId();
+
+    auto second = play("second");
+    waitUntil([&] { return second->output().find("游戏已在运行") != std::string::npos || !second->running(); }, 60);
+    ASSERT_NE(second->output().find("游戏已在运行"), std::string::npos) << second->output();
+    showsAlertAndEndsOnClose(*second);
+    EXPECT_TRUE(first->running()) << first->output();
+    EXPECT_EQ(storedUserId(), account);
 }
 
 }  // namespace second_copy_test

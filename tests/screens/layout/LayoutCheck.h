@@ -6,7 +6,8 @@
 //   control sticks out of the views around it (touches there would miss it);
 // - no text is cut off (its letters stay in their room and it needs no more lines than its
 //   view shows; a clipping view around it cuts nothing, scroll views aside: there the player
-//   scrolls), and no two texts overlap, popups above aside.
+//   scrolls), and no two texts overlap, popups above aside;
+// - no wrapped line starts with closing punctuation or ends with opening punctuation.
 // A screenshot of each case goes to <build>/artefacts/layout/<screen>-<w>x<h>.png.
 // Each screen is shown once and then resized through the table, as a player drags a window; it
 // is then shown afresh at the last size and must be laid out as it was when resized there.
@@ -257,6 +258,31 @@ inline platform::Rect canvasAbove(const Entry& e, platform::Rect canvas) {
     return canvas;
 }
 
+// Punctuation that closes what comes before it, and punctuation that opens what follows.
+inline const std::vector<std::string> kClosingPunctuation = {"，", "。", "、", "！", "？", "：", "；", "）",
+                                                             "》", "」", "』", "】", "〉", "”",  "’",  "…",
+                                                             ",",  ".",  "!",  "?",  ":",  ";",  ")"};
+inline const std::vector<std::string> kOpeningPunctuation = {"（", "《", "「", "『", "【", "〈", "“", "‘", "("};
+
+// Where a text's lines break badly: a line that starts with closing punctuation (cut from the
+// word it closes) or ends with opening punctuation; one line each.
+inline std::vector<std::string> badLineBreaks(const std::vector<std::string>& lines) {
+    auto startsWith = [](const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; };
+    auto endsWith = [](const std::string& s, const std::string& p) {
+        return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+    };
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (const auto& p : kClosingPunctuation)
+            if (i > 0 && startsWith(lines[i], p))
+                faults.push_back("line " + std::to_string(i + 1) + " starts with \"" + p + "\": \"" + lines[i] + "\"");
+        for (const auto& p : kOpeningPunctuation)
+            if (i + 1 < lines.size() && endsWith(lines[i], p))
+                faults.push_back("line " + std::to_string(i + 1) + " ends with \"" + p + "\": \"" + lines[i] + "\"");
+    }
+    return faults;
+}
+
 // One text as the check sees it.
 struct TextEntry {
     const Entry* owner;
@@ -312,6 +338,8 @@ inline std::vector<std::string> findFaults(platform::ui::Window& window, double 
                 faults.push_back("text leaves its room: " + what + ", letters at " +
                                  rectText(e.view->convertRectToView(ink, nullptr)) + ", room " +
                                  rectText(e.view->convertRectToView(t.room, nullptr)));
+            for (const std::string& bad : badLineBreaks(graphics::TextRasterizer::shared().lines(t.text, t.style)))
+                faults.push_back("text breaks badly: " + what + ", " + bad);
             const Rect inkInWindow = e.view->convertRectToView(ink, nullptr);
             if (!inside(inkInWindow, e.textClip, tolerance))
                 faults.push_back("text cut off by a view around it: " + what + ", letters at " + rectText(inkInWindow) +

@@ -1,6 +1,8 @@
 // The layout check of the menu, the guide, and the activity and settings panels over the menu.
 #include <gtest/gtest.h>
 
+#include "platform/ui/AlertView.h"
+#include "screens/app/RatingPrompt.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
@@ -9,6 +11,7 @@
 #include "screens/menu/HelpViewController.h"
 #include "screens/menu/StartViewController.h"
 #include "screens/share/ShareTipView.h"
+#include "services/prefs/PrefUtils.h"
 #include "tests/screens/app/AppFixture.h"
 #include "tests/screens/layout/LayoutCheck.h"
 
@@ -116,7 +119,8 @@ TEST_F(MenuLayout, SharePopup) {
         [&] { closeMenu(); });
 }
 
-// The popup kit over the menu: alerts of both types, a toast and the spinners.
+// The popup kit over the menu: alerts of both types, a toast and the spinners; and the rating
+// prompt's alert.
 TEST_F(MenuLayout, KitPopups) {
     struct Case {
         const char* screen;
@@ -131,6 +135,13 @@ TEST_F(MenuLayout, KitPopups) {
         {"toast", [](auto& host) { TipView::showInView(host, "网络无法连接，请检查网络设置"); }, 0.2},
         {"spinner", [](auto& host) { ProgressView::showProgressInView(host); }, 0.2},
         {"spinner-delayed", [](auto& host) { ProgressView::showDelayedProgressInView(host); }, 0.6},
+        {"rating-prompt",
+         [](auto& host) {
+             PrefUtils::setPrefWithKey(RatingPrompt::kUsesKey, RatingPrompt::config().usesUntilPrompt);
+             RatingPrompt::showIfNeeded(host);
+             ASSERT_EQ(popupsOn<platform::ui::AlertView>(host).size(), 1u);
+         },
+         0.3},
     };
     for (const auto& c : cases)
         layoutcheck::checkScreen(

@@ -11,6 +11,7 @@
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "tests/platform/ui/UiTestHarness.h"
+#include "tests/screens/game/GameScreenFixture.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ protected:
         auto help = std::make_shared<HelpViewController>();
         help->setEnterFromStart(fromStart);
         help->setMode(mode);
+        // As the menu does: the game of the mode follows the guide, presented by its opener.
+        if (fromStart)
+            help->setStartGame([host = std::weak_ptr(host)](int64_t mode) {
+                if (auto opener = host.lock())
+                    opener->presentViewController(StartViewController::makeGameViewController(mode), true);
+            });
         host->presentViewController(help, false);
         ui.drain();
         return help;
@@ -174,6 +181,48 @@ TEST_F(GuideTest, EscapeWorksAsTheBackButtonOnlyWhereThereIsOne) {
     EXPECT_TRUE(fromRules->pressBegan(platform::ui::Press::Escape));
     ui.advance(1.0);
     EXPECT_FALSE(host->presentedViewController());
+}
+
+// The second page names the corner the boost button is in for the hand the player steers with,
+// and the game screen puts the button in that corner.
+TEST(GuideHand, TheSecondPageNamesTheBoostButtonsCornerForEitherHand) {
+    struct Case {
+        const char* hand;
+        std::optional<bool> leftHand;  // nothing chosen yet: the left
+        const char* words;
+        bool buttonAtLeft;
+    } cases[] = {{"not chosen", std::nullopt, HelpViewController::kBoostWordsAtRight, false},
+                 {"左手", true, HelpViewController::kBoostWordsAtRight, false},
+                 {"右手", false, HelpViewController::kBoostWordsAtLeft, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hand);
+        if (c.leftHand) PrefUtils::setPrefWithKey(USE_LEFT_HAND, *c.leftHand);
+        gametest::GameScreen g;
+        for (bool fromStart : {false, true}) {
+            auto help = std::make_shared<HelpViewController>();
+            help->setEnterFromStart(fromStart);
+            g.menu->presentViewController(help, false);
+            g.h.window->layoutTree();
+            auto words = help->boostWords();
+            ASSERT_TRUE(words);
+            ASSERT_TRUE(words->image());
+            EXPECT_EQ(words->image(), platform::ui::Resources::image(c.words));
+            // Over the whole second page, like the page's picture.
+            ASSERT_TRUE(words->superview());
+            EXPECT_EQ(words->superview()->frame(), (platform::Rect{{1136, 0}, {1136, 640}}));
+            EXPECT_EQ(words->frame(), (platform::Rect{{0, 0}, {1136, 640}}));
+            g.menu->dismissViewController(false);
+            g.h.drain();
+        }
+        g.present();
+        g.h.window->layoutTree();
+        auto button = g.game->spup();
+        ASSERT_TRUE(button);
+        const platform::Rect r = button->convertRectToView(button->bounds(), nullptr);
+        EXPECT_EQ(r.midX() < 1136 / 2, c.buttonAtLeft) << "the boost button is where the guide says";
+        EXPECT_GT(r.midY(), 640 / 2);
+        PrefUtils::setPrefWithKey(USE_LEFT_HAND, nullptr);
+    }
 }
 
 }  // namespace

@@ -122,6 +122,26 @@ TEST_F(MenuTest, TheFirstGameOpensTheGuideAndASecondTapWithinTheGuardIsIgnored) 
     EXPECT_FALSE(menu->gameStarting());
 }
 
+// The guide opened by a game button ends, past its last page, in that button's game, which the
+// menu presents.
+TEST_F(MenuTest, TheGuideBeforeAFirstGameEndsInTheGameOfItsButton) {
+    menu->performAction("startGame1:", nullptr);
+    auto help = std::dynamic_pointer_cast<HelpViewController>(menu->presentedViewController());
+    ASSERT_TRUE(help);
+    ui.advance(0.5);
+    for (int i = 0; i < 3; ++i) {
+        ui.drag({900, 320}, {200, 320}, 12, 0.3);
+        ui.advance(1.0);
+    }
+    auto game = std::dynamic_pointer_cast<GameViewController>(menu->presentedViewController());
+    ASSERT_TRUE(game) << "the game follows the guide";
+    EXPECT_EQ(game->mode(), GameModeInfinite);
+    EXPECT_EQ(game->modalTransitionStyle(), platform::ui::ModalTransitionStyle::CrossDissolve);
+    EXPECT_FALSE(help->presentingViewController());
+    menu->dismissViewController(false);
+    ui.advance(0.6);
+}
+
 TEST_F(MenuTest, OnceTheGuideWasSeenEachButtonOpensItsGame) {
     PrefUtils::setPrefWithKey(HELP_HAVE_SEEN_KEY, true);
     for (auto [action, mode] : {std::pair{"startGame:", GameModeLimit}, std::pair{"startGame1:", GameModeInfinite}}) {
