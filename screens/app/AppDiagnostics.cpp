@@ -8,6 +8,7 @@
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screens/game/GameViewController.h"
 
 using platform::format;
 using platform::Log;
@@ -57,4 +58,12 @@ void AppDiagnostics::frame() {
     auto path = m_dir / format("shot-%lld.png", static_cast<long long>(m_shots));
     m_host.requestScreenshot(path);
     Log::info(format("app: screenshot %lld %s", static_cast<long long>(m_shots), describeTop().c_str()));
+    // Where a game stands, for checks that it stood still (or moved on).
+    auto game = std::dynamic_pointer_cast<GameViewController>(m_host.window().topViewController());
+    if (!game || !game->gameScene()) return;
+    const auto& scene = game->gameScene();
+    if (!scene->mySnake() || scene->mySnake()->bodyNodes().empty()) return;
+    const platform::Point head = scene->mySnake()->bodyNodes().front()->position();
+    Log::info(format("app: game at screenshot %lld: head %.3f %.3f countdown %lld", static_cast<long long>(m_shots),
+                     head.x, head.y, static_cast<long long>(scene->countdownMiliSeconds())));
 }

@@ -69,6 +69,8 @@ expect_exit() {
   grep -qE "AddressSanitizer|runtime error" "$log" && fail "$how: the sanitizers reported a fault"
   echo "$how: the game ended with status 0"
 }
+# The player's head and the countdown at screenshot $shots (a game on top): "x y ms".
+game_state() { sed -n "s/.*app: game at screenshot $shots: head \([-0-9.]*\) \([-0-9.]*\) countdown \([-0-9]*\)$/\1 \2 \3/p" "$log" | head -n1; }
 hints() { xprop -id "$window" WM_NORMAL_HINTS; }
 check_hints() {
   local h
@@ -132,8 +134,59 @@ resize_expect 07-openbox-huge 32767x32767 1920x1080
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 expect_exit "the window manager's close (Alt+F4)"
 
+# --- a game minimised under openbox stands still, and goes on where it was when restored.
 launch
-shot 08-openbox-again
+wait_for_menu 08-openbox-again
+# The menu's panels (the latest activity shows itself at start) close with Escape.
+menu_clear() {
+  for _ in $(seq 20); do
+    [[ "$top" == StartViewController+*View ]] || return 0
+    xdotool key --window "$window" Escape
+    pause 0.3
+    shot "$1"
+  done
+}
+menu_clear 08-menu-clear
+size=$(png_size "$out/08-openbox-again.png")
+w=${size%x*}
+# 限时模式 at (408, 350) of the 1136 × 640 canvas, in a window of the screenshot's size.
+xdotool mousemove --window "$window" $((408 * w / 1136)) $((350 * w / 1136)) click 1
+# The first game opens the guide: dragged through until it gives way.
+for i in $(seq 12); do
+  pause 0.5
+  shot "09-to-game-$i"
+  [[ "$top" == GameViewController* ]] && break
+  if [ "$top" = "HelpViewController" ]; then
+    xdotool mousemove --window "$window" $((900 * w / 1136)) $((320 * w / 1136)) mousedown 1 \
+      sleep 0.05 mousemove --window "$window" $((600 * w / 1136)) $((320 * w / 1136)) \
+      sleep 0.05 mousemove --window "$window" $((200 * w / 1136)) $((320 * w / 1136)) mouseup 1
+  fi
+done
+[[ "$top" == GameViewController* && "$top" != *GameEndView* ]] || fail "no game to minimise: $top"
+xdotool windowminimize "$window"
+pause 1
+shot 10-minimised
+[[ "$top" == GameViewController* && "$top" != *GameEndView* ]] || fail "the game ended as it was minimised: $top"
+read -r hx hy clock <<<"$(game_state)"
+[ -n "$clock" ] || fail "no game state at 10-minimised"
+pause 3
+shot 11-minimised-later
+read -r hx2 hy2 clock2 <<<"$(game_state)"
+[ "$hx $hy $clock" = "$hx2 $hy2 $clock2" ] ||
+  fail "minimised for 3 s, the game went on: head ($hx, $hy) to ($hx2, $hy2), countdown $clock to $clock2 ms"
+echo "minimised: the head stays at ($hx, $hy), the countdown at $clock ms"
+timeout 20 xdotool windowactivate --sync "$window" || xdotool windowmap "$window"
+pause 1
+shot 12-restored
+[[ "$top" == GameViewController* ]] || fail "restored, the game screen is gone: $top"
+read -r hx3 hy3 clock3 <<<"$(game_state)"
+[ -n "$clock3" ] || fail "no game state at 12-restored"
+# A second of play at most since: the snake covers 300 units a second, the clock goes on from
+# where it stood and did not count the time minimised.
+awk -v a="$hx" -v b="$hy" -v c="$hx3" -v d="$hy3" -v t="$clock" -v u="$clock3" \
+  'BEGIN { dist = sqrt((c - a) ^ 2 + (d - b) ^ 2); exit !(dist > 0 && dist < 700 && t - u >= 0 && t - u < 2500) }' ||
+  fail "restored: head ($hx, $hy) to ($hx3, $hy3), countdown $clock to $clock3 ms"
+echo "restored: head at ($hx3, $hy3), countdown $clock3 ms"
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
 expect_exit "Ctrl+Q under a window manager"
 echo "PASS"
