@@ -144,6 +144,10 @@ void HostWindow::resizeAsked(double width, double height) {
                       int(std::min(height, m_largestSize.height)));
 }
 
+bool HostWindow::isHidden() const {
+    return m_sdlWindow && (SDL_GetWindowFlags(m_sdlWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
 void HostWindow::setTitle(const std::string& title) {
     SDL_SetWindowTitle(m_sdlWindow, title.c_str());
 }

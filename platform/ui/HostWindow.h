@@ -50,6 +50,8 @@ public:
     // False when nothing changed (already so, or the request failed, logged).
     bool setFullscreen(bool on);
     bool isFullscreen() const { return m_fullscreen; }
+    // Minimised or hidden now (as the latest window events say, whatever events still wait).
+    bool isHidden() const;
     void setTitle(const std::string& title);
 
 private:

@@ -111,10 +111,15 @@ void SdlAppHost::handleInput(const HostEvent& e) {
             w.cancelAllTouches();
             w.cancelAllPresses();
             return;
+        // Only what the window is now counts: an accelerated renderer makes the window anew as
+        // it opens, which hides and shows it before the first event is read, and that is no
+        // trip to the background (nor one more use of the app).
         case K::Hidden:
+            if (m_hostWindow.sdlWindow() && !m_hostWindow.isHidden()) return;
             app.enterBackground();
             return;
         case K::Shown:
+            if (m_hostWindow.sdlWindow() && m_hostWindow.isHidden()) return;
             if (app.state() == ApplicationState::Background) app.enterForeground();
             return;
         case K::Resized:

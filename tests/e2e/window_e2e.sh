@@ -69,6 +69,14 @@ expect_exit() {
   grep -qE "AddressSanitizer|runtime error" "$log" && fail "$how: the sanitizers reported a fault"
   echo "$how: the game ended with status 0"
 }
+# Uses of the game counted for the rating prompt so far (one a start, one a return from
+# minimised), as the preferences hold them.
+uses() { sed -n 's/.*"RATING_PROMPT_USES": *\([0-9]*\).*/\1/p' "$XDG_CONFIG_HOME/coiltrek/preferences.json" 2>/dev/null; }
+expect_uses() {
+  local want=$1 got
+  got=$(uses)
+  [ "$got" = "$want" ] || fail "$2: the rating prompt counts ${got:-no} uses, not $want"
+}
 # The player's head and the countdown at screenshot $shots (a game on top): "x y ms".
 game_state() { sed -n "s/.*app: game at screenshot $shots: head \([-0-9.]*\) \([-0-9.]*\) countdown \([-0-9]*\)$/\1 \2 \3/p" "$log" | head -n1; }
 hints() { xprop -id "$window" WM_NORMAL_HINTS; }
@@ -113,6 +121,7 @@ resize_expect 03-huge 32767x32767 1920x1080
 resize_expect 04-back 1136x640 1136x640
 xdotool key --window "$window" ctrl+q
 expect_exit "Ctrl+Q without a window manager"
+expect_uses 1 "one start"
 
 # --- under openbox: it keeps the window within the hints and closes it on Alt+F4.
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
@@ -134,9 +143,12 @@ resize_expect 07-openbox-huge 32767x32767 1920x1080
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 expect_exit "the window manager's close (Alt+F4)"
 
+expect_uses 2 "two starts"
+
 # --- a game minimised under openbox stands still, and goes on where it was when restored.
 launch
 wait_for_menu 08-openbox-again
+expect_uses 3 "three starts"
 # The menu's panels (the latest activity shows itself at start) close with Escape.
 menu_clear() {
   for _ in $(seq 20); do
@@ -187,6 +199,7 @@ awk -v a="$hx" -v b="$hy" -v c="$hx3" -v d="$hy3" -v t="$clock" -v u="$clock3" \
   'BEGIN { dist = sqrt((c - a) ^ 2 + (d - b) ^ 2); exit !(dist > 0 && dist < 700 && t - u >= 0 && t - u < 2500) }' ||
   fail "restored: head ($hx, $hy) to ($hx3, $hy3), countdown $clock to $clock3 ms"
 echo "restored: head at ($hx3, $hy3), countdown $clock3 ms"
+expect_uses 4 "three starts and a return from minimised"
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
 expect_exit "Ctrl+Q under a window manager"
 echo "PASS"
