@@ -32,7 +32,8 @@ struct HostEvent {
         None
     };
     Kind kind = Kind::None;
-    double x = 0, y = 0;  // points for the mouse, 0..1 for fingers, steps for the wheel
+    double x = 0, y = 0;  // points for the mouse, 0..1 for fingers, notches for the wheel (up, right positive)
+    double pointerX = 0, pointerY = 0;  // the wheel: where the pointer is, in window units
     int64_t finger = 0;
     bool fromTouch = false;  // a mouse event SDL made from a finger, or a finger made from the mouse
     std::string text;

@@ -89,6 +89,8 @@ HostEvent HostInput::translate(const SDL_Event& e) {
             out.kind = K::Wheel;
             out.x = e.wheel.preciseX * sign;
             out.y = e.wheel.preciseY * sign;
+            out.pointerX = e.wheel.mouseX;
+            out.pointerY = e.wheel.mouseY;
             break;
         }
         case SDL_KEYUP:
@@ -224,12 +226,10 @@ bool HostInput::deliver(const HostEvent& e, Window& w, const WindowFit& fit, Siz
                 w.touchUp(id, p);
             break;
         }
-        case K::Wheel: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            w.scrollWheel(toPoints(mx, my), -e.x * 40, -e.y * 40);
+        case K::Wheel:
+            // SDL counts up and right as positive; the pointer's place came with the event.
+            w.scrollWheel(toPoints(e.pointerX, e.pointerY), e.x, -e.y);
             break;
-        }
         case K::Text:
             w.textInput(e.text);
             break;

@@ -168,18 +168,31 @@ void ScrollView::settle(Point velocity) {
     setNeedsLayout();
 }
 
-bool ScrollView::scrollWheel(double dx, double dy) {
-    bool x = canScrollX() && dx != 0;
-    bool y = canScrollY() && dy != 0;
+bool ScrollView::scrollWheel(double notchesX, double notchesY) {
+    if (canScrollX() && !canScrollY() && notchesX == 0) std::swap(notchesX, notchesY);
+    const bool x = canScrollX() && notchesX != 0;
+    const bool y = canScrollY() && notchesY != 0;
     if (!x && !y) return false;
-    Point offset = contentOffset();
-    Point target = clampedOffset({offset.x + (x ? dx : 0), offset.y + (y ? dy : 0)});
+    if (m_dragging) return true;  // a finger holds the content
+    const Point offset = contentOffset();
+    const Point max = maxContentOffset();
+    Point target = offset;
     if (m_paging) {
-        double w = frame().size.width, h = frame().size.height;
-        if (x && w > 0)
-            target.x = std::clamp((std::round(offset.x / w) + (dx > 0 ? 1 : -1)) * w, 0.0, maxContentOffset().x);
-        if (y && h > 0)
-            target.y = std::clamp((std::round(offset.y / h) + (dy > 0 ? 1 : -1)) * h, 0.0, maxContentOffset().y);
+        // One page a notch from the page shown; smaller steps add up (a change of direction
+        // starts anew).
+        auto turn = [](double& pending, double notches, double off, double page, double maxOffset) {
+            if (page <= 0) return off;
+            pending = (pending > 0) == (notches > 0) ? pending + notches : notches;
+            if (std::fabs(pending) < 1 - 1e-9) return off;
+            const double pages = pending > 0 ? std::floor(pending + 1e-9) : std::ceil(pending - 1e-9);
+            pending -= pages;
+            return std::clamp((std::round(off / page) + pages) * page, 0.0, maxOffset);
+        };
+        if (x) target.x = turn(m_wheelPages.x, notchesX, offset.x, frame().size.width, max.x);
+        if (y) target.y = turn(m_wheelPages.y, notchesY, offset.y, frame().size.height, max.y);
+    } else {
+        const double step = wheelStep();
+        target = clampedOffset({offset.x + (x ? notchesX * step : 0), offset.y + (y ? notchesY * step : 0)});
     }
     if (target == offset) return true;
     setContentOffset(target, m_paging);

@@ -77,6 +77,43 @@ expect_uses() {
   got=$(uses)
   [ "$got" = "$want" ] || fail "$2: the rating prompt counts ${got:-no} uses, not $want"
 }
+# Where the top screen's list stands at screenshot $shots: "y largest-y" (points).
+scroll_state() { sed -n "s/.*app: scroll at screenshot $shots: [-0-9.]* \([-0-9.]*\) of [-0-9.]* \([-0-9.]*\)$/\1 \2/p" "$log" | head -n1; }
+# The wheel over the list of the screen that the menu's button at ($2, $3) opens, named $1, with
+# rows $4 points high: a notch down moves it three rows (as a drag of that distance would), and
+# it stops at either end.
+wheel_list() {
+  local name=$1 row=$4 y max y1
+  xdotool mousemove --window "$window" $(($2 * w / 1136)) $(($3 * w / 1136)) click 1
+  for _ in $(seq 20); do
+    pause 0.5
+    shot "$name-0"
+    [[ "$top" == "$name"* ]] && read -r y max <<<"$(scroll_state)" && [ -n "$max" ] && break
+  done
+  [[ "$top" == "$name"* ]] || fail "the menu opened $top, not $name"
+  [ -n "$max" ] && [ "${y%.*}" -eq 0 ] && [ "${max%.*}" -gt 0 ] || fail "$name: no list to scroll (at ${y:-?} of ${max:-?})"
+  xdotool mousemove --window "$window" $((568 * w / 1136)) $((380 * w / 1136))
+  pause 0.2
+  xdotool click 5
+  pause 0.5
+  shot "$name-1"
+  read -r y1 max <<<"$(scroll_state)"
+  awk -v y="$y1" -v m="$max" -v r="$row" 'BEGIN { want = 3 * r < m ? 3 * r : m; exit !(y >= want - r / 2 && y <= want + r / 2) }' ||
+    fail "$name: a notch of the wheel moved the list to $y1 (rows of $row, the end at $max), not three rows"
+  xdotool click --repeat 40 --delay 20 5
+  pause 0.5
+  shot "$name-end"
+  read -r y max <<<"$(scroll_state)"
+  [ "$y" = "$max" ] || fail "$name: the wheel left the list at $y, not its end $max"
+  xdotool click --repeat 40 --delay 20 4
+  pause 0.5
+  shot "$name-top"
+  read -r y max <<<"$(scroll_state)"
+  [ "${y%.*}" -eq 0 ] || fail "$name: the wheel up left the list at $y, not 0"
+  echo "$name: a notch of the wheel moves the list $y1 points (rows of $row), and it stops at 0 and $max"
+  xdotool key --window "$window" Escape
+  wait_for_menu "$name-closed"
+}
 # The player's head and the countdown at screenshot $shots (a game on top): "x y ms".
 game_state() { sed -n "s/.*app: game at screenshot $shots: head \([-0-9.]*\) \([-0-9.]*\) countdown \([-0-9]*\)$/\1 \2 \3/p" "$log" | head -n1; }
 hints() { xprop -id "$window" WM_NORMAL_HINTS; }
@@ -145,7 +182,16 @@ expect_exit "the window manager's close (Alt+F4)"
 
 expect_uses 2 "two starts"
 
-# --- a game minimised under openbox stands still, and goes on where it was when restored.
+# --- the mouse wheel over the rankings and the mailbox (a server with a dozen more mails), and a
+# game minimised under openbox that stands still and goes on where it was when restored.
+mkdir -p "$out/content" "$out/more-mail"
+content=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../resources/server" && pwd)
+ln -s "$content/images" "$content/share.html" "$out/content/"
+more=""
+for i in $(seq 12); do more+="{\"title\": \"公告 $i\", \"content\": \"第 $i 条\", \"days_ago\": 0, \"attachment\": []}, "; done
+sed "s/\"public_mails\": \[/\"public_mails\": [ $more/" "$content/content.json" >"$out/content/content.json"
+start_server "$server_bin" "$out/more-mail" --content "$out/content"
+export COILTREK_BASE_URL="http://127.0.0.1:$port/"
 launch
 wait_for_menu 08-openbox-again
 expect_uses 3 "three starts"
@@ -161,6 +207,10 @@ menu_clear() {
 menu_clear 08-menu-clear
 size=$(png_size "$out/08-openbox-again.png")
 w=${size%x*}
+wheel_list RankViewController 220 546 64
+menu_clear 08-menu-clear-2
+wheel_list MailViewController 452 546 70
+menu_clear 08-menu-clear-3
 # 限时模式 at (408, 350) of the 1136 × 640 canvas, in a window of the screenshot's size.
 xdotool mousemove --window "$window" $((408 * w / 1136)) $((350 * w / 1136)) click 1
 # The first game opens the guide: dragged through until it gives way.
