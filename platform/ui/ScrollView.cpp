@@ -10,7 +10,10 @@ namespace platform::ui {
 
 namespace {
 constexpr double kDragSlop = 10;
-constexpr double kPageFlickVelocity = 300;  // points per second
+// A paging view turns by where the drag left it (past half a page), unless the touch left it
+// faster than this: a flick turns a page whatever the distance. A slow drag of most of a page in
+// a second is no flick.
+constexpr double kPageFlickVelocity = 800;  // points per second
 constexpr double kPageDuration = 0.25;
 constexpr double kDecelerationDuration = 0.4;
 constexpr double kMomentum = 0.3;  // seconds of travel at release speed
@@ -76,11 +79,16 @@ bool ScrollView::dragTouchMoved(const TouchPtr& touch) {
         bool vertical = canScrollY() && std::fabs(dy) > kDragSlop && std::fabs(dy) >= std::fabs(dx);
         if (!horizontal && !vertical) return false;
         m_dragging = true;
-        // Start from here, so the content does not jump by the slop.
-        m_startLocation = touch->windowLocation;
+        // The content follows the touch from where it crossed the slop, so it does not jump by
+        // the slop, nor lose what a coarse first move (a mouse's) went beyond it; along an axis
+        // the touch has not taken yet, from here.
+        const Point at = touch->windowLocation;
+        m_startLocation.x = horizontal ? m_startLocation.x + std::copysign(kDragSlop, dx) : at.x;
+        m_startLocation.y = vertical ? m_startLocation.y + std::copysign(kDragSlop, dy) : at.y;
+        dx = at.x - m_startLocation.x;
+        dy = at.y - m_startLocation.y;
         m_startOffset = contentOffset();
         if (onBeginDragging) onBeginDragging(*this);
-        return true;
     }
     Point target{canScrollX() ? m_startOffset.x - dx : m_startOffset.x,
                  canScrollY() ? m_startOffset.y - dy : m_startOffset.y};

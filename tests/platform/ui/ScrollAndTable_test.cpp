@@ -314,3 +314,36 @@ TEST(ScrollView, TheWheelTurnsPagesOneANotchAndATouchpadsStepsAddUp) {
         EXPECT_EQ(pages->contentOffset().y, 0);
     }
 }
+
+TEST(ScrollView, PagesTurnBySlowDragsPastHalfAPageAndByQuickFlicksWhateverTheDistance) {
+    uitest::Harness h;
+    auto pages = make<ScrollView>(makeRect(0, 0, 1136, 640));
+    pages->setContentSize({3 * 1136, 640});
+    pages->setPagingEnabled(true);
+    pages->setBounces(false);
+    pages->setShowsHorizontalScrollIndicator(false);
+    h.window->addSubview(pages);
+    // Mouse drags come as a few coarse moves as often as many fine ones.
+    struct Case {
+        const char* what;
+        double fromPage;
+        double fromX, toX;
+        int moves;
+        double seconds;
+        double page;
+    } cases[] = {
+        {"slow, 600 of 1136 in eight moves", 0, 900, 300, 8, 1.0, 1},
+        {"slow, 600 of 1136 in sixty moves", 0, 900, 300, 60, 1.0, 1},
+        {"slow, 600 back in eight moves", 1, 300, 900, 8, 1.0, 0},
+        {"slow, 500 of 1136", 0, 900, 400, 50, 1.0, 0},
+        {"slow, 560 of 1136 in eight moves", 0, 900, 340, 8, 1.2, 0},
+        {"quick flick of 40", 0, 600, 560, 4, 0.04, 1},
+        {"quick flick of 60 back", 2, 560, 620, 3, 0.05, 1},
+    };
+    for (const auto& c : cases) {
+        pages->setContentOffset({c.fromPage * 1136, 0});
+        h.drag({c.fromX, 320}, {c.toX, 320}, c.moves, c.seconds);
+        h.advance(0.5);
+        EXPECT_EQ(pages->contentOffset().x, c.page * 1136) << c.what;
+    }
+}
