@@ -30,6 +30,25 @@ Size smallerOf(Size a, Size b) {
     return {std::min(a.width, b.width), std::min(a.height, b.height)};
 }
 
+// The GL renderer string of an OpenGL renderer just made (its context is current); "" for
+// another kind of renderer.
+std::string glRendererOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
+        return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool drawsInSoftware(const std::string& glRenderer) {
+    for (const char* rasteriser : {"llvmpipe", "softpipe", "swrast"})
+        if (glRenderer.find(rasteriser) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 HostWindow::~HostWindow() {
@@ -37,7 +56,7 @@ HostWindow::~HostWindow() {
     if (m_sdlWindow) SDL_DestroyWindow(m_sdlWindow);
 }
 
-bool HostWindow::open(const std::string& title, Size size, bool softwareRenderer) {
+bool HostWindow::open(const std::string& title, Size size, Renderer renderer) {
     if (!graphics::ensureSdlVideo()) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool offscreen = driver && std::string(driver) == "offscreen";
@@ -55,8 +74,22 @@ bool HostWindow::open(const std::string& title, Size size, bool softwareRenderer
     }
     m_fullscreen = false;
     // Without a display (the offscreen driver) there is nothing to accelerate.
-    if (!softwareRenderer && !offscreen)
+    std::string gl;
+    if (renderer != Renderer::Software && !offscreen) {
         m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (m_renderer) gl = glRendererOf(m_renderer);
+        if (m_renderer && renderer == Renderer::Fitting && drawsInSoftware(gl)) {
+            Log::info(
+                format("ui: the graphics driver draws with the processor (%s): SDL's software renderer "
+                       "does the same for less (the setting software_renderer decides otherwise)",
+                       gl.c_str()));
+            // The GL driver stays loaded (its libraries and threads, some 60 MB resident under
+            // Mesa), a window made anew or not.
+            SDL_DestroyRenderer(m_renderer);
+            m_renderer = nullptr;
+            gl.clear();
+        }
+    }
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_SOFTWARE);
     if (!m_renderer) {
         Log::error(format("ui: cannot draw in the window: %s", SDL_GetError()));
@@ -67,6 +100,7 @@ bool HostWindow::open(const std::string& title, Size size, bool softwareRenderer
     SDL_RendererInfo info{};
     m_windowSizedByDriver =
         !m_headless && SDL_GetRendererInfo(m_renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+    Log::info(format("ui: renderer %s%s%s", info.name ? info.name : "?", gl.empty() ? "" : " on ", gl.c_str()));
     // No smaller than a small phone held sideways; any shape (WindowFit keeps the UI whole).
     // Told only now: an OpenGL renderer makes the window anew, without the hints given before.
     // The largest size follows in measure().

@@ -21,10 +21,18 @@ public:
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
-    // Opens the window (within the limits) and its renderer: SDL's software one when
-    // `softwareRenderer` or without a display, else an accelerated one where SDL has it. False,
-    // with a log line, when SDL gives no window or renderer.
-    bool open(const std::string& title, Size size, bool softwareRenderer);
+    enum class Renderer {
+        Software,     // SDL's own, drawing with the processor
+        Accelerated,  // the graphics driver's, whatever draws behind it
+        Fitting,      // the graphics driver's, unless it too draws with the processor
+    };
+    // Opens the window (within the limits) and its renderer: SDL's software one when asked for
+    // or without a display, else an accelerated one where SDL has it. `Fitting` takes SDL's
+    // software renderer where the only GL found is a software rasteriser (Mesa's llvmpipe,
+    // softpipe or swrast), which costs several times as much processor time for the same
+    // frames. Logs which renderer draws. False, with a log line, when SDL gives no window or
+    // renderer.
+    bool open(const std::string& title, Size size, Renderer renderer);
     SDL_Window* sdlWindow() const { return m_sdlWindow; }
     SDL_Renderer* renderer() const { return m_renderer; }
     // The offscreen or dummy video driver: no display.

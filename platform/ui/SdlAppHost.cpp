@@ -32,8 +32,15 @@ SdlAppHost::~SdlAppHost() {
 }
 
 bool SdlAppHost::open() {
-    const bool software = m_options.softwareRenderer || Settings::boolean("software_renderer", false);
-    if (!m_hostWindow.open(m_options.title, m_options.size, software)) return false;
+    // The setting decides when given; otherwise the graphics driver, where it draws with the
+    // graphics card.
+    auto renderer = HostWindow::Renderer::Fitting;
+    if (m_options.softwareRenderer)
+        renderer = HostWindow::Renderer::Software;
+    else if (const bool software = Settings::boolean("software_renderer", false);
+             software == Settings::boolean("software_renderer", true))  // given, as a yes or a no
+        renderer = software ? HostWindow::Renderer::Software : HostWindow::Renderer::Accelerated;
+    if (!m_hostWindow.open(m_options.title, m_options.size, renderer)) return false;
     m_viewRenderer = std::make_unique<graphics::ViewRenderer>(m_hostWindow.renderer());
     m_window = std::make_shared<Window>(boundedWindowSize(m_options.size), 1.0);
     m_window->setTextInputHost(this);

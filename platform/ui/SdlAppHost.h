@@ -32,7 +32,9 @@ public:
         std::string title = "coiltrek";
         Size size{1136, 640};  // points
         bool fullscreen = false;
-        bool softwareRenderer = false;  // also chosen by the setting "software_renderer"
+        // Also chosen by the setting "software_renderer", which when given decides either way;
+        // without it the graphics driver draws unless it too draws with the processor.
+        bool softwareRenderer = false;
     };
 
     explicit SdlAppHost(Options options);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The game's window on a virtual X display, as a window manager and a player meet it, with the
-# default renderer: the size limits the window announces (read with xprop, and kept by openbox),
-# a window made far larger than anything can draw and then small again, and the ways out (Ctrl+Q
-# with and without a window manager, and the window manager's close).
+# accelerated renderer: the size limits the window announces (read with xprop, and kept by
+# openbox), a window made far larger than anything can draw and then small again, the ways out
+# (Ctrl+Q with and without a window manager, and the window manager's close), the uses the rating
+# prompt counts, the mouse wheel over lists, a minimised game; and the renderer picked by default.
 # Usage: window_e2e.sh <coiltrek> <coiltrek-gameserver> <artefacts>
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_start.sh" "$@"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-unset COILTREK_SOFTWARE_RENDERER
+# The accelerated renderer asked for: by default the game takes SDL's software renderer where
+# the graphics driver draws with the processor, as Mesa does under Xvfb (the last launch).
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy COILTREK_SOFTWARE_RENDERER=0
 
 shots=0
 launch() {
@@ -89,6 +91,12 @@ wheel_list() {
     pause 0.5
     shot "$name-0"
     [[ "$top" == "$name"* ]] && read -r y max <<<"$(scroll_state)" && [ -n "$max" ] && break
+    # The day's activity may come up late, over the menu and in the way of the click.
+    if [[ "$top" == StartViewController+*View ]]; then
+      xdotool key --window "$window" Escape
+      pause 0.5
+      xdotool mousemove --window "$window" $(($2 * w / 1136)) $(($3 * w / 1136)) click 1
+    fi
   done
   [[ "$top" == "$name"* ]] || fail "the menu opened $top, not $name"
   [ -n "$max" ] && [ "${y%.*}" -eq 0 ] && [ "${max%.*}" -gt 0 ] || fail "$name: no list to scroll (at ${y:-?} of ${max:-?})"
@@ -218,7 +226,11 @@ for i in $(seq 12); do
   pause 0.5
   shot "09-to-game-$i"
   [[ "$top" == GameViewController* ]] && break
-  if [ "$top" = "HelpViewController" ]; then
+  if [[ "$top" == StartViewController+*View ]]; then  # the day's activity, late
+    xdotool key --window "$window" Escape
+    pause 0.5
+    xdotool mousemove --window "$window" $((408 * w / 1136)) $((350 * w / 1136)) click 1
+  elif [ "$top" = "HelpViewController" ]; then
     xdotool mousemove --window "$window" $((900 * w / 1136)) $((320 * w / 1136)) mousedown 1 \
       sleep 0.05 mousemove --window "$window" $((600 * w / 1136)) $((320 * w / 1136)) \
       sleep 0.05 mousemove --window "$window" $((200 * w / 1136)) $((320 * w / 1136)) mouseup 1
@@ -252,4 +264,13 @@ echo "restored: head at ($hx3, $hy3), countdown $clock3 ms"
 expect_uses 4 "three starts and a return from minimised"
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
 expect_exit "Ctrl+Q under a window manager"
+
+# --- the default renderer: Mesa's software rasteriser found, SDL's software renderer draws
+unset COILTREK_SOFTWARE_RENDERER
+launch
+wait_for_menu 13-default-renderer
+grep -q "ui: renderer software" "$log" || fail "the default renderer: $(grep 'ui: renderer' "$log")"
+echo "default renderer: $(grep -o 'ui: the graphics driver draws with the processor ([^)]*)' "$log" || echo 'no GL') → software"
+timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
+expect_exit "Ctrl+Q with the default renderer"
 echo "PASS"
