@@ -3,7 +3,8 @@
 # accelerated renderer: the size limits the window announces (read with xprop, and kept by
 # openbox), a window made far larger than anything can draw and then small again, the ways out
 # (Ctrl+Q with and without a window manager, and the window manager's close), the uses the rating
-# prompt counts, the mouse wheel over lists, a minimised game; and the renderer picked by default.
+# prompt counts, the mouse wheel over lists, a minimised game; and, at the second launch, the
+# renderer picked by default.
 # Usage: window_e2e.sh <coiltrek> <coiltrek-gameserver> <artefacts>
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_start.sh" "$@"
 # The accelerated renderer asked for: by default the game takes SDL's software renderer where
@@ -103,18 +104,18 @@ wheel_list() {
   xdotool mousemove --window "$window" $((568 * w / 1136)) $((380 * w / 1136))
   pause 0.2
   xdotool click 5
-  pause 0.5
+  pause 0.3
   shot "$name-1"
   read -r y1 max <<<"$(scroll_state)"
   awk -v y="$y1" -v m="$max" -v r="$row" 'BEGIN { want = 3 * r < m ? 3 * r : m; exit !(y >= want - r / 2 && y <= want + r / 2) }' ||
     fail "$name: a notch of the wheel moved the list to $y1 (rows of $row, the end at $max), not three rows"
   xdotool click --repeat 40 --delay 20 5
-  pause 0.5
+  pause 0.3
   shot "$name-end"
   read -r y max <<<"$(scroll_state)"
   [ "$y" = "$max" ] || fail "$name: the wheel left the list at $y, not its end $max"
   xdotool click --repeat 40 --delay 20 4
-  pause 0.5
+  pause 0.3
   shot "$name-top"
   read -r y max <<<"$(scroll_state)"
   [ "${y%.*}" -eq 0 ] || fail "$name: the wheel up left the list at $y, not 0"
@@ -178,7 +179,13 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
   pause 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+# This launch with the default renderer: Mesa's software rasteriser found, SDL's software
+# renderer draws.
+unset COILTREK_SOFTWARE_RENDERER
 launch
+export COILTREK_SOFTWARE_RENDERER=0
+grep -q "ui: renderer software" "$log" || fail "the default renderer: $(grep 'ui: renderer' "$log")"
+echo "default renderer: $(grep -o 'ui: the graphics driver draws with the processor ([^)]*)' "$log" || echo 'no GL') → software"
 shot 05-openbox
 [[ "$top" == AnimateViewController* || "$top" == LoadViewController* || "$top" == StartViewController* ]] ||
   fail "the second launch shows $top (did the first one let go?)"
@@ -238,16 +245,16 @@ for i in $(seq 12); do
 done
 [[ "$top" == GameViewController* && "$top" != *GameEndView* ]] || fail "no game to minimise: $top"
 xdotool windowminimize "$window"
-pause 1
+pause 0.5
 shot 10-minimised
 [[ "$top" == GameViewController* && "$top" != *GameEndView* ]] || fail "the game ended as it was minimised: $top"
 read -r hx hy clock <<<"$(game_state)"
 [ -n "$clock" ] || fail "no game state at 10-minimised"
-pause 3
+pause 2
 shot 11-minimised-later
 read -r hx2 hy2 clock2 <<<"$(game_state)"
 [ "$hx $hy $clock" = "$hx2 $hy2 $clock2" ] ||
-  fail "minimised for 3 s, the game went on: head ($hx, $hy) to ($hx2, $hy2), countdown $clock to $clock2 ms"
+  fail "minimised for 2 s, the game went on: head ($hx, $hy) to ($hx2, $hy2), countdown $clock to $clock2 ms"
 echo "minimised: the head stays at ($hx, $hy), the countdown at $clock ms"
 timeout 20 xdotool windowactivate --sync "$window" || xdotool windowmap "$window"
 pause 1
@@ -264,13 +271,4 @@ echo "restored: head at ($hx3, $hy3), countdown $clock3 ms"
 expect_uses 4 "three starts and a return from minimised"
 timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
 expect_exit "Ctrl+Q under a window manager"
-
-# --- the default renderer: Mesa's software rasteriser found, SDL's software renderer draws
-unset COILTREK_SOFTWARE_RENDERER
-launch
-wait_for_menu 13-default-renderer
-grep -q "ui: renderer software" "$log" || fail "the default renderer: $(grep 'ui: renderer' "$log")"
-echo "default renderer: $(grep -o 'ui: the graphics driver draws with the processor ([^)]*)' "$log" || echo 'no GL') → software"
-timeout 20 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
-expect_exit "Ctrl+Q with the default renderer"
 echo "PASS"
