@@ -4,8 +4,9 @@
 # from the cache), the CPU share idle at the menu (bare, and under the day's activity panel
 # while the rating prompt waits for it), resident memory at the menu before and after the window
 # was 3840 × 2160 for a while, CPU share and resident memory during a game and with the end panel
-# over the finished game, in the software renderer, and once the same with the default renderer;
-# beside them the windowed frame benchmark's ratios to its anchor.
+# over the finished game, in the software renderer, and once the same with the default renderer
+# (and which it picked) and with the accelerated one; beside them the windowed frame benchmark's
+# ratios to its anchor.
 # Usage: bench/app_measure.sh [build dir, default build/release]
 #
 # Each figure is taken only where it claims to be: the program logs which screen is on top when
@@ -293,10 +294,17 @@ covered() {
 }
 for i in 1 2 3; do measure "$i"; done
 for i in 1 2 3; do covered "$i"; done
-# Beside them, once, the default (accelerated) renderer, which under Xvfb has no GPU behind it.
-export COILTREK_SOFTWARE_RENDERER=0
+# Beside them, once each: the default renderer (the setting not given: the game picks one for the
+# machine, and says which), and the accelerated one asked for, which under Xvfb has no GPU
+# behind it (Mesa's llvmpipe draws with the processor).
+unset COILTREK_SOFTWARE_RENDERER
 measure default
-accelerated="idle ${idle_all[3]} %, game ${game_all[3]} %, end panel ${end_all[3]} %, resident ${rss_all[3]} MB"
+picked=$(sed -n 's/.*ui: renderer \(.*\)$/\1/p' "$log" | head -n1)
+default="${picked:-not logged}: idle ${idle_all[3]} %, game ${game_all[3]} %, end panel ${end_all[3]} %, resident ${rss_all[3]} MB"
+export COILTREK_SOFTWARE_RENDERER=0
+measure accelerated
+picked=$(sed -n 's/.*ui: renderer \(.*\)$/\1/p' "$log" | head -n1)
+accelerated="${picked:-not logged}: idle ${idle_all[4]} %, game ${game_all[4]} %, end panel ${end_all[4]} %, resident ${rss_all[4]} MB"
 export COILTREK_SOFTWARE_RENDERER=1
 
 # The windowed frame benchmark, on the same display: the game screen's frame against a bare SDL
@@ -318,5 +326,6 @@ echo "  idle under the day's activity: ${covered_all[*]} % of one core (goal 1 %
 echo "  during a game:    ${game_all[*]:0:3} % of one core (goal 15 %), resident ${rss_all[*]:0:3} MB"
 echo "  end panel:        ${end_all[*]:0:3} % of one core (goal: no more than the game's, run by run)"
 echo "  3840 × 2160 and back, resident MB before→after (goal: within 20 %): menu ${menu_rss_all[*]:0:3}; end panel ${end_rss_all[*]:0:3}"
-echo "  default renderer: $accelerated"
+echo "  default renderer: $default"
+echo "  accelerated asked for: $accelerated"
 echo "  windowed frame:   $ratio"

@@ -43,17 +43,31 @@ bool MusicPlayer::play() {
         return false;
     }
     g_current = this;
+    m_paused = false;
     return true;
 }
 
+void MusicPlayer::pause() {
+    if (m_paused) return;
+    m_paused = true;
+    if (g_current == this && AudioDevice::shared().isOpen()) Mix_PauseMusic();
+}
+
+void MusicPlayer::resume() {
+    if (!m_paused) return;
+    m_paused = false;
+    if (g_current == this && AudioDevice::shared().isOpen()) Mix_ResumeMusic();
+}
+
 void MusicPlayer::stop() {
+    m_paused = false;
     if (g_current != this) return;
     g_current = nullptr;
     if (AudioDevice::shared().isOpen()) Mix_HaltMusic();
 }
 
 bool MusicPlayer::isPlaying() const {
-    return g_current == this && AudioDevice::shared().isOpen() && Mix_PlayingMusic() != 0;
+    return g_current == this && !m_paused && AudioDevice::shared().isOpen() && Mix_PlayingMusic() != 0;
 }
 
 }  // namespace platform::audio

@@ -25,12 +25,18 @@ public:
     // Starts from the beginning; false when silent.
     bool play();
     void stop();
+    // Holds the music where it is, and goes on from there; a player that is not playing is
+    // only marked, and plays from the start when next played.
+    void pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
     bool isPlaying() const;
 
 private:
     MusicPlayer() = default;
     _Mix_Music* m_music = nullptr;
     int m_loops = 0;
+    bool m_paused = false;
 };
 
 }  // namespace platform::audio

@@ -10,7 +10,10 @@ namespace platform::ui {
 
 namespace {
 constexpr double kDragSlop = 10;
-constexpr double kPageFlickVelocity = 300;  // points per second
+// A paging view turns by where the drag left it (past half a page), unless the touch left it
+// faster than this: a flick turns a page whatever the distance. A slow drag of most of a page in
+// a second is no flick.
+constexpr double kPageFlickVelocity = 800;  // points per second
 constexpr double kPageDuration = 0.25;
 constexpr double kDecelerationDuration = 0.4;
 constexpr double kMomentum = 0.3;  // seconds of travel at release speed
@@ -76,11 +79,16 @@ bool ScrollView::dragTouchMoved(const TouchPtr& touch) {
         bool vertical = canScrollY() && std::fabs(dy) > kDragSlop && std::fabs(dy) >= std::fabs(dx);
         if (!horizontal && !vertical) return false;
         m_dragging = true;
-        // Start from here, so the content does not jump by the slop.
-        m_startLocation = touch->windowLocation;
+        // The content follows the touch from where it crossed the slop, so it does not jump by
+        // the slop, nor lose what a coarse first move (a mouse's) went beyond it; along an axis
+        // the touch has not taken yet, from here.
+        const Point at = touch->windowLocation;
+        m_startLocation.x = horizontal ? m_startLocation.x + std::copysign(kDragSlop, dx) : at.x;
+        m_startLocation.y = vertical ? m_startLocation.y + std::copysign(kDragSlop, dy) : at.y;
+        dx = at.x - m_startLocation.x;
+        dy = at.y - m_startLocation.y;
         m_startOffset = contentOffset();
         if (onBeginDragging) onBeginDragging(*this);
-        return true;
     }
     Point target{canScrollX() ? m_startOffset.x - dx : m_startOffset.x,
                  canScrollY() ? m_startOffset.y - dy : m_startOffset.y};
@@ -168,18 +176,31 @@ void ScrollView::settle(Point velocity) {
     setNeedsLayout();
 }
 
-bool ScrollView::scrollWheel(double dx, double dy) {
-    bool x = canScrollX() && dx != 0;
-    bool y = canScrollY() && dy != 0;
+bool ScrollView::scrollWheel(double notchesX, double notchesY) {
+    if (canScrollX() && !canScrollY() && notchesX == 0) std::swap(notchesX, notchesY);
+    const bool x = canScrollX() && notchesX != 0;
+    const bool y = canScrollY() && notchesY != 0;
     if (!x && !y) return false;
-    Point offset = contentOffset();
-    Point target = clampedOffset({offset.x + (x ? dx : 0), offset.y + (y ? dy : 0)});
+    if (m_dragging) return true;  // a finger holds the content
+    const Point offset = contentOffset();
+    const Point max = maxContentOffset();
+    Point target = offset;
     if (m_paging) {
-        double w = frame().size.width, h = frame().size.height;
-        if (x && w > 0)
-            target.x = std::clamp((std::round(offset.x / w) + (dx > 0 ? 1 : -1)) * w, 0.0, maxContentOffset().x);
-        if (y && h > 0)
-            target.y = std::clamp((std::round(offset.y / h) + (dy > 0 ? 1 : -1)) * h, 0.0, maxContentOffset().y);
+        // One page a notch from the page shown; smaller steps add up (a change of direction
+        // starts anew).
+        auto turn = [](double& pending, double notches, double off, double page, double maxOffset) {
+            if (page <= 0) return off;
+            pending = (pending > 0) == (notches > 0) ? pending + notches : notches;
+            if (std::fabs(pending) < 1 - 1e-9) return off;
+            const double pages = pending > 0 ? std::floor(pending + 1e-9) : std::ceil(pending - 1e-9);
+            pending -= pages;
+            return std::clamp((std::round(off / page) + pages) * page, 0.0, maxOffset);
+        };
+        if (x) target.x = turn(m_wheelPages.x, notchesX, offset.x, frame().size.width, max.x);
+        if (y) target.y = turn(m_wheelPages.y, notchesY, offset.y, frame().size.height, max.y);
+    } else {
+        const double step = wheelStep();
+        target = clampedOffset({offset.x + (x ? notchesX * step : 0), offset.y + (y ? notchesY * step : 0)});
     }
     if (target == offset) return true;
     setContentOffset(target, m_paging);

@@ -51,8 +51,15 @@ public:
     bool dragTouchMoved(const TouchPtr& touch);
     void dragTouchEnded(const TouchPtr& touch, bool wasDragging);
     void dragTouchCancelled(const TouchPtr& touch);
-    // Wheel scrolling; false when this view cannot move that way.
-    bool scrollWheel(double dx, double dy);
+    // Wheel scrolling, in notches of the wheel (positive: down and right), fractions of one
+    // from a touchpad's smooth scroll. A notch moves the content by wheelStep(), as a drag of
+    // that distance would, and no further than the ends; a paging view turns a page a notch
+    // (a touchpad's small steps add up to one first). A view that scrolls only sideways takes
+    // the vertical wheel as sideways. False when this view cannot move that way.
+    bool scrollWheel(double notchesX, double notchesY);
+    // How far one notch moves the content: about three lines of a list.
+    virtual double wheelStep() const { return 3 * kWheelLine; }
+    static constexpr double kWheelLine = 40;
 
 protected:
     // A touch that began here ended without a drag (a tap); the table picks its row here.
@@ -81,6 +88,7 @@ private:
         double time;
     };
     std::vector<Sample> m_samples;
+    Point m_wheelPages;  // notches towards the next page not yet turned (paging only)
 };
 
 }  // namespace platform::ui

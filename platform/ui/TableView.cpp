@@ -70,6 +70,12 @@ void TableView::holdOffsetAtTheEnd() {
     if (held.y < offset.y) View::performWithoutAnimation([&] { setBoundsOrigin({offset.x, held.y}); });
 }
 
+double TableView::wheelStep() const {
+    const int64_t rows = numberOfRows();
+    const double row = rows > 0 && contentSize().height > 0 ? contentSize().height / double(rows) : rowHeight();
+    return 3 * row;
+}
+
 void TableView::sizeChanged() {
     ScrollView::sizeChanged();
     // A table made taller than where it was scrolled to (a larger window) would otherwise keep

@@ -90,6 +90,8 @@ public:
     void drawContent(ViewPainter& painter) override;
     // The rows take the new width, and an offset past the new end comes back to it.
     void sizeChanged() override;
+    // Three rows a notch.
+    double wheelStep() const override;
 
 protected:
     void tapEnded(const TouchPtr& touch) override;

@@ -203,11 +203,11 @@ void Window::cancelAllTouches() {
     for (auto& [id, location] : live) endTouch(id, location, true);
 }
 
-void Window::scrollWheel(Point location, double dx, double dy) {
+void Window::scrollWheel(Point location, double notchesX, double notchesY) {
     if (isIgnoringInteraction()) return;
     layoutIfNeeded();
     for (ViewPtr v = hitTest(location); v; v = v->superview())
-        if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && sv->scrollWheel(dx, dy)) return;
+        if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && sv->scrollWheel(notchesX, notchesY)) return;
 }
 
 // ---------------------------------------------------------------- text

@@ -61,8 +61,10 @@ public:
     size_t activeTouchCount() const { return m_touches.size(); }
     // The view a live touch is bound to (tests).
     std::shared_ptr<View> viewForTouch(int64_t id) const;
-    // A wheel or trackpad scroll over `location`, in points.
-    void scrollWheel(Point location, double dx, double dy);
+    // A wheel or touchpad scroll over `location`, in notches (positive: down and right; a
+    // touchpad's smooth scroll gives fractions): the innermost scroll view there that can move
+    // that way takes it.
+    void scrollWheel(Point location, double notchesX, double notchesY);
 
     // While ignoring (a screen transition runs), new touches are dropped.
     void beginIgnoringInteraction() { ++m_ignoring; }

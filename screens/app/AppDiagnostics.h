@@ -1,7 +1,10 @@
 #pragma once
 // What the program offers to the people and tools that check it: with the setting
 // screenshot_dir, the signal SIGUSR1 saves the next drawn frame there as shot-<n>.png and logs
-// which screen is on top ("app: screenshot <n> <screen>"); the end-to-end test drives it.
+// which screen is on top ("app: screenshot <n> <screen>"), where its first list or pages stand
+// ("app: scroll at screenshot <n>: <x> <y> of <largest x> <largest y>") and, over a game, where
+// the player's head is and the countdown ("app: game at screenshot <n>: head <x> <y> countdown
+// <ms>"); the end-to-end tests drive it.
 #include <cstdint>
 #include <filesystem>
 #include <string>

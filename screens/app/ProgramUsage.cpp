@@ -37,7 +37,10 @@ const std::vector<ProgramUsage::Setting>& ProgramUsage::settings() {
          "platforms)"},
         {{"window_width", "window_height"}, "1136, 640", "the window's size at start (568 × 320 to 16384 × 16384)"},
         {{"fullscreen"}, "false", "start in full screen (F11 or Alt+Enter toggles it)"},
-        {{"software_renderer"}, "false", "draw without the graphics card"},
+        {{"software_renderer"},
+         "not set",
+         "true: SDL's software renderer; false: the graphics driver; not set: the graphics driver unless it "
+         "draws with the processor too (Mesa's llvmpipe, softpipe or swrast)"},
         {{"resources_dir"},
          "beside or above the program, else the checkout it was built from",
          "where the layouts, images and sounds are"},

@@ -119,7 +119,11 @@ void GameViewController::setupGame() {
     m_gameScene->setMode(m_mode);
     if (auto sk = skView()) sk->presentScene(m_gameScene);
     m_gameScene->didMoveToView();
-    // Driven at the app's 60 Hz tick while the screen lives.
+    if (Application::shared().state() != ApplicationState::Background) startFrames();
+}
+
+void GameViewController::startFrames() {
+    // Driven at the app's 60 Hz tick while the screen lives and the app is not in the background.
     std::weak_ptr<ViewController> weakSelf = sharedController();
     m_frameToken = Application::shared().addFrameCallback([weakSelf] {
         auto self = std::static_pointer_cast<GameViewController>(weakSelf.lock());
@@ -128,6 +132,19 @@ void GameViewController::setupGame() {
             scene->runFrame();
         }
     });
+}
+
+void GameViewController::didEnterBackground() {
+    // A hidden game stands still, as the scene's view does in the background: no frame
+    // updates, the music held where it is. The countdown does not count the gap.
+    m_frameToken.reset();
+    if (m_player) m_player->pause();
+}
+
+void GameViewController::willEnterForeground() {
+    if (m_closed || !m_gameScene) return;
+    if (m_player) m_player->resume();
+    startFrames();
 }
 
 void GameViewController::setupEvents() {
@@ -154,6 +171,14 @@ void GameViewController::setupNotification() {
     observe(NOTIFICATION_UPDATE_TIME, &GameViewController::updateTime);
     observe(NOTIFICATION_UPDATE_RANK, &GameViewController::updateRank);
     observe(NOTIFICATION_SHOW_GAME_END, &GameViewController::showGameEnd);
+    m_observers.push_back(
+        center.addObserver(kApplicationDidEnterBackgroundNotification, [weakSelf](const Notification&) {
+            if (auto self = std::static_pointer_cast<GameViewController>(weakSelf.lock())) self->didEnterBackground();
+        }));
+    m_observers.push_back(
+        center.addObserver(kApplicationWillEnterForegroundNotification, [weakSelf](const Notification&) {
+            if (auto self = std::static_pointer_cast<GameViewController>(weakSelf.lock())) self->willEnterForeground();
+        }));
     // The app ending closes the game as any other way of leaving does.
     m_observers.push_back(center.addObserver(kApplicationWillTerminateNotification, [weakSelf](const Notification&) {
         if (auto self = std::static_pointer_cast<GameViewController>(weakSelf.lock())) self->close();
@@ -334,6 +359,11 @@ void GameViewController::playBg() {
     player->setNumberOfLoops(-1);
     m_player = std::move(player);
     m_player->play();
+    if (Application::shared().state() == ApplicationState::Background) m_player->pause();
+}
+
+bool GameViewController::isMusicPaused() const {
+    return m_player && m_player->isPaused();
 }
 
 void GameViewController::stopBg() {

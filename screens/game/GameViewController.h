@@ -87,6 +87,7 @@ public:
     const GameScenePtr& gameScene() const { return m_gameScene; }
     bool useLeftHand() const { return m_useLeftHand; }
     bool isMusicPlaying() const { return m_player != nullptr; }
+    bool isMusicPaused() const;
     const std::vector<std::shared_ptr<platform::ui::Label>>& rankNameLabelArr() const { return m_rankNameLabelArr; }
     const std::vector<std::shared_ptr<platform::ui::Label>>& rankScoreLabelArr() const { return m_rankScoreLabelArr; }
     bool isClosed() const { return m_closed; }
@@ -122,6 +123,11 @@ public:
 private:
     // Ends everything the screen runs; safe to call more than once.
     void close();
+    // The scene's frame updates at the app's tick.
+    void startFrames();
+    // The app's life cycle: in the background the game stands still.
+    void didEnterBackground();
+    void willEnterForeground();
     // The boost button's events from desktop presses: down on the first held, up on the last.
     void pressBoost(bool down);
 

@@ -48,8 +48,9 @@ public:
     void reloadUserInfoAndAlertCoinChange(bool show);
     // Shows the rating prompt once nothing else is over the menu: no screen presented from
     // it, no popup on it and no activity on its way. While something is, it waits for that to
-    // go: a popup closing, the activity's answer (or kActivityWaitLimit without one), or, under
-    // a presented screen, the menu appearing again. It never looks again on a timer.
+    // go: a popup closing, the activity's answer (or, when none comes, the kActivityWaitLimit
+    // timer that gives up on it), or, under a presented screen, the menu appearing again. It
+    // does not poll.
     void askForRatingWhenFree();
     bool isShowingSomethingOver();
 

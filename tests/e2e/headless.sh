@@ -23,11 +23,11 @@ start_display() {
   export DISPLAY=":$(head -n1 "$dir/display")"
 }
 
-# Starts the game server program $1 on a free loopback port, its data and log in folder $2, and
-# sets port.
+# Starts the game server program $1 on a free loopback port, its data and log in folder $2 (and
+# the server's further options, if any), and sets port.
 start_server() {
   local program=$1 dir=$2
-  "$program" --port 0 --data "$dir/server" >"$dir/server.log" 2>&1 &
+  "$program" --port 0 --data "$dir/server" "${@:3}" >"$dir/server.log" 2>&1 &
   pids+=($!)
   port=""
   for _ in $(seq 100); do

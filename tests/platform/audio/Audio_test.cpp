@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
+
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundEffects.h"
@@ -68,6 +70,25 @@ TEST_F(AudioTest, MusicLoopsAndOnlyOnePlayerHoldsTheOutput) {
     EXPECT_TRUE(second->isPlaying());
     second->stop();
     EXPECT_FALSE(second->isPlaying());
+}
+
+TEST_F(AudioTest, PausedMusicHoldsItsPlaceAndGoesOn) {
+    Error error;
+    auto player = MusicPlayer::create(sound("bg.mp3"), &error);
+    ASSERT_TRUE(player) << error.description;
+    player->setNumberOfLoops(-1);
+    ASSERT_TRUE(player->play());
+    player->pause();
+    EXPECT_TRUE(player->isPaused());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(Mix_PausedMusic(), 1) << "the mixer holds the music";
+    player->resume();
+    EXPECT_FALSE(player->isPaused());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    player->pause();
+    player->stop();
+    EXPECT_FALSE(player->isPaused()) << "a stopped player plays from the start";
 }
 
 TEST_F(AudioTest, MusicThatCannotBeReadOrDecodedIsAnError) {

@@ -253,3 +253,97 @@ TEST(TableView, ATableThatChangesSizeKeepsItsRowsWithinReach) {
     h.window->layoutTree();
     EXPECT_EQ(table->cellForRow(0)->frame().size.width, 200);
 }
+
+TEST(ScrollView, TheWheelMovesAListThreeRowsANotchAsADragWouldAndStopsAtTheEnds) {
+    uitest::Harness h;
+    auto table = make<TableView>(makeRect(0, 0, 400, 300));
+    table->setRowHeight(70);
+    auto rows = std::make_shared<Rows>();
+    table->registerFactory("Row", [] {
+        auto cell = make<TableViewCell>();
+        auto label = make<Label>(makeRect(10, 10, 300, 30));
+        label->setTag(1);
+        cell->addSubview(label);
+        return cell;
+    });
+    table->setDataSource(rows);
+    h.window->addSubview(table);
+    table->reloadData();
+    auto plain = make<ScrollView>(makeRect(500, 0, 400, 300));
+    plain->setContentSize({400, 2000});
+    h.window->addSubview(plain);
+    int scrolled = 0;
+    table->onScroll = [&](ScrollView&) { ++scrolled; };
+
+    // Notches down (positive) and up, a touchpad's fractions among them; rows of 70 points, the
+    // end at 20 × 70 − 300.
+    struct Step {
+        double notches;
+        double offset;
+    } steps[] = {{1, 210}, {0.5, 315}, {0.1, 336}, {100, 1100}, {1, 1100}, {-1, 890}, {-100, 0}, {-1, 0}};
+    for (const auto& step : steps) {
+        h.window->scrollWheel({200, 150}, 0, step.notches);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, step.offset) << "after " << step.notches << " notches";
+    }
+    EXPECT_GT(scrolled, 0) << "the table hears of it as of a drag";
+    EXPECT_EQ(plain->contentOffset().y, 0) << "only the view under the pointer scrolls";
+    h.window->layoutTree();
+    h.window->scrollWheel({700, 150}, 0, 1);
+    EXPECT_EQ(plain->contentOffset().y, 3 * ScrollView::kWheelLine) << "three lines of a list a notch";
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_FALSE(table->scrollWheel(1, 0)) << "a list that cannot move sideways leaves it to what is under it";
+}
+
+TEST(ScrollView, TheWheelTurnsPagesOneANotchAndATouchpadsStepsAddUp) {
+    uitest::Harness h;
+    auto pages = make<ScrollView>(makeRect(0, 0, 400, 300));
+    pages->setContentSize({1200, 300});
+    pages->setPagingEnabled(true);
+    pages->setBounces(false);
+    h.window->addSubview(pages);
+    // Only sideways: the vertical wheel turns the pages.
+    struct Step {
+        double notchesX, notchesY;
+        double page;
+    } steps[] = {{0, 1, 1},  {0, 0.4, 1}, {0, 0.4, 1}, {0, 0.4, 2}, {0, -0.4, 2},
+                 {0, -1, 1}, {-1, 0, 0},  {0, -1, 0},  {0, 5, 2}};
+    for (const auto& step : steps) {
+        h.window->scrollWheel({200, 150}, step.notchesX, step.notchesY);
+        h.advance(0.5);
+        EXPECT_EQ(pages->contentOffset().x, step.page * 400) << step.notchesX << ", " << step.notchesY;
+        EXPECT_EQ(pages->contentOffset().y, 0);
+    }
+}
+
+TEST(ScrollView, PagesTurnBySlowDragsPastHalfAPageAndByQuickFlicksWhateverTheDistance) {
+    uitest::Harness h;
+    auto pages = make<ScrollView>(makeRect(0, 0, 1136, 640));
+    pages->setContentSize({3 * 1136, 640});
+    pages->setPagingEnabled(true);
+    pages->setBounces(false);
+    pages->setShowsHorizontalScrollIndicator(false);
+    h.window->addSubview(pages);
+    // Mouse drags come as a few coarse moves as often as many fine ones.
+    struct Case {
+        const char* what;
+        double fromPage;
+        double fromX, toX;
+        int moves;
+        double seconds;
+        double page;
+    } cases[] = {
+        {"slow, 600 of 1136 in eight moves", 0, 900, 300, 8, 1.0, 1},
+        {"slow, 600 of 1136 in sixty moves", 0, 900, 300, 60, 1.0, 1},
+        {"slow, 600 back in eight moves", 1, 300, 900, 8, 1.0, 0},
+        {"slow, 500 of 1136", 0, 900, 400, 50, 1.0, 0},
+        {"slow, 560 of 1136 in eight moves", 0, 900, 340, 8, 1.2, 0},
+        {"quick flick of 40", 0, 600, 560, 4, 0.04, 1},
+        {"quick flick of 60 back", 2, 560, 620, 3, 0.05, 1},
+    };
+    for (const auto& c : cases) {
+        pages->setContentOffset({c.fromPage * 1136, 0});
+        h.drag({c.fromX, 320}, {c.toX, 320}, c.moves, c.seconds);
+        h.advance(0.5);
+        EXPECT_EQ(pages->contentOffset().x, c.page * 1136) << c.what;
+    }
+}

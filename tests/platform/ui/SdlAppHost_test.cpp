@@ -13,6 +13,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SdlAppHost.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UiTestHarness.h"
@@ -282,4 +283,49 @@ TEST(SdlAppHost, CtrlQAndClosingTheWindowEndTheLoop) {
         EXPECT_EQ(host.run(), 0);
         EXPECT_EQ(terminations, 1);
     }
+}
+
+namespace sdl_app_host_wheel_test {
+class ManyRows : public TableViewDataSource {
+public:
+    int64_t numberOfRows(TableView&) override { return 40; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, int64_t) override {
+        return table.dequeueReusableCell("Row");
+    }
+};
+}  // namespace sdl_app_host_wheel_test
+
+TEST(SdlAppHost, TheMouseWheelAndATouchpadScrollTheListUnderThePointer) {
+    SdlAppHost host(SdlAppHost::Options{"coiltrek", {1136, 640}, false, true});
+    ASSERT_TRUE(host.open());
+    auto screen = std::make_shared<ViewController>();
+    screen->setView(make<View>(makeRect(0, 0, 1136, 640)));
+    auto table = make<TableView>(makeRect(100, 100, 400, 300));
+    table->setRowHeight(50);
+    table->registerFactory("Row", [] { return make<TableViewCell>(); });
+    auto rows = std::make_shared<sdl_app_host_wheel_test::ManyRows>();
+    table->setDataSource(rows);
+    screen->view()->addSubview(table);
+    host.window().setRootViewController(screen);
+    table->reloadData();
+    host.window().layoutTree();
+
+    auto wheel = [&](float preciseY, int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = int(preciseY);
+        e.wheel.preciseY = preciseY;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        host.handleEvent(e);
+    };
+    wheel(-1, 300, 250);  // a notch towards the player: down the list
+    EXPECT_EQ(table->contentOffset().y, 150);
+    wheel(-0.25f, 300, 250);  // a touchpad's smooth scroll
+    EXPECT_EQ(table->contentOffset().y, 187.5);
+    wheel(2, 300, 250);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    wheel(-1, 700, 250);  // beside the list: nothing moves
+    EXPECT_EQ(table->contentOffset().y, 0);
 }

@@ -375,3 +375,34 @@ TEST(GameViewController, ClosingByThePresenterOrTheAppEndingEndsTheGame) {
     s.present();
     EXPECT_EQ(GameMapManager::sharedManager().snakeCount(), 21u);
 }
+
+TEST(GameViewController, InTheBackgroundTheGameStandsStillAndTheMusicIsHeld) {
+    GameScreen s(GameModeLimit, /*music=*/true);
+    s.present();
+    for (int i = 0; i < 90; ++i) {
+        s.steerToCentre();
+        s.frame();
+    }
+    const auto& scene = s.game->gameScene();
+    auto head = [&] { return scene->mySnake()->bodyNodes().front()->position(); };
+    const Point before = head();
+    const int64_t countdown = scene->countdownMiliSeconds();
+    ASSERT_LT(countdown, GameScene::kStartCountdownMiliSeconds);
+
+    Application::shared().enterBackground();
+    EXPECT_TRUE(s.game->isMusicPaused());
+    for (int i = 0; i < 300; ++i) s.frame();  // five seconds minimised
+    EXPECT_EQ(head(), before) << "no frame updates in the background";
+    EXPECT_EQ(scene->countdownMiliSeconds(), countdown);
+    EXPECT_FALSE(s.endPanel());
+
+    Application::shared().enterForeground();
+    Application::shared().becomeActive();
+    EXPECT_TRUE(s.game->isMusicPlaying());
+    EXPECT_FALSE(s.game->isMusicPaused());
+    s.frame();
+    EXPECT_EQ(scene->countdownMiliSeconds(), countdown) << "the gap does not count";
+    EXPECT_NE(head(), before) << "play goes on from where it was";
+    s.frame();
+    EXPECT_EQ(scene->countdownMiliSeconds(), countdown - 16);
+}
