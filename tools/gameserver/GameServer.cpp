@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,12 +14,14 @@
 #include <utility>
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "services/util/StringUtils.h"
 #include "tools/gameserver/GameStore.h"
 #include "tools/gameserver/HttpServer.h"
+#include "tools/gameserver/QrCodes.h"
 #include "tools/gameserver/RequestSigning.h"
 
 #ifndef COILTREK_GAMESERVER_CONTENT_DIR
@@ -40,6 +43,8 @@ constexpr size_t kMaxUploadBytes = kMaxUploadFileBytes + 64 * 1024;
 constexpr size_t kMaxFormBytes = 8 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTooLarge = "请求内容过大";
+// How long a share QR code's fetch waits for its drawing.
+constexpr auto kQrWait = std::chrono::seconds(10);
 
 std::string envelope(int64_t code, const std::string& message, json data) {
     json reply = json::object();
@@ -93,7 +98,9 @@ struct GameServer::Impl {
     fs::path dataDir;
     bool ownsDataDir = false;
     std::unique_ptr<GameStore> store;
+    std::mutex serverMutex;  // guards `server` for threads that only wake it
     std::unique_ptr<HttpServer> server;
+    std::atomic<bool> lowOnRoom{false};  // uploads refused for room, said once
     std::atomic<int> port{0};
     std::atomic<int64_t> clockOffset{0};
 
@@ -274,6 +281,28 @@ struct GameServer::Impl {
         res.set(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
 
+    // Free bytes on the data folder's disk (the most there can be, when the system cannot say).
+    uint64_t freeBytes() const {
+        struct statvfs info {};
+        if (::statvfs(dataDir.c_str(), &info) != 0) return UINT64_MAX;
+        return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    }
+
+    // Whether `more` bytes may still be written for an upload; says once when not.
+    bool roomFor(uint64_t more) {
+        const uint64_t free = freeBytes();
+        if (free >= options.minFreeBytes && free - options.minFreeBytes >= more) {
+            lowOnRoom = false;
+            return true;
+        }
+        if (!lowOnRoom.exchange(true))
+            platform::Log::error("gameserver: uploads refused: " + dataDir.string() + " has " +
+                                 std::to_string(free / (1024 * 1024)) + " MiB free, and " +
+                                 std::to_string(options.minFreeBytes / (1024 * 1024)) +
+                                 " MiB are kept for the database (said once until there is room again)");
+        return false;
+    }
+
     void serveControl(const HttpRequest& req, HttpReply& res, GameServer& owner) {
         if (!isLoopback(req.remoteIp)) {
             res.status = 403;
@@ -295,45 +324,72 @@ struct GameServer::Impl {
         res.set(envelope(200, "", nullptr), kJsonType);
     }
 
-    void servePicture(const std::string& name, HttpReply& res) {
+    void servePicture(const std::string& name, const HttpRequest& req, HttpReply& res) {
+        res.contentType = "image/png";
         if (const std::string* bytes = store->contentImage(name)) {
             res.staticBody = bytes;
-        } else if (auto drawn = store->generatedImage(name)) {
-            res.sharedBody = std::move(drawn);
-        } else {
-            res.status = 404;
             return;
         }
-        res.contentType = "image/png";
+        std::shared_ptr<const std::string> png;
+        QrCodes& codes = store->qrCodes();
+        // A share QR code is drawn on the codes' own thread; this request waits for it parked.
+        const QrCodes::Found found = req.resumed
+                                         ? (png = codes.kept(name), png ? QrCodes::Found::Kept : QrCodes::Found::Busy)
+                                         : codes.find(name, png);
+        switch (found) {
+            case QrCodes::Found::Kept:
+                res.sharedBody = std::move(png);
+                return;
+            case QrCodes::Found::Queued: {
+                Deferral wait;
+                wait.until = std::chrono::steady_clock::now() + kQrWait;
+                wait.ready = [&codes, name] { return codes.kept(name) != nullptr; };
+                res.defer = std::move(wait);
+                return;
+            }
+            case QrCodes::Found::Busy:
+                res = HttpReply();
+                res.status = 503;
+                res.headers.emplace_back("Retry-After", "1");
+                return;
+            case QrCodes::Found::Unknown:
+                break;
+        }
+        res = HttpReply();
+        res.status = 404;
     }
 
     void serveFile(const std::string& key, HttpReply& res) {
         auto file = store->uploadedFile(key);
-        const int fd = file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
+        platform::FileDescriptor fd(file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
         struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            if (fd >= 0) ::close(fd);
+        if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             res.status = 404;
             return;
         }
         // Streamed from the file as the client reads, never held whole.
-        res.fd = fd;
+        res.file = std::move(fd);
         res.fileBytes = static_cast<uint64_t>(info.st_size);
         res.headers.emplace_back("X-Content-Type-Options", "nosniff");
         const std::string ext = key.substr(key.size() - 3);
         res.contentType = ext == "png" ? "image/png" : ext == "jpg" ? "image/jpeg" : "application/octet-stream";
     }
 
-    BodyPolicy policy(const HttpRequest& req) const {
+    BodyPolicy policy(const HttpRequest& req) {
         BodyPolicy p;
         p.maxBytes = kMaxFormBytes;
         if (req.method == "POST" && req.path == "/upload") {
-            // The file goes to disk as it comes; only the small fields are held.
+            // The file goes to disk as it comes, once its token is good; only a few small
+            // fields are held.
             p.maxBytes = kMaxUploadBytes;
             p.multipart = true;
             p.fileField = "file";
             p.spoolDir = dataDir / "files";
             p.maxFileBytes = kMaxUploadFileBytes;
+            p.tokenField = "token";
+            p.tokenGood = [this](const std::string& token) { return store->uploadGrantLive(token); };
+            p.room = [this] { return roomFor(0); };
+            p.refuse = !roomFor(kMaxUploadFileBytes);
         }
         return p;
     }
@@ -348,13 +404,24 @@ struct GameServer::Impl {
                         kJsonType);
                 return;
             }
+            if (req.unauthorized) {
+                res.status = 401;
+                res.set(uploadFailure(401, "invalid or expired upload token"), kJsonType);
+                return;
+            }
+            if (req.noRoom) {
+                store->noteDiskFull("an upload");
+                res.status = 507;
+                res.set(uploadFailure(507, "no room to store the file"), kJsonType);
+                return;
+            }
             std::smatch m;
             if (req.method == "POST") {
                 if (options.testControl && req.path == "/__control/misbehave") return serveControl(req, res, owner);
                 if (req.path == "/upload") return serveUpload(req, res);
                 if (req.path.size() > 1 && req.path[0] == '/') return serveEndpoint(req, res, req.path.substr(1));
             } else if (req.method == "GET") {
-                if (std::regex_match(req.path, m, picture)) return servePicture(m[1].str(), res);
+                if (std::regex_match(req.path, m, picture)) return servePicture(m[1].str(), req, res);
                 if (std::regex_match(req.path, m, uploaded)) return serveFile(m[1].str(), res);
                 if (req.path == "/share") {
                     res.staticBody = &store->sharePage();
@@ -418,21 +485,32 @@ int GameServer::start() {
     }
     HttpServer::Limits limits;
     limits.requestDeadline = std::chrono::milliseconds(d.options.requestDeadlineMillis);
+    limits.maxConnections = d.options.maxConnections;
     {
         std::lock_guard lock(d.mutex);
         d.stopRequested = false;
     }
-    d.server = std::make_unique<HttpServer>(
+    auto server = std::make_unique<HttpServer>(
         limits, [&d](const HttpRequest& req) { return d.policy(req); },
         [&d, this](HttpRequest& req, HttpReply& res) { d.route(req, res, *this); });
-    const int port = d.server->start(d.options.host, d.options.port);
-    if (port <= 0) {
+    const int port = server->listen(d.options.host, d.options.port);
+    if (port > 0) {
+        // Known before the first request comes.
+        d.port = port;
+        d.store->setServerAddress(d.options.host, port);
+        d.store->qrCodes().setOnDrawn([&d] {
+            std::lock_guard lock(d.serverMutex);
+            if (d.server) d.server->wake();
+        });
+        std::lock_guard lock(d.serverMutex);
+        d.server = std::move(server);
+    }
+    if (port <= 0 || !d.server->serve()) {
         platform::Log::error("gameserver: cannot listen on " + d.options.host + ":" + std::to_string(d.options.port));
+        std::lock_guard lock(d.serverMutex);
         d.server.reset();
         return 0;
     }
-    d.port = port;
-    d.store->setServerAddress(d.options.host, port);
     return port;
 }
 
@@ -443,8 +521,12 @@ void GameServer::stop() {
         std::lock_guard lock(d.mutex);
         d.stopRequested = true;
     }
-    d.server->stop();
-    d.server.reset();
+    std::unique_ptr<HttpServer> server;
+    {
+        std::lock_guard lock(d.serverMutex);
+        server = std::move(d.server);
+    }
+    server->stop();
 }
 
 int GameServer::port() const {
@@ -474,6 +556,7 @@ void GameServer::releaseHeld() {
         std::lock_guard lock(m_impl->mutex);
         ++m_impl->releases;
     }
+    std::lock_guard lock(m_impl->serverMutex);
     if (m_impl->server) m_impl->server->wake();
 }
 

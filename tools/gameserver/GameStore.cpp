@@ -15,9 +15,11 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "services/util/StringUtils.h"
+#include "tools/gameserver/NetAddress.h"
 #include "tools/gameserver/QrImage.h"
 #include "tools/gameserver/RequestSigning.h"
 
@@ -112,41 +114,18 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-// The share QR codes kept drawn; another is drawn again when asked for.
-constexpr size_t kKeptQrCodes = 64;
-constexpr const char* kQrPrefix = "share_qr_";
-constexpr const char* kQrSuffix = ".png";
-
-std::optional<std::string> fromHex(const std::string& hex) {
-    if (hex.size() % 2) return std::nullopt;
-    auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-    std::string out;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = nibble(hex[i]), low = nibble(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-    }
-    return out;
-}
-
 // The addresses of this machine's interfaces, as they stand in a URL's host.
 std::vector<std::string> interfaceHosts() {
     std::vector<std::string> hosts;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return hosts;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr) continue;
-        char text[INET6_ADDRSTRLEN] = "";
-        if (i->ifa_addr->sa_family == AF_INET) {
-            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
-            hosts.push_back(text);
-        } else if (i->ifa_addr->sa_family == AF_INET6) {
-            const auto* a = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
-            // A link-local address needs its interface in the URL: no client names it so.
-            if (IN6_IS_ADDR_LINKLOCAL(&a->sin6_addr)) continue;
-            ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-            hosts.push_back(text);
-        }
+        if (!i->ifa_addr || (i->ifa_addr->sa_family != AF_INET && i->ifa_addr->sa_family != AF_INET6)) continue;
+        // A link-local address needs its interface in the URL: no client names it so.
+        if (i->ifa_addr->sa_family == AF_INET6 &&
+            IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr))
+            continue;
+        hosts.push_back(numericAddress(i->ifa_addr));
     }
     ::freeifaddrs(list);
     return hosts;
@@ -375,10 +354,16 @@ Reply GameStore::handle(const std::string& path, const Params& params, const std
             call.account = std::move(*account);
         }
         Reply reply = (this->*(it->second.handler))(call);
-        if (reply.code == 200) t.commit();
+        if (reply.code == 200) {
+            t.commit();
+            if (writes) m_diskFull = false;
+        }
         return reply;
     } catch (const DatabaseError& e) {
-        platform::Log::error("gameserver: " + path + ": " + e.what());
+        if (e.code == DatabaseError::kFull)
+            noteDiskFull(path);
+        else
+            platform::Log::error("gameserver: " + path + ": " + e.what());
         return Reply::refuse(503, "服务器繁忙，请稍后再试");
     }
 }
@@ -571,52 +556,16 @@ bool GameStore::validAuthority(const std::string& host) {
     return true;
 }
 
-// The name says which address the code points to, so that any server thread can draw it again
-// from the name alone: nothing is drawn or kept for a reply that only names it.
-std::string GameStore::qrImageName(const std::string& baseUrl) {
-    const std::string prefix = "http://";
-    std::string authority = baseUrl.substr(prefix.size(), baseUrl.size() - prefix.size() - 1);
-    return kQrPrefix + platform::crypto::hex(authority) + kQrSuffix;
-}
-
 Reply GameStore::configShareQrCode(Call& call) {
-    std::string name = qrImageName(call.baseUrl);
-    return Reply::ok({{"share_qr_code_url", Content::imageUrl(call.baseUrl, name)}});
+    // The name is drawn from when fetched; nothing is drawn or kept for a reply that only names it.
+    const std::string prefix = "http://";
+    const std::string authority = call.baseUrl.substr(prefix.size(), call.baseUrl.size() - prefix.size() - 1);
+    return Reply::ok({{"share_qr_code_url", Content::imageUrl(call.baseUrl, m_qrCodes.nameFor(authority))}});
 }
 
-std::shared_ptr<const std::string> GameStore::generatedImage(const std::string& name) const {
-    const std::string prefix = kQrPrefix, suffix = kQrSuffix;
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return nullptr;
-    auto authority = fromHex(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
-    if (!authority || !validAuthority(*authority) ||
-        platform::crypto::hex(*authority) + suffix != name.substr(prefix.size()))
-        return nullptr;
-    {
-        std::lock_guard lock(m_imagesMutex);
-        for (auto it = m_generatedImages.begin(); it != m_generatedImages.end(); ++it) {
-            if (it->first != name) continue;
-            m_generatedImages.splice(m_generatedImages.end(), m_generatedImages, it);
-            return m_generatedImages.back().second;
-        }
-    }
-    auto drawn = std::make_shared<const std::string>(qrCodePng("http://" + *authority + "/share"));
-    if (drawn->empty()) return nullptr;
-    std::lock_guard lock(m_imagesMutex);
-    m_generatedImages.emplace_back(name, drawn);
-    while (m_generatedImages.size() > kKeptQrCodes) m_generatedImages.pop_front();
-    return drawn;
-}
-
-size_t GameStore::keptQrCodes() const {
-    std::lock_guard lock(m_imagesMutex);
-    return m_generatedImages.size();
-}
-
-std::optional<std::string> GameStore::image(const std::string& name) const {
+std::optional<std::string> GameStore::image(const std::string& name) {
     if (const std::string* bytes = m_content.image(name)) return *bytes;
-    if (auto drawn = generatedImage(name)) return *drawn;
+    if (auto drawn = m_qrCodes.draw(name)) return *drawn;
     return std::nullopt;
 }
 
@@ -1013,41 +962,64 @@ Reply GameStore::mailReward(Call& call) {
 
 std::optional<std::string> GameStore::storeUpload(const std::string& token, const std::string& bytes,
                                                   std::string& error, bool& refused) {
-    return storeUploadWith(token, bytes.substr(0, 4), bytes.size(), error, refused,
-                           [&](const fs::path& target) { return platform::writeFileAtomically(target, bytes, 0600); });
+    return storeUploadWith(
+        token, bytes.substr(0, 4), bytes.size(), error, refused,
+        [&](const fs::path& target) { return platform::writeFileAtomically(target, bytes, 0600); },
+        [](const fs::path&) { return true; });
 }
 
 std::optional<std::string> GameStore::storeUploadFile(const std::string& token, const fs::path& received,
                                                       std::string& error, bool& refused) {
-    const int fd = ::open(received.c_str(), O_RDONLY | O_CLOEXEC);
+    platform::FileDescriptor fd(::open(received.c_str(), O_RDONLY | O_CLOEXEC));
     char head[4] = {};
-    const ssize_t headBytes = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
+    const ssize_t headBytes = fd ? ::read(fd.get(), head, sizeof head) : -1;
     std::error_code ec;
     const auto size = fs::file_size(received, ec);
-    if (fd < 0 || headBytes < 0 || ec) {
-        if (fd >= 0) ::close(fd);
+    if (!fd || headBytes < 0 || ec) {
         refused = false;
         error = "cannot store the file";
         return std::nullopt;
     }
-    auto key = storeUploadWith(
-        token, std::string(head, static_cast<size_t>(headBytes)), size, error, refused, [&](const fs::path& target) {
-            // On disk before it is acknowledged, as a written file is.
-            if (::fsync(fd) != 0 || ::rename(received.c_str(), target.c_str()) != 0) return false;
-            const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
+    return storeUploadWith(
+        token, std::string(head, static_cast<size_t>(headBytes)), size, error, refused,
+        // On disk before it is acknowledged, as a written file is; named only once its row is.
+        [&](const fs::path&) {
+            if (::fsync(fd.get()) == 0) return true;
+            if (errno == ENOSPC) noteDiskFull("an upload");
+            return false;
+        },
+        [&](const fs::path& target) {
+            if (::rename(received.c_str(), target.c_str()) != 0) return false;
+            platform::FileDescriptor dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (dir) ::fsync(dir.get());
             return true;
         });
-    ::close(fd);
-    return key;
+}
+
+bool GameStore::uploadGrantLive(const std::string& token) {
+    if (token.empty()) return false;
+    try {
+        Connection c(*this, false);
+        return db()
+            .queryInteger("SELECT 1 FROM upload_tokens WHERE token = ? AND used = 0 AND expires_at >= ?", token,
+                          m_nowMillis())
+            .has_value();
+    } catch (const DatabaseError& e) {
+        platform::Log::error(std::string("gameserver: upload grant: ") + e.what());
+        return false;
+    }
+}
+
+void GameStore::noteDiskFull(const std::string& what) {
+    if (m_diskFull.exchange(true)) return;
+    platform::Log::error("gameserver: the disk of " + m_dataDir.string() + " is full: " + what +
+                         " failed (said once until a write succeeds again)");
 }
 
 std::optional<std::string> GameStore::storeUploadWith(const std::string& token, const std::string& head, uint64_t size,
                                                       std::string& error, bool& refused,
-                                                      const std::function<bool(const fs::path&)>& write) {
+                                                      const std::function<bool(const fs::path&)>& write,
+                                                      const std::function<bool(const fs::path&)>& place) {
     Connection c(*this, true);
     refused = false;
     try {
@@ -1064,15 +1036,30 @@ std::optional<std::string> GameStore::storeUploadWith(const std::string& token, 
         // The name is the server's own; nothing of the client's request reaches the path.
         const char* ext = head.rfind("\x89PNG", 0) == 0 ? ".png" : head.rfind("\xFF\xD8\xFF", 0) == 0 ? ".jpg" : ".bin";
         std::string key = randomHex() + ext;
-        if (!write(m_dataDir / "files" / key)) {
+        const fs::path target = m_dataDir / "files" / key;
+        if (!write(target)) {
             error = "cannot store the file";
             return std::nullopt;
         }
         db().run("INSERT INTO uploads VALUES(?, ?, ?, ?)", key, accountId, static_cast<int64_t>(size), m_nowMillis());
-        t.commit();
+        try {
+            t.commit();
+        } catch (const DatabaseError&) {
+            // A written file whose row was not committed is no one's: it goes.
+            ::unlink(target.c_str());
+            throw;
+        }
+        m_diskFull = false;
+        if (!place(target)) {
+            // The row names a file that is not there: served as missing, never as another's.
+            platform::Log::error("gameserver: upload: cannot move " + key + " into place");
+        }
         return key;
     } catch (const DatabaseError& e) {
-        platform::Log::error(std::string("gameserver: upload: ") + e.what());
+        if (e.code == DatabaseError::kFull)
+            noteDiskFull("an upload");
+        else
+            platform::Log::error(std::string("gameserver: upload: ") + e.what());
         error = "storage failure";
         return std::nullopt;
     }
