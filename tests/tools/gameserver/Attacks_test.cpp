@@ -41,15 +41,6 @@ double residentMiB() {
     return 0;
 }
 
-bool sendAll(int fd, const std::string& bytes) {
-    for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Whether the server has closed the connection (or said something on it) by now.
 bool endedByServer(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -420,6 +411,9 @@ TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
     const std::string badToken(64, 'f');
     const std::string goodToken =
         post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
+    // A third send a good token after the file: the file has passed its allowance by then.
+    const std::string strangers = uploadRequest(badToken, kFileBytes, true, true);
+    const std::string late = uploadRequest(goodToken, kFileBytes, false, true);
     const double before = residentMiB();
     std::vector<std::thread> senders;
     std::atomic<int> sent{0};
@@ -427,10 +421,8 @@ TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
         const int fd = connectTo(m_server->port());
         ASSERT_GE(fd, 0);
         m_attackers.push_back(fd);
-        // A third send a good token after the file: the file has passed its allowance by then.
-        const std::string request = i % 3 == 2 ? uploadRequest(goodToken, kFileBytes, false, true)
-                                               : uploadRequest(badToken, kFileBytes, true, true);
-        senders.emplace_back([&sent, fd, request] { sent += sendAll(fd, request); });
+        const std::string& request = i % 3 == 2 ? late : strangers;
+        senders.emplace_back([&sent, &request, fd] { sent += sendAll(fd, request); });
     }
     for (auto& t : senders) t.join();
     ASSERT_EQ(sent, kUploads);

@@ -13,15 +13,6 @@
 namespace gameserver::testing {
 namespace framing_test {
 
-bool sendAll(int fd, const std::string& bytes) {
-    for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Everything the server sends until it closes the connection or stays silent for `quietMs`.
 std::string readUntilQuiet(int fd, int quietMs) {
     std::string got;
