@@ -2,6 +2,7 @@
 // An open file descriptor with one owner: closed when its owner ends, moved but never copied.
 // Every descriptor the platform and the tools open is held by one of these, so none leaks on an
 // early return and none is closed twice.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,16 @@ inline bool writeAll(int fd, const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Lets this process open as many descriptors as the system allows it (a server's connections
+// and the clients of its tests each take one).
+inline void raiseFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 }  // namespace platform

@@ -19,10 +19,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "services/util/StringUtils.h"
+#include "tools/gameserver/Envelope.h"
 #include "tools/gameserver/GameStore.h"
 #include "tools/gameserver/HttpServer.h"
 #include "tools/gameserver/QrCodes.h"
 #include "tools/gameserver/RequestSigning.h"
+#include "tools/gameserver/TestDoor.h"
 
 #ifndef COILTREK_GAMESERVER_CONTENT_DIR
 #define COILTREK_GAMESERVER_CONTENT_DIR "resources/server"
@@ -41,26 +43,13 @@ constexpr size_t kMaxUploadFileBytes = platform::net::UploadClient::kMaxFileByte
 constexpr size_t kMaxUploadBytes = kMaxUploadFileBytes + 64 * 1024;
 // A form body of an endpoint above this is answered 413.
 constexpr size_t kMaxFormBytes = 8 * 1024;
-constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTooLarge = "请求内容过大";
 // How long a share QR code's fetch waits for its drawing.
 constexpr auto kQrWait = std::chrono::seconds(10);
 
-std::string envelope(int64_t code, const std::string& message, json data) {
-    json reply = json::object();
-    reply["code"] = code;
-    reply["message"] = message;
-    reply["data"] = std::move(data);
-    return platform::jsonutil::dump(reply);
-}
-
 // An upload's failure: the storage's "error", and the envelope's code and message beside it.
 std::string uploadFailure(int status, const std::string& error) {
     return platform::jsonutil::dump({{"error", error}, {"code", status}, {"message", error}});
-}
-
-bool isLoopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
 // The media type of a Content-Type value, lower-cased, without parameters or spaces.
@@ -70,25 +59,6 @@ std::string mediaType(const std::string& contentType) {
     for (char c : type)
         if (c != ' ' && c != '\t') out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return out;
-}
-
-std::optional<GameServer::Misbehave> misbehaveNamed(const std::string& name) {
-    static const std::map<std::string, GameServer::Misbehave> names = {
-        {"none", GameServer::Misbehave::None},
-        {"delay", GameServer::Misbehave::Delay},
-        {"http500", GameServer::Misbehave::Http500},
-        {"notjson", GameServer::Misbehave::NotJson},
-        {"jsonarray", GameServer::Misbehave::JsonArray},
-        {"codeasstring", GameServer::Misbehave::CodeAsString},
-        {"unauthorized", GameServer::Misbehave::Unauthorized},
-        {"plaintext", GameServer::Misbehave::PlainText},
-        {"html", GameServer::Misbehave::Html},
-        {"nodata", GameServer::Misbehave::NoData},
-        {"refused", GameServer::Misbehave::Refused},
-    };
-    auto it = names.find(name);
-    if (it == names.end()) return std::nullopt;
-    return it->second;
 }
 
 }  // namespace
@@ -104,19 +74,7 @@ struct GameServer::Impl {
     std::atomic<int> port{0};
     std::atomic<int64_t> clockOffset{0};
 
-    mutable std::mutex mutex;  // guards the fields below
-    bool stopRequested = false;
-    Misbehave misbehave = Misbehave::None;
-    int misbehaveCount = 0;
-    int misbehaveDelayMs = 0;
-    int heldReplies = 0;
-    int64_t releases = 0;     // releaseHeld() calls so far
-    int64_t holdRelease = 0;  // the count of releases that lets the replies of the latest Hold go
-    // Records are shared, not copied: one per request, kept as the latest and the latest of its path.
-    std::shared_ptr<const RecordedRequest> lastRequest;
-    std::map<std::string, std::shared_ptr<const RecordedRequest>, std::less<>> lastRequestByPath;
-    std::atomic<bool> misbehaving{false};  // whether a misbehaviour may be due: spares the lock
-    std::atomic<int64_t> requestCount{0};
+    TestDoor door;
 
     int64_t nowMillis() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -135,109 +93,9 @@ struct GameServer::Impl {
         return GameStore::validAuthority(req.host) ? "http://" + req.host + "/" : baseUrl();
     }
 
-    // Takes one misbehaviour off the queue, if any is due.
-    std::pair<Misbehave, int> takeMisbehave() {
-        if (!misbehaving.load()) return {Misbehave::None, 0};
-        std::lock_guard lock(mutex);
-        if (misbehave == Misbehave::None || misbehaveCount <= 0) return {Misbehave::None, 0};
-        Misbehave how = misbehave;
-        if (--misbehaveCount == 0) {
-            misbehave = Misbehave::None;
-            misbehaving = false;
-        }
-        return {how, misbehaveDelayMs};
-    }
-
-    // Answers a misbehaving reply and returns true, or returns false when the request is to be
-    // served normally: at once, once the deferral left in `res` ends, or under the content type
-    // left in `contentType`.
-    bool misbehaveOn(HttpReply& res, std::string& contentType) {
-        auto [how, delayMs] = takeMisbehave();
-        switch (how) {
-            case Misbehave::None:
-                return false;
-            case Misbehave::Delay: {
-                Deferral wait;
-                wait.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(delayMs, 0));
-                wait.ready = [this] {
-                    std::lock_guard lock(mutex);
-                    return stopRequested;
-                };
-                res.defer = std::move(wait);
-                return false;
-            }
-            case Misbehave::Hold: {
-                std::lock_guard lock(mutex);
-                const int64_t release = holdRelease;
-                if (stopRequested || releases >= release) return false;
-                ++heldReplies;
-                Deferral hold;
-                hold.ready = [this, release] {
-                    std::lock_guard lock(mutex);
-                    return stopRequested || releases >= release;
-                };
-                hold.onResume = [this] {
-                    std::lock_guard lock(mutex);
-                    --heldReplies;
-                };
-                res.defer = std::move(hold);
-                return false;
-            }
-            case Misbehave::PlainText:
-                contentType = "text/plain; charset=utf-8";
-                return false;
-            case Misbehave::Html:
-                contentType = "text/html; charset=utf-8";
-                return false;
-            case Misbehave::Http500:
-                res.status = 500;
-                res.set(envelope(200, "", json::object()), kJsonType);
-                return true;
-            case Misbehave::NotJson:
-                res.set("<html><body>not json</body></html>", kJsonType);
-                return true;
-            case Misbehave::JsonArray:
-                res.set("[1,2]", kJsonType);
-                return true;
-            case Misbehave::CodeAsString:
-                res.set(R"({"code":"200","message":"","data":{}})", kJsonType);
-                return true;
-            case Misbehave::Unauthorized:
-                res.set(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
-                return true;
-            case Misbehave::NoData:
-                res.set(R"({"code":200,"message":""})", kJsonType);
-                return true;
-            case Misbehave::Refused:
-                res.set(envelope(403, "操作被拒绝", nullptr), kJsonType);
-                return true;
-        }
-        return false;
-    }
-
-    // Keeps the request for the test helpers and hands the record back.
-    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
-                                                  const std::string& contentType, const std::string& body) {
-        auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType, body});
-        // The records these replace are let go after the lock, not under it.
-        std::shared_ptr<const RecordedRequest> replaced, replacedOfPath;
-        std::lock_guard lock(mutex);
-        auto it = lastRequestByPath.find(path);
-        if (it == lastRequestByPath.end()) {
-            lastRequestByPath.emplace(path, r);
-        } else {
-            replacedOfPath = std::exchange(it->second, r);
-        }
-        replaced = std::exchange(lastRequest, r);
-        return r;
-    }
-
     void serveEndpoint(HttpRequest& req, HttpReply& res, const std::string& path) {
         std::string replyType = kJsonType;
-        if (!req.resumed) {
-            ++requestCount;
-            if (misbehaveOn(res, replyType) || res.defer) return;
-        }
+        if (!req.resumed && (door.misbehaveOn(res, replyType) || res.defer)) return;
         auto reply = [&](int64_t code, const std::string& message, json data = nullptr) {
             res.set(envelope(code, message, std::move(data)), replyType);
         };
@@ -251,7 +109,7 @@ struct GameServer::Impl {
         if (req.body.size() > kMaxFormBytes) return reply(413, kTooLarge);
         auto params = parseFormBody(req.body);
         if (!params) return reply(400, "请求格式错误");
-        auto recorded = record(path, std::move(*params), contentType, req.body);
+        auto recorded = door.record(path, std::move(*params), contentType, req.body);
         const Params& sentParams = recorded->params;
         if (!verifyRequest(options.signingKey, path, sentParams)) return reply(403, "签名校验失败");
         if (auto key = unreadableParameter(sentParams)) {
@@ -301,27 +159,6 @@ struct GameServer::Impl {
                                  std::to_string(options.minFreeBytes / (1024 * 1024)) +
                                  " MiB are kept for the database (said once until there is room again)");
         return false;
-    }
-
-    void serveControl(const HttpRequest& req, HttpReply& res, GameServer& owner) {
-        if (!isLoopback(req.remoteIp)) {
-            res.status = 403;
-            return;
-        }
-        auto params = parseFormBody(req.body);
-        auto get = [&](const char* key) {
-            auto it = params ? params->find(key) : Params::const_iterator();
-            return params && it != params->end() ? it->second : std::string();
-        };
-        auto how = misbehaveNamed(get("how"));
-        if (!how) {
-            res.set(envelope(400, "unknown misbehaviour", nullptr), kJsonType);
-            return;
-        }
-        int count = std::atoi(get("count").c_str());
-        int delayMs = std::atoi(get("delay_ms").c_str());
-        owner.misbehaveNext(*how, count > 0 ? count : 1, delayMs);
-        res.set(envelope(200, "", nullptr), kJsonType);
     }
 
     void servePicture(const std::string& name, const HttpRequest& req, HttpReply& res) {
@@ -394,7 +231,7 @@ struct GameServer::Impl {
         return p;
     }
 
-    void route(HttpRequest& req, HttpReply& res, GameServer& owner) {
+    void route(HttpRequest& req, HttpReply& res) {
         static const std::regex picture(R"(/res/([A-Za-z0-9_.\-]+))");
         static const std::regex uploaded(R"(/files/([0-9a-f]{32}\.(png|jpg|bin)))");
         try {
@@ -417,7 +254,7 @@ struct GameServer::Impl {
             }
             std::smatch m;
             if (req.method == "POST") {
-                if (options.testControl && req.path == "/__control/misbehave") return serveControl(req, res, owner);
+                if (options.testControl && req.path == "/__control/misbehave") return door.serveControl(req, res);
                 if (req.path == "/upload") return serveUpload(req, res);
                 if (req.path.size() > 1 && req.path[0] == '/') return serveEndpoint(req, res, req.path.substr(1));
             } else if (req.method == "GET") {
@@ -486,13 +323,10 @@ int GameServer::start() {
     HttpServer::Limits limits;
     limits.requestDeadline = std::chrono::milliseconds(d.options.requestDeadlineMillis);
     limits.maxConnections = d.options.maxConnections;
-    {
-        std::lock_guard lock(d.mutex);
-        d.stopRequested = false;
-    }
+    d.door.setStopping(false);
     auto server = std::make_unique<HttpServer>(
         limits, [&d](const HttpRequest& req) { return d.policy(req); },
-        [&d, this](HttpRequest& req, HttpReply& res) { d.route(req, res, *this); });
+        [&d](HttpRequest& req, HttpReply& res) { d.route(req, res); });
     const int port = server->listen(d.options.host, d.options.port);
     if (port > 0) {
         // Known before the first request comes.
@@ -517,10 +351,7 @@ int GameServer::start() {
 void GameServer::stop() {
     Impl& d = *m_impl;
     if (!d.server) return;
-    {
-        std::lock_guard lock(d.mutex);
-        d.stopRequested = true;
-    }
+    d.door.setStopping(true);
     std::unique_ptr<HttpServer> server;
     {
         std::lock_guard lock(d.serverMutex);
@@ -538,41 +369,25 @@ std::string GameServer::baseUrl() const {
 }
 
 void GameServer::misbehaveNext(Misbehave how, int count, int delayMs) {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->misbehave = count > 0 ? how : Misbehave::None;
-    m_impl->misbehaveCount = how == Misbehave::None ? 0 : count;
-    m_impl->misbehaveDelayMs = delayMs;
-    m_impl->holdRelease = m_impl->releases + 1;
-    m_impl->misbehaving = m_impl->misbehave != Misbehave::None;
+    m_impl->door.misbehaveNext(how, count, delayMs);
 }
 
 int GameServer::heldReplies() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->heldReplies;
+    return m_impl->door.heldReplies();
 }
 
 void GameServer::releaseHeld() {
-    {
-        std::lock_guard lock(m_impl->mutex);
-        ++m_impl->releases;
-    }
+    m_impl->door.releaseHeld();
     std::lock_guard lock(m_impl->serverMutex);
     if (m_impl->server) m_impl->server->wake();
 }
 
 std::optional<RecordedRequest> GameServer::lastRequest(const std::string& path) const {
-    std::lock_guard lock(m_impl->mutex);
-    std::shared_ptr<const RecordedRequest> r = m_impl->lastRequest;
-    if (!path.empty()) {
-        auto it = m_impl->lastRequestByPath.find(path);
-        r = it == m_impl->lastRequestByPath.end() ? nullptr : it->second;
-    }
-    if (!r) return std::nullopt;
-    return *r;
+    return m_impl->door.lastRequest(path);
 }
 
 int64_t GameServer::requestCount() const {
-    return m_impl->requestCount;
+    return m_impl->door.requestCount();
 }
 
 std::string GameServer::sidOf(const std::string& uid) const {

@@ -1,10 +1,6 @@
 #include "tools/gameserver/HttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <microhttpd.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,12 +11,14 @@
 #include <cstring>
 #include <list>
 #include <mutex>
-#include <random>
 #include <thread>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/foundation/Log.h"
+#include "tools/gameserver/Connections.h"
+#include "tools/gameserver/Framing.h"
 #include "tools/gameserver/NetAddress.h"
+#include "tools/gameserver/UploadSpool.h"
 
 namespace gameserver {
 
@@ -28,11 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Canned replies for a connection cut by the server, sent as they are just before it closes.
-constexpr const char* kTimedOut = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+// Sent as it is to a connection whose body the server stops reading, just before it closes.
 constexpr const char* kTooLarge = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-// A form's file is written in pieces of this size.
-constexpr size_t kSpoolPiece = 64 * 1024;
 // The checker looks at the deadlines at most this often.
 constexpr auto kTick = std::chrono::milliseconds(50);
 constexpr int64_t kNever = INT64_MAX;
@@ -41,14 +36,7 @@ int64_t ticks(Clock::time_point t) {
     return t.time_since_epoch().count();
 }
 
-// One connection, as the deadline checker sees it.
-struct Connection {
-    enum State : int { Waiting, Receiving, Serving, Cut };
-    int fd = -1;  // the library's: only shut down here, never closed
-    std::atomic<int> state{Waiting};
-    std::atomic<int64_t> deadline{0};   // of the request under way, in Clock ticks
-    std::atomic<int64_t> idleSince{0};  // the connection's opening or the end of its last reply
-};
+using Connection = Connections::Entry;
 
 std::optional<uint64_t> decimal(const char* text) {
     if (!text || !*text) return std::nullopt;
@@ -60,59 +48,13 @@ std::optional<uint64_t> decimal(const char* text) {
     return n;
 }
 
-bool isControl(unsigned char c) {
-    return c < 0x20 || c == 0x7f;
-}
-
-int hexDigit(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
-// Whether the raw request target holds a control byte, as it stands or percent-encoded in its path.
-bool targetHasControl(const std::string& raw) {
-    const size_t query = raw.find('?');
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (isControl(c) || c == ' ') return true;
-        if (c == '%' && i < query && i + 2 < raw.size() + 0 && hexDigit(raw[i + 1]) >= 0 && hexDigit(raw[i + 2]) >= 0 &&
-            isControl(static_cast<unsigned char>(hexDigit(raw[i + 1]) * 16 + hexDigit(raw[i + 2]))))
-            return true;
-    }
-    return false;
-}
-
 bool startsWithCaseless(const std::string& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
     return text.size() >= n && ::strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
-// What the framing headers say, read before the library acts on them.
-struct Framing {
-    int contentLengths = 0;
-    bool lengthsDiffer = false;
-    std::string firstLength;
-    int transferEncodings = 0;
-    bool onlyChunked = true;
-    bool controlInHeader = false;
-};
-
 MHD_Result readFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
-    auto& f = *static_cast<Framing*>(cls);
-    const std::string name = key ? key : "", text = value ? value : "";
-    for (unsigned char c : name + text)
-        if (isControl(c) && c != '\t') f.controlInHeader = true;
-    if (::strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
-        if (f.contentLengths++ == 0)
-            f.firstLength = text;
-        else if (text != f.firstLength)
-            f.lengthsDiffer = true;
-    } else if (::strcasecmp(name.c_str(), MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
-        ++f.transferEncodings;
-        if (::strcasecmp(text.c_str(), "chunked") != 0) f.onlyChunked = false;
-    }
+    static_cast<Framing*>(cls)->header(key ? key : "", value ? value : "");
     return MHD_YES;
 }
 
@@ -134,12 +76,7 @@ struct HttpServer::Impl {
         MHD_PostProcessor* form = nullptr;
         size_t fieldCount = 0, fieldBytes = 0;
         std::string lastField;
-        platform::FileDescriptor spool;
-        std::string spoolBuffer;
-        bool spoolFailed = false;
-        // The form's token: not yet asked, good, or refused.
-        enum class Token { Unknown, Good, Refused } token = Token::Unknown;
-        size_t unverified = 0;  // bytes of the file held under server.unverified
+        std::optional<UploadSpool> upload;  // the form's file
 
         Request(Impl& s, const char* target) : server(s), rawTarget(target ? target : "") {}
         ~Request() {
@@ -147,101 +84,10 @@ struct HttpServer::Impl {
             // request came round, or the client gone) still ends its deferral for its owner.
             if (deferral && deferral->onResume) deferral->onResume();
             if (form) MHD_destroy_post_processor(form);
-            releaseUnverified();
-            // A file the handler did not take.
-            if (request.file && !request.file->path.empty()) ::unlink(request.file->path.c_str());
-        }
-
-        void releaseUnverified() {
-            if (unverified) server.unverified -= unverified;
-            unverified = 0;
         }
 
         void dropFile() {
-            spool.reset();
-            spoolBuffer.clear();
-            spoolBuffer.shrink_to_fit();
-            releaseUnverified();
-            if (request.file && !request.file->path.empty()) ::unlink(request.file->path.c_str());
-            if (request.file) request.file->path.clear();
-        }
-
-        bool gated() const { return !policy.tokenField.empty() && policy.tokenGood; }
-
-        // Asks about the token once its field is whole; a refusal drops the file.
-        void checkToken() {
-            if (!gated() || token != Token::Unknown) return;
-            auto it = request.fields.find(policy.tokenField);
-            if (it == request.fields.end()) return;
-            token = policy.tokenGood(it->second) ? Token::Good : Token::Refused;
-            if (token == Token::Refused) {
-                request.unauthorized = true;
-                dropFile();
-                return;
-            }
-            releaseUnverified();
-            if (spoolBuffer.size() >= kSpoolPiece) flushSpool();
-        }
-
-        bool openSpool() {
-            static std::atomic<uint64_t> counter{0};
-            std::random_device random;
-            char name[96];
-            // Named like any unfinished write, so that a start after a crash removes it.
-            std::snprintf(name, sizeof name, "%08x%08x.upload.tmp-%d-%llu", random(), random(),
-                          static_cast<int>(::getpid()), static_cast<unsigned long long>(++counter));
-            request.file->path = policy.spoolDir / name;
-            spool.reset(::open(request.file->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (!spool) {
-                spoolFailed = true;
-                request.file->path.clear();
-                return false;
-            }
-            return true;
-        }
-
-        bool flushSpool() {
-            if (spoolBuffer.empty() || spoolFailed) return !spoolFailed;
-            if (gated() && token != Token::Good) return true;  // waits in memory for its token
-            if (policy.room && !policy.room()) {
-                request.noRoom = true;
-                spoolFailed = true;
-                dropFile();
-                return false;
-            }
-            if (!spool && !openSpool()) return false;
-            const bool ok = platform::writeAll(spool.get(), spoolBuffer.data(), spoolBuffer.size());
-            if (!ok && errno == ENOSPC) request.noRoom = true;
-            spoolBuffer.clear();
-            spoolFailed |= !ok;
-            return ok;
-        }
-
-        void fileData(const char* data, size_t size) {
-            if (!request.file) request.file.emplace();
-            ReceivedFile& file = *request.file;
-            file.bytes += size;
-            if (file.tooLarge || spoolFailed || request.unauthorized || request.noRoom) return;
-            if (file.bytes > policy.maxFileBytes) {
-                file.tooLarge = true;
-                dropFile();
-                return;
-            }
-            checkToken();  // a token sent before the file is whole by now
-            if (request.unauthorized) return;
-            if (gated() && token == Token::Unknown) {
-                // Held in memory until its token comes, within the request's and the server's allowance.
-                if (spoolBuffer.size() + size > policy.unverifiedFileBytes ||
-                    server.unverified.fetch_add(size) + size > server.limits.maxUnverifiedBytes) {
-                    server.unverified -= size;
-                    request.unauthorized = true;
-                    dropFile();
-                    return;
-                }
-                unverified += size;
-            }
-            spoolBuffer.append(data, size);
-            if (spoolBuffer.size() >= kSpoolPiece) flushSpool();
+            if (upload) upload->drop();
         }
 
         // The body as it comes.
@@ -281,8 +127,7 @@ struct HttpServer::Impl {
     std::atomic<size_t> unverified{0};
     std::function<bool()> resumeHook;
 
-    mutable std::mutex connectionsMutex;
-    std::unordered_set<Connection*> connections;
+    Connections connections;
 
     std::mutex parkMutex;  // guards the fields below
     std::condition_variable parkChanged;
@@ -313,12 +158,12 @@ struct HttpServer::Impl {
         auto& r = *static_cast<Request*>(cls);
         if (!key) return MHD_YES;
         if (r.policy.fileField == key) {
-            r.fileData(data, size);
+            r.upload->take(data, size);
             return r.request.unauthorized || r.request.noRoom ? MHD_NO : MHD_YES;
         }
         if (r.lastField != key) {
             // A new field: the one before it is whole.
-            r.checkToken();
+            r.upload->checkToken();
             r.lastField = key;
             r.fieldBytes += r.lastField.size();
             if (!r.request.fields.count(key)) ++r.fieldCount;
@@ -413,10 +258,7 @@ struct HttpServer::Impl {
         r.started = true;
         Framing framing;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &readFraming, &framing);
-        if (framing.controlInHeader || targetHasControl(r.rawTarget) || framing.lengthsDiffer ||
-            (framing.transferEncodings > 0 && framing.contentLengths > 0))
-            return refuseFraming(connection, c, r, 400);
-        if (framing.transferEncodings > 1 || !framing.onlyChunked) return refuseFraming(connection, c, r, 501);
+        if (const int status = framing.refusal(r.rawTarget)) return refuseFraming(connection, c, r, status);
 
         HttpRequest& req = r.request;
         req.method = std::strcmp(method, "HEAD") == 0 ? "GET" : method;
@@ -441,7 +283,8 @@ struct HttpServer::Impl {
             req.noRoom = true;
             return answerRefused(connection, r);
         }
-        const auto declared = decimal(framing.contentLengths ? framing.firstLength.c_str() : nullptr);
+        const auto length = framing.contentLength();
+        const auto declared = decimal(length ? length->c_str() : nullptr);
         if (declared && *declared > r.policy.maxBytes) {
             r.tooLarge = true;
             // Far above the limit: refused before a byte of the body is read.
@@ -451,6 +294,7 @@ struct HttpServer::Impl {
             }
         }
         if (r.policy.multipart) {
+            r.upload.emplace(r.policy, req, unverified, limits.maxUnverifiedBytes);
             r.form = MHD_create_post_processor(connection, 16 * 1024, &Impl::fieldIterator, &r);
             if (!r.form) req.malformed = true;
         }
@@ -497,15 +341,9 @@ struct HttpServer::Impl {
             MHD_post_process(r->form, nullptr, 0) != MHD_YES && !r->tooLarge)
             r->request.malformed = true;
         if (r->tooLarge || r->request.unauthorized || r->request.noRoom) return d.answerRefused(connection, *r);
-        r->checkToken();
+        if (r->upload) r->upload->finish();
         if (r->request.unauthorized) return d.answerRefused(connection, *r);
-        if (r->gated() && r->token == Request::Token::Unknown) {
-            r->dropFile();  // no token at all: the handler refuses the form
-        } else if (r->request.file && (!r->flushSpool() || r->spoolFailed || (!r->spool && !r->openSpool()))) {
-            r->dropFile();
-        }
         if (r->request.noRoom) return d.answerRefused(connection, *r);
-        r->spool.reset();
         return d.serve(connection, *r);
     }
 
@@ -556,36 +394,15 @@ struct HttpServer::Impl {
             c->deadline = d.requestDeadlineFrom(now);
             c->idleSince = ticks(now);
             *socketContext = c;
-            {
-                std::lock_guard lock(d.connectionsMutex);
-                d.connections.insert(c);
-                // Near the limit, the connection idle longest makes room, so that a new client is
-                // taken at once rather than when an idle one times out.
-                if (d.connections.size() > d.connectionLimit - d.connectionLimit / 8) d.cutLongestIdle(c);
-            }
+            d.connections.add(c);
             d.tellChecker(c->deadline);
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             auto* c = static_cast<Connection*>(*socketContext);
             *socketContext = nullptr;
             if (!c) return;
-            {
-                std::lock_guard lock(d.connectionsMutex);
-                d.connections.erase(c);
-            }
+            d.connections.remove(c);
             delete c;
         }
-    }
-
-    // Under connectionsMutex.
-    void cutLongestIdle(const Connection* spare) {
-        Connection* idlest = nullptr;
-        for (Connection* c : connections)
-            if (c != spare && c->state.load() == Connection::Waiting &&
-                (!idlest || c->idleSince.load() < idlest->idleSince.load()))
-                idlest = c;
-        int waiting = Connection::Waiting;
-        if (idlest && idlest->state.compare_exchange_strong(waiting, Connection::Cut))
-            ::shutdown(idlest->fd, SHUT_RDWR);
     }
 
     // Lets the deferred replies go when their time comes and cuts the requests past their
@@ -620,56 +437,10 @@ struct HttpServer::Impl {
                 }
             }
             lock.unlock();
-            nextDeadline = cutLate(ticks(now));
+            nextDeadline = connections.cutLate(ticks(now));
             lastScan = now;
             lock.lock();
         }
-    }
-
-    // Cuts the requests past their deadline; the earliest deadline still to come.
-    int64_t cutLate(int64_t now) {
-        int64_t next = kNever;
-        std::lock_guard lock(connectionsMutex);
-        for (Connection* c : connections) {
-            int state = c->state.load();
-            if (state != Connection::Waiting && state != Connection::Receiving) continue;
-            const int64_t deadline = c->deadline.load();
-            if (now < deadline) {
-                next = std::min(next, deadline);
-                continue;
-            }
-            if (!c->state.compare_exchange_strong(state, Connection::Cut)) continue;
-            (void)::send(c->fd, kTimedOut, std::strlen(kTimedOut), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::shutdown(c->fd, SHUT_RDWR);
-        }
-        return next;
-    }
-
-    int bind(const std::string& host, int port) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return 0;
-        int bound = 0;
-        for (addrinfo* a = found; a && !bound; a = a->ai_next) {
-            platform::FileDescriptor fd(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
-            if (!fd) continue;
-            // No SO_REUSEPORT: a second server on a busy port must fail, not share the port.
-            int yes = 1;
-            ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            if (::bind(fd.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd.get(), SOMAXCONN) == 0 &&
-                ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-                bound = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                                            : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-                listening = std::move(fd);
-            }
-        }
-        ::freeaddrinfo(found);
-        return bound;
     }
 };
 
@@ -683,7 +454,7 @@ HttpServer::~HttpServer() {
 int HttpServer::listen(const std::string& host, int port) {
     Impl& d = *m_impl;
     if (d.daemon || d.listening) return 0;
-    return d.bind(host, port);
+    return listenOn(host, port, d.listening);
 }
 
 bool HttpServer::serve() {
@@ -695,6 +466,7 @@ bool HttpServer::serve() {
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         maxConnections = std::min<size_t>(maxConnections, files.rlim_cur > 256 ? files.rlim_cur - 128 : 128);
     d.connectionLimit = std::max<size_t>(maxConnections, 8);
+    d.connections.setLimit(d.connectionLimit);
     // A thread serves its connections one request at a time, and a request's handler waits on
     // the database: more threads than cores, so that a few busy connections seldom share one.
     unsigned threads = d.limits.threads;
@@ -744,7 +516,6 @@ void HttpServer::wake() {
 }
 
 size_t HttpServer::openConnections() const {
-    std::lock_guard lock(m_impl->connectionsMutex);
     return m_impl->connections.size();
 }
 

@@ -1,21 +1,18 @@
 #pragma once
-// A socket address as the text of its numeric host ("127.0.0.1", "::1").
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// Socket addresses: as text, and a listening socket bound to one.
 #include <sys/socket.h>
 
 #include <string>
 
+#include "platform/foundation/FileDescriptor.h"
+
 namespace gameserver {
 
-inline std::string numericAddress(const sockaddr* address) {
-    char text[INET6_ADDRSTRLEN] = "";
-    if (!address) return "";
-    if (address->sa_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-    else if (address->sa_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
-    return text;
-}
+// The text of an address's numeric host ("127.0.0.1", "::1"); "" for another family.
+std::string numericAddress(const sockaddr* address);
+
+// Binds host:port (0: a free port) and listens, holding the socket in `listening`; the bound
+// port, or 0. No SO_REUSEPORT: a second server on a busy port fails rather than share it.
+int listenOn(const std::string& host, int port, platform::FileDescriptor& listening);
 
 }  // namespace gameserver

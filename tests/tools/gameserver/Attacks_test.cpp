@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
@@ -56,11 +57,7 @@ class AttackTest : public ServerFixture {
 protected:
     void SetUp() override {
         // Enough descriptors for the many connections, where the machine's default is low.
-        rlimit files{};
-        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-            files.rlim_cur = files.rlim_max;
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
+        platform::raiseFileLimit();
         // A long deadline: the attacks stand until the test ends them.
         Options options;
         options.dataDir = testenv::tempDir() / "server";
