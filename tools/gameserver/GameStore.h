@@ -2,6 +2,10 @@
 // The game server's state and the logic of every endpoint, over one SQLite database. The HTTP
 // threads may call in at will: each call runs on a connection of its own, in one transaction;
 // calls that write take turns, calls that only read run side by side on their own snapshots.
+// Its parts live in files by what they keep, over the database layer of GameStore.cpp (the
+// connections lent to each call, the schema, the endpoint table): StoreAccounts.cpp (accounts
+// and sessions), StoreSkins.cpp (skins and coins), StoreMail.cpp (mail), StoreRankings.cpp
+// (scores and rankings), StoreUploads.cpp (uploads and pictures), StoreSharing.cpp (share codes).
 #include <array>
 #include <atomic>
 #include <cstdint>
