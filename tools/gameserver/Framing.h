@@ -10,11 +10,14 @@ namespace gameserver {
 
 class Framing {
 public:
+    // Whether a request target, as sent, holds a control byte (or a space), as it stands or
+    // percent-encoded in its path: such a request is refused (400).
+    static bool targetHasControl(const char* rawTarget);
     // Each header as it came.
-    void header(const std::string& name, const std::string& value);
+    void header(const char* name, const char* value);
     // The status the request is refused with for its framing (400, or 501 for a transfer coding
-    // other than chunked); 0 when its framing is sound. `rawTarget` is the request target as sent.
-    int refusal(const std::string& rawTarget) const;
+    // other than chunked); 0 when its framing is sound.
+    int refusal() const;
     // The Content-Length as sent, when there is one.
     std::optional<std::string> contentLength() const;
 

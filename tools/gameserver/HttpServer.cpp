@@ -64,8 +64,8 @@ struct HttpServer::Impl {
     // One request from its request line to the end of its reply.
     struct Request {
         Impl& server;
-        std::string rawTarget;
-        bool started = false;  // the headers are in and the access handler has seen them
+        bool badTarget = false;  // a control byte in the target as sent
+        bool started = false;    // the headers are in and the access handler has seen them
         HttpRequest request;
         BodyPolicy policy;
         uint64_t received = 0;
@@ -78,7 +78,7 @@ struct HttpServer::Impl {
         std::string lastField;
         std::optional<UploadSpool> upload;  // the form's file
 
-        Request(Impl& s, const char* target) : server(s), rawTarget(target ? target : "") {}
+        Request(Impl& s, const char* target) : server(s), badTarget(target && Framing::targetHasControl(target)) {}
         ~Request() {
             // A parked request whose connection ends first (the server stopping before the resumed
             // request came round, or the client gone) still ends its deferral for its owner.
@@ -258,7 +258,7 @@ struct HttpServer::Impl {
         r.started = true;
         Framing framing;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &readFraming, &framing);
-        if (const int status = framing.refusal(r.rawTarget)) return refuseFraming(connection, c, r, status);
+        if (const int status = r.badTarget ? 400 : framing.refusal()) return refuseFraming(connection, c, r, status);
 
         HttpRequest& req = r.request;
         req.method = std::strcmp(method, "HEAD") == 0 ? "GET" : method;
