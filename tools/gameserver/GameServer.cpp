@@ -247,7 +247,8 @@ struct GameServer::Impl {
                 return;
             }
             if (req.noRoom) {
-                store->noteDiskFull("an upload");
+                // Below the floor this is said by roomFor(); with nothing left at all, the disk is full.
+                if (freeBytes() < 1024 * 1024) store->noteDiskFull("an upload");
                 res.status = 507;
                 res.set(uploadFailure(507, "no room to store the file"), kJsonType);
                 return;
@@ -283,9 +284,10 @@ GameServer::GameServer(Options options) : m_impl(std::make_unique<Impl>()) {
 
 GameServer::~GameServer() {
     stop();
+    // The store's drawing thread ends with it, while the server it wakes is still here to ask.
+    m_impl->store.reset();
     if (m_impl->ownsDataDir) {
         std::error_code ec;
-        m_impl->store.reset();
         fs::remove_all(m_impl->dataDir, ec);
     }
 }

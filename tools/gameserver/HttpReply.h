@@ -1,8 +1,6 @@
 #pragma once
-// The handler's reply to one request, and what it may ask the server to wait for first.
-#include <chrono>
+// The handler's reply to one request.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,16 +8,9 @@
 #include <vector>
 
 #include "platform/foundation/FileDescriptor.h"
+#include "tools/gameserver/Deferral.h"
 
 namespace gameserver {
-
-// What the handler asks the server to wait for before serving the request again (as resumed):
-// until `until`, or until `ready()` holds when wake() is called, whichever comes first.
-struct Deferral {
-    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
-    std::function<bool()> ready;
-    std::function<void()> onResume;  // runs once: before the request is served again, or as its connection ends
-};
 
 struct HttpReply {
     int status = 200;
