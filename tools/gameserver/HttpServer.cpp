@@ -230,6 +230,8 @@ struct HttpServer::Impl {
                 r.parked = true;
                 MHD_suspend_connection(connection);
                 parked.push_back({connection, &r});
+                // The checker sleeps until the next time it knew of: this one may come first.
+                if (ticks(r.deferral->until) < nextLook.load()) rescan = true;
                 parkChanged.notify_all();
                 return MHD_YES;
             }

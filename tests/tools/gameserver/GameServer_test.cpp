@@ -353,6 +353,9 @@ TEST_F(ProtocolTest, DelayedRepliesComeLateButWhole) {
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.code(), 200);
     EXPECT_GE(waited, std::chrono::milliseconds(300));
+    // Let go when its time comes, not when the server next looks at its connections' deadlines
+    // (3 s after the connection opened).
+    EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
 TEST_F(ProtocolTest, AHeldReplyWaitsForItsReleaseAndHoldsNoOtherBack) {
