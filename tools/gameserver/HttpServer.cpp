@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sent as it is to a connection whose body the server stops reading, just before it closes.
-constexpr const char* kTooLarge = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr const char* kTooLargeReply = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 // The checker looks at the deadlines at most this often.
 constexpr auto kTick = std::chrono::milliseconds(50);
 constexpr int64_t kNever = INT64_MAX;
@@ -320,7 +320,7 @@ struct HttpServer::Impl {
             if (r->tooLarge && r->received > r->policy.maxBytes + r->policy.drainBytes) {
                 int receiving = Connection::Receiving;
                 if (c && c->state.compare_exchange_strong(receiving, Connection::Cut)) {
-                    (void)::send(c->fd, kTooLarge, std::strlen(kTooLarge), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    (void)::send(c->fd, kTooLargeReply, std::strlen(kTooLargeReply), MSG_NOSIGNAL | MSG_DONTWAIT);
                     ::shutdown(c->fd, SHUT_WR);
                 }
                 return MHD_NO;
