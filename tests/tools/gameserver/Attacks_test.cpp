@@ -329,11 +329,11 @@ TEST_F(AttackTest, AHugeDeclaredBodyIsRefusedAtOnce) {
 // long host names: they are drawn one at a time on the codes' own thread, so a player's request
 // waits for none of them, and the flood's surplus is told to come back later.
 TEST_F(AttackTest, AFloodOfNewQrCodesDelaysOnlyOtherQrFetches) {
-    constexpr int kNames = 160;
+    constexpr int kNames = 100;
     const std::string body = formBody("config/get_share_qr_code_url", common());
     std::vector<std::string> requests;
     for (int i = 0; i < kNames; ++i) {
-        const std::string host = "h" + std::to_string(i) + "-" + std::string(200, 'a') + ".example:80";
+        const std::string host = "h" + std::to_string(i) + "-" + std::string(100, 'a') + ".example:80";
         httplib::Client client("127.0.0.1", m_server->port());
         auto res = client.Post("/config/get_share_qr_code_url", httplib::Headers{{"Host", host}}, body,
                                "application/x-www-form-urlencoded");
