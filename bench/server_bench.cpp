@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "bench/SideBySide.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/FormEncoding.h"
@@ -162,8 +163,8 @@ std::string userInfoRequest(int port) {
 class BareServer {
 public:
     explicit BareServer(std::string picture) : m_picture(std::move(picture)) {
-        m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0,
-                                    nullptr, nullptr, &BareServer::access, this, MHD_OPTION_THREAD_POOL_SIZE,
+        m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+                                    &BareServer::access, this, MHD_OPTION_THREAD_POOL_SIZE,
                                     4 * std::max(1u, std::thread::hardware_concurrency()), MHD_OPTION_CONNECTION_LIMIT,
                                     4096u, MHD_OPTION_CONNECTION_TIMEOUT, 5u, MHD_OPTION_END);
         const MHD_DaemonInfo* info = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
@@ -325,7 +326,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string data = m_data.string();
-        std::vector<char*> argv = {const_cast<char*>(COILTREK_GAMESERVER_PROGRAM),
+        // Another build's program (COILTREK_BENCH_SERVER) runs the same attacks, for figures before a change.
+        const char* other = std::getenv("COILTREK_BENCH_SERVER");
+        std::vector<char*> argv = {const_cast<char*>(other && *other ? other : COILTREK_GAMESERVER_PROGRAM),
                                    const_cast<char*>("--port"),
                                    const_cast<char*>("0"),
                                    const_cast<char*>("--data"),
@@ -348,6 +351,14 @@ public:
         std::filesystem::remove_all(m_data, ec);
     }
     int port() const { return m_port; }
+    // What unfinished uploads hold on disk now.
+    double spooledMiB() const {
+        uint64_t bytes = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(m_data / "files", ec))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
+        return double(bytes) / (1024 * 1024);
+    }
     double residentMiB() const {
         std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
         std::string line;
@@ -483,10 +494,11 @@ void underAttack(benchmark::State& state, const AttackMaker& make) {
         }
         const std::string normal = userInfoRequest(server.port());
         std::atomic<bool> sampling{true};
-        std::atomic<double> peak{0};
+        std::atomic<double> peak{0}, spooled{0};
         std::thread sampler([&] {
             while (sampling) {
                 peak = std::max(peak.load(), server.residentMiB());
+                spooled = std::max(spooled.load(), server.spooledMiB());
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
@@ -520,6 +532,7 @@ void underAttack(benchmark::State& state, const AttackMaker& make) {
         state.counters["normal_failed"] = failures;
         state.counters["rss_MiB_peak"] = peak.load();
         state.counters["rss_MiB_after"] = server.residentMiB();
+        state.counters["spool_MiB_peak"] = spooled.load();
     }
 }
 
@@ -591,6 +604,62 @@ void registerAttacks() {
              plan.start = [request](int fd, size_t) { return sendAll(fd, request->data(), request->size()); };
              return std::make_unique<Attack>(s.port(), plan);
          }},
+        {"QrCodes400ConnectionsLongHosts",
+         [](ChildServer& s) {
+             const int port = s.port();
+             const std::string body = signedBody("config/get_share_qr_code_url", {{"platform", "1"}});
+             Attack::Plan plan;
+             plan.connections = 400;
+             plan.threads = 400;
+             // Each asks for the code of a new 255-character host and fetches its picture.
+             plan.start = [](int, size_t) { return true; };
+             plan.tick = [port, body](int, size_t, Clock::time_point) {
+                 static std::atomic<int> host{0};
+                 thread_local std::unique_ptr<Connection> c;
+                 std::string name = "h" + std::to_string(host++) + "-";
+                 name += std::string(255 - 9 - name.size(), 'a') + ".ex:" + std::to_string(port);
+                 name.resize(std::min<size_t>(name.size(), 255));
+                 std::string reply;
+                 if (!c) c = std::make_unique<Connection>(port);
+                 if (!c->exchange(postRequest("config/get_share_qr_code_url", body, name), reply)) {
+                     c.reset();
+                     return true;
+                 }
+                 auto json = platform::jsonutil::parse(reply).value_or(nlohmann::json());
+                 std::string url = platform::jsonutil::stringValue(json["data"]["share_qr_code_url"]);
+                 const size_t path = url.find("/res/");
+                 if (path == std::string::npos || !c->exchange(getRequest(url.substr(path), name), reply)) c.reset();
+                 return true;
+             };
+             return std::make_unique<Attack>(s.port(), plan);
+         }},
+        {"SmallFields40Uploads",
+         [](ChildServer& s) {
+             // 8 MiB of small form fields in each body, none of them the file.
+             auto request = std::make_shared<std::string>([] {
+                 const std::string boundary = "----fields";
+                 std::string form;
+                 for (int i = 0; form.size() < platform::net::UploadClient::kMaxFileBytes; ++i)
+                     form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f" + std::to_string(i) +
+                             "\"\r\n\r\n" + std::string(200, 'v') + "\r\n";
+                 form += "--" + boundary + "--\r\n";
+                 return "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+                        boundary + "\r\nContent-Length: " + std::to_string(form.size() + 1) + "\r\n\r\n" + form;
+             }());
+             Attack::Plan plan;
+             plan.connections = 40;
+             plan.threads = 8;
+             plan.start = [request](int fd, size_t) { return sendAll(fd, request->data(), request->size()); };
+             return std::make_unique<Attack>(s.port(), plan);
+         }},
+        {"Held5000Connections",
+         [](ChildServer& s) {
+             Attack::Plan plan;
+             plan.connections = 5000;
+             plan.threads = 4;
+             plan.start = [](int, size_t) { return true; };
+             return std::make_unique<Attack>(s.port(), plan);
+         }},
         {"QrCodes500Hosts",
          [](ChildServer& s) {
              const int port = s.port();
@@ -635,11 +704,7 @@ void registerAttacks() {
 
 int main(int argc, char** argv) {
     // The attacks open thousands of connections, and the server as many.
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    platform::raiseFileLimit();
     ::signal(SIGPIPE, SIG_IGN);
     auto configure = [](benchmark::internal::Benchmark* b) {
         b->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

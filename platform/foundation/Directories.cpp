@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"
 
@@ -94,32 +95,19 @@ bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigne
                      static_cast<uint64_t>(::time(nullptr)));
     fs::path tmp = path;
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rnd.next32());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    ::fchmod(fd, mode);
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+    FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, mode));
+    if (!fd) return false;
+    ::fchmod(fd.get(), mode);
+    bool ok = writeAll(fd.get(), bytes.data(), bytes.size());
+    if (ok && ::fsync(fd.get()) != 0) ok = false;
+    if (!fd.close()) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    FileDescriptor folder(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) ::fsync(folder.get());
     return true;
 }
 
@@ -147,28 +135,19 @@ void removeLeftoverTemporaries(const fs::path& folder, const std::string& name) 
 
 FileRead readFileUpTo(const fs::path& path, std::string& out, uint64_t maxBytes) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer; a regular file ignores it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return FileRead::Failed;
-    }
+    if (::fstat(fd.get(), &st) != 0) return FileRead::Failed;
     // A FIFO, a device or a folder holds no stored file: never read (a device may never end).
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileRead::NotAFile;
-    }
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return FileRead::TooLarge;
-    }
+    if (!S_ISREG(st.st_mode)) return FileRead::NotAFile;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return FileRead::TooLarge;
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     FileRead result = FileRead::Read;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -181,7 +160,7 @@ FileRead readFileUpTo(const fs::path& path, std::string& out, uint64_t maxBytes)
         }
         bytes.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
+    fd.reset();
     if (result == FileRead::Read) out = std::move(bytes);
     return result;
 }

@@ -50,10 +50,10 @@ bool exchange(const fs::path& a, const fs::path& b) {
 class FolderTurn {
 public:
     explicit FolderTurn(const fs::path& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_fd < 0) return;
+        if (!m_fd) return;
         // Waits a while, not for ever: something else holding the folder must not stop the start.
         for (int tries = 0; tries < 2000; ++tries) {
-            const int error = lockNow(m_fd);
+            const int error = lockNow(m_fd.get());
             if (error == 0) {
                 m_held = true;
                 return;
@@ -62,15 +62,12 @@ public:
             ::usleep(1000);
         }
     }
-    ~FolderTurn() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
     FolderTurn(const FolderTurn&) = delete;
     FolderTurn& operator=(const FolderTurn&) = delete;
     bool held() const { return m_held; }
 
 private:
-    int m_fd;
+    FileDescriptor m_fd;
     bool m_held = false;
 };
 
@@ -86,9 +83,7 @@ InstanceLock::InstanceLock(const fs::path& file) {
     fail(file.string() + ": it keeps being replaced while it is locked");
 }
 
-InstanceLock::~InstanceLock() {
-    if (m_fd >= 0) ::close(m_fd);
-}
+InstanceLock::~InstanceLock() = default;
 
 void InstanceLock::fail(std::string reason) {
     m_state = State::Unavailable;
@@ -100,37 +95,37 @@ InstanceLock::Step InstanceLock::attempt(const fs::path& file) {
     // lock after the game has ended. Non-blocking: a FIFO in the file's place must not hold the
     // start. No link is followed: the lock is this folder's own file.
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
-    const int writeError = fd < 0 ? errno : 0;
-    if (fd < 0 && (writeError == EACCES || writeError == EPERM || writeError == EROFS)) {
+    FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600));
+    const int writeError = !fd ? errno : 0;
+    if (!fd && (writeError == EACCES || writeError == EPERM || writeError == EROFS)) {
         // flock needs no write access: a lock file that may only be read locks as well.
-        fd = ::open(file.c_str(), O_RDONLY | kFlags);
-        if (fd < 0) {
+        fd.reset(::open(file.c_str(), O_RDONLY | kFlags));
+        if (!fd) {
             const int readError = errno;
             fail(file.string() + (readError == ENOENT ? ": cannot be made (" + errorText(writeError) + ")"
                                                       : ": cannot be opened (" + errorText(readError) + ")"));
             return Step::Done;
         }
     }
-    if (fd < 0) {
+    if (!fd) {
         // A link, a socket or a folder.
         if (writeError == ELOOP || writeError == ENXIO || writeError == EISDIR) return replace(file);
         fail(file.string() + ": cannot be opened (" + errorText(writeError) + ")");
         return Step::Done;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fd.reset();
         return replace(file);
     }
-    const int lockError = lockNow(fd);
-    const bool current = stillAt(fd, file);
+    const int lockError = lockNow(fd.get());
+    const bool current = stillAt(fd.get(), file);
     if (lockError == 0 && current) {
-        m_fd = fd;
+        m_fd = std::move(fd);
         m_state = State::Held;
         return Step::Done;
     }
-    ::close(fd);
+    fd.reset();
     // Locked or not, a file that no longer stands at the path decides nothing: look again.
     if (!current) return Step::Again;
     if (lockError == EWOULDBLOCK) {
@@ -166,15 +161,15 @@ InstanceLock::Step InstanceLock::replace(const fs::path& file) {
     fs::path fresh = file;
     static std::atomic<unsigned> made{0};
     fresh += ".new-" + std::to_string(::getpid()) + "-" + std::to_string(made.fetch_add(1));
-    int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
         fail(file.string() + ": cannot make a lock file in its place (" + errorText(errno) + ")");
         return Step::Done;
     }
-    if (lockNow(fd) != 0 || !exchange(fresh, file)) {
+    if (lockNow(fd.get()) != 0 || !exchange(fresh, file)) {
         const int error = errno;
         ::unlink(fresh.c_str());
-        ::close(fd);
+        fd.reset();
         if (error == ENOENT) return Step::Again;  // gone meanwhile
         fail(file.string() + ": what stands in its place cannot be replaced (" + errorText(error) + ")");
         return Step::Done;
@@ -185,7 +180,7 @@ InstanceLock::Step InstanceLock::replace(const fs::path& file) {
         // A copy starting at the same moment put its lock file there first: it goes back, ours goes.
         const bool back = ::rename(fresh.c_str(), file.c_str()) == 0;
         const int error = errno;
-        ::close(fd);
+        fd.reset();
         if (back) return Step::Again;
         fail(file.string() + ": cannot put back the lock file that was in its place (" + errorText(error) + ")");
         return Step::Done;
@@ -194,7 +189,7 @@ InstanceLock::Step InstanceLock::replace(const fs::path& file) {
         // A folder made there meanwhile, and not empty: it goes back as it was.
         const int error = errno;
         if (exchange(fresh, file)) ::unlink(fresh.c_str());
-        ::close(fd);
+        fd.reset();
         fail(file.string() + (error == ENOTEMPTY || error == EEXIST
                                   ? ": a folder that is not empty stands in its place"
                                   : ": the folder in its place cannot be removed (" + errorText(error) + ")"));
@@ -202,7 +197,7 @@ InstanceLock::Step InstanceLock::replace(const fs::path& file) {
     }
     // Removes the link itself, never what it points to.
     ::unlink(fresh.c_str());
-    m_fd = fd;
+    m_fd = std::move(fd);
     m_state = State::Held;
     return Step::Done;
 }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/foundation/FileDescriptor.h"
+
 namespace platform {
 
 class InstanceLock {
@@ -38,7 +40,7 @@ private:
     Step replace(const std::filesystem::path& file);
     void fail(std::string reason);
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     State m_state = State::Unavailable;
     std::string m_reason;
 };

@@ -7,7 +7,8 @@ namespace gameserver {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, const char* what) {
-    throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"),
+                        db ? sqlite3_errcode(db) & 0xff : 0);
 }
 
 }  // namespace
@@ -93,6 +94,9 @@ Database::Database(const std::filesystem::path& file, Sharing sharing) {
     if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         thisProcess ? "unix-excl" : nullptr) != SQLITE_OK)
         fail(m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    // SQLite falls back to reading a file it may not write; the server would then refuse every
+    // write, so it does not start on one.
+    if (sqlite3_db_readonly(m_db, "main") == 1) fail("the file is read-only (the server must write it)");
     if (thisProcess) {
         // Reading the schema takes the lock now; another process holding the file refuses it at once.
         const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
@@ -124,10 +128,10 @@ Statement Database::prepare(std::string_view sql) {
 
 void Database::exec(const std::string& sql) {
     char* error = nullptr;
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
-        throw DatabaseError("exec: " + message);
+        throw DatabaseError("exec: " + message, rc & 0xff);
     }
 }
 

@@ -59,7 +59,9 @@ private:
 };
 
 struct DatabaseError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    static constexpr int kFull = 13;  // SQLite's primary code for a full disk
+    explicit DatabaseError(const std::string& what, int sqliteCode = 0) : std::runtime_error(what), code(sqliteCode) {}
+    int code;  // SQLite's primary result code, when SQLite gave one
 };
 
 class Database {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,13 +14,17 @@
 #include <utility>
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "services/util/StringUtils.h"
+#include "tools/gameserver/Envelope.h"
 #include "tools/gameserver/GameStore.h"
 #include "tools/gameserver/HttpServer.h"
+#include "tools/gameserver/QrCodes.h"
 #include "tools/gameserver/RequestSigning.h"
+#include "tools/gameserver/TestDoor.h"
 
 #ifndef COILTREK_GAMESERVER_CONTENT_DIR
 #define COILTREK_GAMESERVER_CONTENT_DIR "resources/server"
@@ -38,24 +43,13 @@ constexpr size_t kMaxUploadFileBytes = platform::net::UploadClient::kMaxFileByte
 constexpr size_t kMaxUploadBytes = kMaxUploadFileBytes + 64 * 1024;
 // A form body of an endpoint above this is answered 413.
 constexpr size_t kMaxFormBytes = 8 * 1024;
-constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTooLarge = "请求内容过大";
-
-std::string envelope(int64_t code, const std::string& message, json data) {
-    json reply = json::object();
-    reply["code"] = code;
-    reply["message"] = message;
-    reply["data"] = std::move(data);
-    return platform::jsonutil::dump(reply);
-}
+// How long a share QR code's fetch waits for its drawing.
+constexpr auto kQrWait = std::chrono::seconds(10);
 
 // An upload's failure: the storage's "error", and the envelope's code and message beside it.
 std::string uploadFailure(int status, const std::string& error) {
     return platform::jsonutil::dump({{"error", error}, {"code", status}, {"message", error}});
-}
-
-bool isLoopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
 // The media type of a Content-Type value, lower-cased, without parameters or spaces.
@@ -67,25 +61,6 @@ std::string mediaType(const std::string& contentType) {
     return out;
 }
 
-std::optional<GameServer::Misbehave> misbehaveNamed(const std::string& name) {
-    static const std::map<std::string, GameServer::Misbehave> names = {
-        {"none", GameServer::Misbehave::None},
-        {"delay", GameServer::Misbehave::Delay},
-        {"http500", GameServer::Misbehave::Http500},
-        {"notjson", GameServer::Misbehave::NotJson},
-        {"jsonarray", GameServer::Misbehave::JsonArray},
-        {"codeasstring", GameServer::Misbehave::CodeAsString},
-        {"unauthorized", GameServer::Misbehave::Unauthorized},
-        {"plaintext", GameServer::Misbehave::PlainText},
-        {"html", GameServer::Misbehave::Html},
-        {"nodata", GameServer::Misbehave::NoData},
-        {"refused", GameServer::Misbehave::Refused},
-    };
-    auto it = names.find(name);
-    if (it == names.end()) return std::nullopt;
-    return it->second;
-}
-
 }  // namespace
 
 struct GameServer::Impl {
@@ -93,23 +68,13 @@ struct GameServer::Impl {
     fs::path dataDir;
     bool ownsDataDir = false;
     std::unique_ptr<GameStore> store;
+    std::mutex serverMutex;  // guards `server` for threads that only wake it
     std::unique_ptr<HttpServer> server;
+    std::atomic<bool> lowOnRoom{false};  // uploads refused for room, said once
     std::atomic<int> port{0};
     std::atomic<int64_t> clockOffset{0};
 
-    mutable std::mutex mutex;  // guards the fields below
-    bool stopRequested = false;
-    Misbehave misbehave = Misbehave::None;
-    int misbehaveCount = 0;
-    int misbehaveDelayMs = 0;
-    int heldReplies = 0;
-    int64_t releases = 0;     // releaseHeld() calls so far
-    int64_t holdRelease = 0;  // the count of releases that lets the replies of the latest Hold go
-    // Records are shared, not copied: one per request, kept as the latest and the latest of its path.
-    std::shared_ptr<const RecordedRequest> lastRequest;
-    std::map<std::string, std::shared_ptr<const RecordedRequest>, std::less<>> lastRequestByPath;
-    std::atomic<bool> misbehaving{false};  // whether a misbehaviour may be due: spares the lock
-    std::atomic<int64_t> requestCount{0};
+    TestDoor door;
 
     int64_t nowMillis() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -128,109 +93,9 @@ struct GameServer::Impl {
         return GameStore::validAuthority(req.host) ? "http://" + req.host + "/" : baseUrl();
     }
 
-    // Takes one misbehaviour off the queue, if any is due.
-    std::pair<Misbehave, int> takeMisbehave() {
-        if (!misbehaving.load()) return {Misbehave::None, 0};
-        std::lock_guard lock(mutex);
-        if (misbehave == Misbehave::None || misbehaveCount <= 0) return {Misbehave::None, 0};
-        Misbehave how = misbehave;
-        if (--misbehaveCount == 0) {
-            misbehave = Misbehave::None;
-            misbehaving = false;
-        }
-        return {how, misbehaveDelayMs};
-    }
-
-    // Answers a misbehaving reply and returns true, or returns false when the request is to be
-    // served normally: at once, once the deferral left in `res` ends, or under the content type
-    // left in `contentType`.
-    bool misbehaveOn(HttpReply& res, std::string& contentType) {
-        auto [how, delayMs] = takeMisbehave();
-        switch (how) {
-            case Misbehave::None:
-                return false;
-            case Misbehave::Delay: {
-                Deferral wait;
-                wait.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(delayMs, 0));
-                wait.ready = [this] {
-                    std::lock_guard lock(mutex);
-                    return stopRequested;
-                };
-                res.defer = std::move(wait);
-                return false;
-            }
-            case Misbehave::Hold: {
-                std::lock_guard lock(mutex);
-                const int64_t release = holdRelease;
-                if (stopRequested || releases >= release) return false;
-                ++heldReplies;
-                Deferral hold;
-                hold.ready = [this, release] {
-                    std::lock_guard lock(mutex);
-                    return stopRequested || releases >= release;
-                };
-                hold.onResume = [this] {
-                    std::lock_guard lock(mutex);
-                    --heldReplies;
-                };
-                res.defer = std::move(hold);
-                return false;
-            }
-            case Misbehave::PlainText:
-                contentType = "text/plain; charset=utf-8";
-                return false;
-            case Misbehave::Html:
-                contentType = "text/html; charset=utf-8";
-                return false;
-            case Misbehave::Http500:
-                res.status = 500;
-                res.set(envelope(200, "", json::object()), kJsonType);
-                return true;
-            case Misbehave::NotJson:
-                res.set("<html><body>not json</body></html>", kJsonType);
-                return true;
-            case Misbehave::JsonArray:
-                res.set("[1,2]", kJsonType);
-                return true;
-            case Misbehave::CodeAsString:
-                res.set(R"({"code":"200","message":"","data":{}})", kJsonType);
-                return true;
-            case Misbehave::Unauthorized:
-                res.set(envelope(401, "您的帐号已在其他设备上登录", nullptr), kJsonType);
-                return true;
-            case Misbehave::NoData:
-                res.set(R"({"code":200,"message":""})", kJsonType);
-                return true;
-            case Misbehave::Refused:
-                res.set(envelope(403, "操作被拒绝", nullptr), kJsonType);
-                return true;
-        }
-        return false;
-    }
-
-    // Keeps the request for the test helpers and hands the record back.
-    std::shared_ptr<const RecordedRequest> record(const std::string& path, Params params,
-                                                  const std::string& contentType, const std::string& body) {
-        auto r = std::make_shared<const RecordedRequest>(RecordedRequest{path, std::move(params), contentType, body});
-        // The records these replace are let go after the lock, not under it.
-        std::shared_ptr<const RecordedRequest> replaced, replacedOfPath;
-        std::lock_guard lock(mutex);
-        auto it = lastRequestByPath.find(path);
-        if (it == lastRequestByPath.end()) {
-            lastRequestByPath.emplace(path, r);
-        } else {
-            replacedOfPath = std::exchange(it->second, r);
-        }
-        replaced = std::exchange(lastRequest, r);
-        return r;
-    }
-
     void serveEndpoint(HttpRequest& req, HttpReply& res, const std::string& path) {
         std::string replyType = kJsonType;
-        if (!req.resumed) {
-            ++requestCount;
-            if (misbehaveOn(res, replyType) || res.defer) return;
-        }
+        if (!req.resumed && (door.misbehaveOn(res, replyType) || res.defer)) return;
         auto reply = [&](int64_t code, const std::string& message, json data = nullptr) {
             res.set(envelope(code, message, std::move(data)), replyType);
         };
@@ -244,7 +109,7 @@ struct GameServer::Impl {
         if (req.body.size() > kMaxFormBytes) return reply(413, kTooLarge);
         auto params = parseFormBody(req.body);
         if (!params) return reply(400, "请求格式错误");
-        auto recorded = record(path, std::move(*params), contentType, req.body);
+        auto recorded = door.record(path, std::move(*params), contentType, req.body);
         const Params& sentParams = recorded->params;
         if (!verifyRequest(options.signingKey, path, sentParams)) return reply(403, "签名校验失败");
         if (auto key = unreadableParameter(sentParams)) {
@@ -274,71 +139,99 @@ struct GameServer::Impl {
         res.set(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
 
-    void serveControl(const HttpRequest& req, HttpReply& res, GameServer& owner) {
-        if (!isLoopback(req.remoteIp)) {
-            res.status = 403;
-            return;
-        }
-        auto params = parseFormBody(req.body);
-        auto get = [&](const char* key) {
-            auto it = params ? params->find(key) : Params::const_iterator();
-            return params && it != params->end() ? it->second : std::string();
-        };
-        auto how = misbehaveNamed(get("how"));
-        if (!how) {
-            res.set(envelope(400, "unknown misbehaviour", nullptr), kJsonType);
-            return;
-        }
-        int count = std::atoi(get("count").c_str());
-        int delayMs = std::atoi(get("delay_ms").c_str());
-        owner.misbehaveNext(*how, count > 0 ? count : 1, delayMs);
-        res.set(envelope(200, "", nullptr), kJsonType);
+    // Free bytes on the data folder's disk (the most there can be, when the system cannot say).
+    uint64_t freeBytes() const {
+        struct statvfs info {};
+        if (::statvfs(dataDir.c_str(), &info) != 0) return UINT64_MAX;
+        return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
     }
 
-    void servePicture(const std::string& name, HttpReply& res) {
+    // Whether `more` bytes may still be written for an upload; says once when not.
+    bool roomFor(uint64_t more) {
+        const uint64_t free = freeBytes();
+        if (free >= options.minFreeBytes && free - options.minFreeBytes >= more) {
+            lowOnRoom = false;
+            return true;
+        }
+        if (!lowOnRoom.exchange(true))
+            platform::Log::error("gameserver: uploads refused: " + dataDir.string() + " has " +
+                                 std::to_string(free / (1024 * 1024)) + " MiB free, and " +
+                                 std::to_string(options.minFreeBytes / (1024 * 1024)) +
+                                 " MiB are kept for the database (said once until there is room again)");
+        return false;
+    }
+
+    void servePicture(const std::string& name, const HttpRequest& req, HttpReply& res) {
+        res.contentType = "image/png";
         if (const std::string* bytes = store->contentImage(name)) {
             res.staticBody = bytes;
-        } else if (auto drawn = store->generatedImage(name)) {
-            res.sharedBody = std::move(drawn);
-        } else {
-            res.status = 404;
             return;
         }
-        res.contentType = "image/png";
+        std::shared_ptr<const std::string> png;
+        QrCodes& codes = store->qrCodes();
+        // A share QR code is drawn on the codes' own thread; this request waits for it parked.
+        const QrCodes::Found found = req.resumed
+                                         ? (png = codes.kept(name), png ? QrCodes::Found::Kept : QrCodes::Found::Busy)
+                                         : codes.find(name, png);
+        switch (found) {
+            case QrCodes::Found::Kept:
+                res.sharedBody = std::move(png);
+                return;
+            case QrCodes::Found::Queued: {
+                Deferral wait;
+                wait.until = std::chrono::steady_clock::now() + kQrWait;
+                wait.ready = [&codes, name] { return codes.kept(name) != nullptr; };
+                res.defer = std::move(wait);
+                return;
+            }
+            case QrCodes::Found::Busy:
+                res = HttpReply();
+                res.status = 503;
+                res.headers.emplace_back("Retry-After", "1");
+                return;
+            case QrCodes::Found::Unknown:
+                break;
+        }
+        res = HttpReply();
+        res.status = 404;
     }
 
     void serveFile(const std::string& key, HttpReply& res) {
         auto file = store->uploadedFile(key);
-        const int fd = file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
+        platform::FileDescriptor fd(file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
         struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            if (fd >= 0) ::close(fd);
+        if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             res.status = 404;
             return;
         }
         // Streamed from the file as the client reads, never held whole.
-        res.fd = fd;
+        res.file = std::move(fd);
         res.fileBytes = static_cast<uint64_t>(info.st_size);
         res.headers.emplace_back("X-Content-Type-Options", "nosniff");
         const std::string ext = key.substr(key.size() - 3);
         res.contentType = ext == "png" ? "image/png" : ext == "jpg" ? "image/jpeg" : "application/octet-stream";
     }
 
-    BodyPolicy policy(const HttpRequest& req) const {
+    BodyPolicy policy(const HttpRequest& req) {
         BodyPolicy p;
         p.maxBytes = kMaxFormBytes;
         if (req.method == "POST" && req.path == "/upload") {
-            // The file goes to disk as it comes; only the small fields are held.
+            // The file goes to disk as it comes, once its token is good; only a few small
+            // fields are held.
             p.maxBytes = kMaxUploadBytes;
             p.multipart = true;
             p.fileField = "file";
             p.spoolDir = dataDir / "files";
             p.maxFileBytes = kMaxUploadFileBytes;
+            p.tokenField = "token";
+            p.tokenGood = [this](const std::string& token) { return store->uploadGrantLive(token); };
+            p.room = [this] { return roomFor(0); };
+            p.refuse = !roomFor(kMaxUploadFileBytes);
         }
         return p;
     }
 
-    void route(HttpRequest& req, HttpReply& res, GameServer& owner) {
+    void route(HttpRequest& req, HttpReply& res) {
         static const std::regex picture(R"(/res/([A-Za-z0-9_.\-]+))");
         static const std::regex uploaded(R"(/files/([0-9a-f]{32}\.(png|jpg|bin)))");
         try {
@@ -348,13 +241,25 @@ struct GameServer::Impl {
                         kJsonType);
                 return;
             }
+            if (req.unauthorized) {
+                res.status = 401;
+                res.set(uploadFailure(401, "invalid or expired upload token"), kJsonType);
+                return;
+            }
+            if (req.noRoom) {
+                // Below the floor this is said by roomFor(); with nothing left at all, the disk is full.
+                if (freeBytes() < 1024 * 1024) store->noteDiskFull("an upload");
+                res.status = 507;
+                res.set(uploadFailure(507, "no room to store the file"), kJsonType);
+                return;
+            }
             std::smatch m;
             if (req.method == "POST") {
-                if (options.testControl && req.path == "/__control/misbehave") return serveControl(req, res, owner);
+                if (options.testControl && req.path == "/__control/misbehave") return door.serveControl(req, res);
                 if (req.path == "/upload") return serveUpload(req, res);
                 if (req.path.size() > 1 && req.path[0] == '/') return serveEndpoint(req, res, req.path.substr(1));
             } else if (req.method == "GET") {
-                if (std::regex_match(req.path, m, picture)) return servePicture(m[1].str(), res);
+                if (std::regex_match(req.path, m, picture)) return servePicture(m[1].str(), req, res);
                 if (std::regex_match(req.path, m, uploaded)) return serveFile(m[1].str(), res);
                 if (req.path == "/share") {
                     res.staticBody = &store->sharePage();
@@ -379,9 +284,10 @@ GameServer::GameServer(Options options) : m_impl(std::make_unique<Impl>()) {
 
 GameServer::~GameServer() {
     stop();
+    // The store's drawing thread ends with it, while the server it wakes is still here to ask.
+    m_impl->store.reset();
     if (m_impl->ownsDataDir) {
         std::error_code ec;
-        m_impl->store.reset();
         fs::remove_all(m_impl->dataDir, ec);
     }
 }
@@ -418,33 +324,42 @@ int GameServer::start() {
     }
     HttpServer::Limits limits;
     limits.requestDeadline = std::chrono::milliseconds(d.options.requestDeadlineMillis);
-    {
-        std::lock_guard lock(d.mutex);
-        d.stopRequested = false;
-    }
-    d.server = std::make_unique<HttpServer>(
+    limits.maxConnections = d.options.maxConnections;
+    d.door.setStopping(false);
+    auto server = std::make_unique<HttpServer>(
         limits, [&d](const HttpRequest& req) { return d.policy(req); },
-        [&d, this](HttpRequest& req, HttpReply& res) { d.route(req, res, *this); });
-    const int port = d.server->start(d.options.host, d.options.port);
-    if (port <= 0) {
+        [&d](HttpRequest& req, HttpReply& res) { d.route(req, res); });
+    const int port = server->listen(d.options.host, d.options.port);
+    if (port > 0) {
+        // Known before the first request comes.
+        d.port = port;
+        d.store->setServerAddress(d.options.host, port);
+        d.store->qrCodes().setOnDrawn([&d] {
+            std::lock_guard lock(d.serverMutex);
+            if (d.server) d.server->wake();
+        });
+        std::lock_guard lock(d.serverMutex);
+        d.server = std::move(server);
+    }
+    if (port <= 0 || !d.server->serve()) {
         platform::Log::error("gameserver: cannot listen on " + d.options.host + ":" + std::to_string(d.options.port));
+        std::lock_guard lock(d.serverMutex);
         d.server.reset();
         return 0;
     }
-    d.port = port;
-    d.store->setServerAddress(d.options.host, port);
     return port;
 }
 
 void GameServer::stop() {
     Impl& d = *m_impl;
     if (!d.server) return;
+    d.door.setStopping(true);
+    std::unique_ptr<HttpServer> server;
     {
-        std::lock_guard lock(d.mutex);
-        d.stopRequested = true;
+        std::lock_guard lock(d.serverMutex);
+        server = std::move(d.server);
     }
-    d.server->stop();
-    d.server.reset();
+    server->stop();
 }
 
 int GameServer::port() const {
@@ -456,40 +371,25 @@ std::string GameServer::baseUrl() const {
 }
 
 void GameServer::misbehaveNext(Misbehave how, int count, int delayMs) {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->misbehave = count > 0 ? how : Misbehave::None;
-    m_impl->misbehaveCount = how == Misbehave::None ? 0 : count;
-    m_impl->misbehaveDelayMs = delayMs;
-    m_impl->holdRelease = m_impl->releases + 1;
-    m_impl->misbehaving = m_impl->misbehave != Misbehave::None;
+    m_impl->door.misbehaveNext(how, count, delayMs);
 }
 
 int GameServer::heldReplies() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->heldReplies;
+    return m_impl->door.heldReplies();
 }
 
 void GameServer::releaseHeld() {
-    {
-        std::lock_guard lock(m_impl->mutex);
-        ++m_impl->releases;
-    }
+    m_impl->door.releaseHeld();
+    std::lock_guard lock(m_impl->serverMutex);
     if (m_impl->server) m_impl->server->wake();
 }
 
 std::optional<RecordedRequest> GameServer::lastRequest(const std::string& path) const {
-    std::lock_guard lock(m_impl->mutex);
-    std::shared_ptr<const RecordedRequest> r = m_impl->lastRequest;
-    if (!path.empty()) {
-        auto it = m_impl->lastRequestByPath.find(path);
-        r = it == m_impl->lastRequestByPath.end() ? nullptr : it->second;
-    }
-    if (!r) return std::nullopt;
-    return *r;
+    return m_impl->door.lastRequest(path);
 }
 
 int64_t GameServer::requestCount() const {
-    return m_impl->requestCount;
+    return m_impl->door.requestCount();
 }
 
 std::string GameServer::sidOf(const std::string& uid) const {

@@ -52,6 +52,11 @@ struct Options {
     // opening, or from the end of the previous reply plus the 5 s a kept-alive connection may
     // wait for its next request.
     int requestDeadlineMillis = 3000;
+    // Room kept free on the data folder's disk for the database: uploads are refused (507, with
+    // one log line until there is room again) while less is free.
+    uint64_t minFreeBytes = 128 * 1024 * 1024;
+    // Connections served at once; past seven eighths of it, the one idle longest is cut for a new one.
+    size_t maxConnections = 4096;
 };
 
 // A parameter set as it arrived in a form body (decoded).

@@ -2,12 +2,15 @@
 // The game server's state and the logic of every endpoint, over one SQLite database. The HTTP
 // threads may call in at will: each call runs on a connection of its own, in one transaction;
 // calls that write take turns, calls that only read run side by side on their own snapshots.
+// Its parts live in files by what they keep, over the database layer of GameStore.cpp (the
+// connections lent to each call, the schema, the endpoint table): StoreAccounts.cpp (accounts
+// and sessions), StoreSkins.cpp (skins and coins), StoreMail.cpp (mail), StoreRankings.cpp
+// (scores and rankings), StoreUploads.cpp (uploads and pictures), StoreSharing.cpp (share codes).
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +23,7 @@
 #include "tools/gameserver/Content.h"
 #include "tools/gameserver/Database.h"
 #include "tools/gameserver/GameServer.h"
+#include "tools/gameserver/QrCodes.h"
 
 namespace gameserver {
 
@@ -52,12 +56,10 @@ public:
     // Runs one endpoint; `baseUrl` (ending with "/") is where the reply's URLs point.
     Reply handle(const std::string& path, const Params& params, const std::string& baseUrl);
 
-    // Content pictures and the generated share QR codes, by name.
-    std::optional<std::string> image(const std::string& name) const;
+    // Content pictures and the generated share QR codes, by name (a QR code drawn first if need be).
+    std::optional<std::string> image(const std::string& name);
     const std::string* contentImage(const std::string& name) const { return m_content.image(name); }
-    // A share QR code, drawn when asked for (outside any lock) and kept among the latest few.
-    std::shared_ptr<const std::string> generatedImage(const std::string& name) const;
-    size_t keptQrCodes() const;
+    QrCodes& qrCodes() { return m_qrCodes; }
     const std::string& sharePage() const { return m_content.sharePage(); }
 
     // Cloud-storage stand-in: stores `bytes` under a new key when `token` is a live grant
@@ -66,9 +68,14 @@ public:
     std::optional<std::string> storeUpload(const std::string& token, const std::string& bytes, std::string& error,
                                            bool& refused);
     // The same for a file received in `received` (in the folder of the stored files), which it
-    // moves into place; on a refusal the file stays where it is.
+    // moves into place once the upload's row is committed; on a refusal or a failure the file
+    // stays where it is.
     std::optional<std::string> storeUploadFile(const std::string& token, const std::filesystem::path& received,
                                                std::string& error, bool& refused);
+    // Whether `token` is a live upload grant now (it is used only when the upload is stored).
+    bool uploadGrantLive(const std::string& token);
+    // Says once, until a write succeeds again, that the disk is full; `what` names what failed.
+    void noteDiskFull(const std::string& what);
     // The stored file of a key; nothing for a key the store did not make.
     std::optional<std::filesystem::path> uploadedFile(const std::string& key) const;
 
@@ -123,11 +130,12 @@ private:
     std::optional<StoredMail> findMail(Call& call);
     void markMail(int64_t accountId, const StoredMail& mail, bool claimed);
     std::string today() const;
-    std::string qrImageName(const std::string& baseUrl);
-    // Grants an upload of `size` bytes beginning with `head` and stores it through `write`.
+    // Grants an upload of `size` bytes beginning with `head` and stores it through `write`,
+    // before its row is committed, and `place` after (which must not fail).
     std::optional<std::string> storeUploadWith(const std::string& token, const std::string& head, uint64_t size,
                                                std::string& error, bool& refused,
-                                               const std::function<bool(const std::filesystem::path&)>& write);
+                                               const std::function<bool(const std::filesystem::path&)>& write,
+                                               const std::function<bool(const std::filesystem::path&)>& place);
 
     Reply configConfig(Call& call);
     Reply configUploadToken(Call& call);
@@ -174,9 +182,8 @@ private:
     mutable std::mutex m_writeMutex;
     mutable std::mutex m_addressMutex;
     std::vector<std::string> m_ownAuthorities;  // "host:port" of this server, lower-cased, under m_addressMutex
-    mutable std::mutex m_imagesMutex;
-    // Share QR codes by name, the latest used last; under m_imagesMutex.
-    mutable std::list<std::pair<std::string, std::shared_ptr<const std::string>>> m_generatedImages;
+    std::atomic<bool> m_diskFull{false};        // said so, and no write has succeeded since
+    QrCodes m_qrCodes;
 };
 
 }  // namespace gameserver

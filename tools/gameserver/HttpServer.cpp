@@ -1,10 +1,6 @@
 #include "tools/gameserver/HttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <microhttpd.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,11 +11,14 @@
 #include <cstring>
 #include <list>
 #include <mutex>
-#include <random>
 #include <thread>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/foundation/Log.h"
+#include "tools/gameserver/Connections.h"
+#include "tools/gameserver/Framing.h"
+#include "tools/gameserver/NetAddress.h"
+#include "tools/gameserver/UploadSpool.h"
 
 namespace gameserver {
 
@@ -27,23 +26,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTimedOut = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-// How often the deadlines are checked.
+// Sent as it is to a connection whose body the server stops reading, just before it closes.
+constexpr const char* kTooLargeReply = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+// The checker looks at the deadlines at most this often.
 constexpr auto kTick = std::chrono::milliseconds(50);
-// A form's file is written in pieces of this size.
-constexpr size_t kSpoolPiece = 64 * 1024;
+constexpr int64_t kNever = INT64_MAX;
 
 int64_t ticks(Clock::time_point t) {
     return t.time_since_epoch().count();
 }
 
-// One connection, as the deadline checker sees it.
-struct Connection {
-    enum State : int { Waiting, Receiving, Serving, Cut };
-    int fd = -1;
-    std::atomic<int> state{Waiting};
-    std::atomic<int64_t> deadline{0};  // of the request under way, in Clock ticks
-};
+using Connection = Connections::Entry;
 
 std::optional<uint64_t> decimal(const char* text) {
     if (!text || !*text) return std::nullopt;
@@ -55,33 +48,24 @@ std::optional<uint64_t> decimal(const char* text) {
     return n;
 }
 
-std::string numericAddress(const sockaddr* address) {
-    char text[INET6_ADDRSTRLEN] = "";
-    if (!address) return "";
-    if (address->sa_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-    else if (address->sa_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
-    return text;
+bool startsWithCaseless(const std::string& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && ::strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+MHD_Result readFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<Framing*>(cls)->header(key ? key : "", value ? value : "");
+    return MHD_YES;
 }
 
 }  // namespace
 
 struct HttpServer::Impl {
-    // One request from its headers to the end of its reply.
+    // One request from its request line to the end of its reply.
     struct Request {
         Impl& server;
+        bool badTarget = false;  // a control byte in the target as sent
+        bool started = false;    // the headers are in and the access handler has seen them
         HttpRequest request;
         BodyPolicy policy;
         uint64_t received = 0;
@@ -90,54 +74,20 @@ struct HttpServer::Impl {
         bool parked = false;
         std::optional<Deferral> deferral;
         MHD_PostProcessor* form = nullptr;
-        int spool = -1;
-        std::string spoolBuffer;
-        bool spoolFailed = false;
+        size_t fieldCount = 0, fieldBytes = 0;
+        std::string lastField;
+        std::optional<UploadSpool> upload;  // the form's file
 
-        explicit Request(Impl& s) : server(s) {}
+        Request(Impl& s, const char* target) : server(s), badTarget(target && Framing::targetHasControl(target)) {}
         ~Request() {
             // A parked request whose connection ends first (the server stopping before the resumed
             // request came round, or the client gone) still ends its deferral for its owner.
             if (deferral && deferral->onResume) deferral->onResume();
             if (form) MHD_destroy_post_processor(form);
-            if (spool >= 0) ::close(spool);
-            // A file the handler did not take.
-            if (request.file && !request.file->path.empty()) ::unlink(request.file->path.c_str());
         }
 
-        bool flushSpool() {
-            if (spool < 0 || spoolBuffer.empty()) return spool >= 0 || spoolBuffer.empty();
-            const bool ok = writeAll(spool, spoolBuffer.data(), spoolBuffer.size());
-            spoolBuffer.clear();
-            spoolFailed |= !ok;
-            return ok;
-        }
-
-        void fileData(const char* data, size_t size) {
-            if (!request.file) {
-                request.file.emplace();
-                static std::atomic<uint64_t> counter{0};
-                std::random_device random;
-                char name[96];
-                // Named like any unfinished write, so that a start after a crash removes it.
-                std::snprintf(name, sizeof name, "%08x%08x.upload.tmp-%d-%llu", random(), random(),
-                              static_cast<int>(::getpid()), static_cast<unsigned long long>(++counter));
-                request.file->path = policy.spoolDir / name;
-                spool = ::open(request.file->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                if (spool < 0) {
-                    spoolFailed = true;
-                    request.file->path.clear();
-                }
-            }
-            ReceivedFile& file = *request.file;
-            file.bytes += size;
-            if (file.tooLarge || spoolFailed) return;
-            if (file.bytes > policy.maxFileBytes) {
-                file.tooLarge = true;
-                return;
-            }
-            spoolBuffer.append(data, size);
-            if (spoolBuffer.size() >= kSpoolPiece) flushSpool();
+        void dropFile() {
+            if (upload) upload->drop();
         }
 
         // The body as it comes.
@@ -145,16 +95,21 @@ struct HttpServer::Impl {
             received += size;
             if (tooLarge) return;
             if (received > policy.maxBytes) {
-                tooLarge = true;
-                request.body.clear();
-                request.body.shrink_to_fit();
+                markTooLarge();
                 return;
             }
             if (!policy.multipart) {
                 request.body.append(data, size);
-            } else if (form && !request.malformed) {
-                if (MHD_post_process(form, data, size) != MHD_YES) request.malformed = true;
+            } else if (form && !request.malformed && !request.unauthorized && !request.noRoom) {
+                if (MHD_post_process(form, data, size) != MHD_YES && !tooLarge) request.malformed = true;
             }
+        }
+
+        void markTooLarge() {
+            tooLarge = true;
+            request.body.clear();
+            request.body.shrink_to_fit();
+            dropFile();
         }
     };
 
@@ -167,36 +122,59 @@ struct HttpServer::Impl {
     Policy policy;
     Handler handler;
     MHD_Daemon* daemon = nullptr;
-    int listenFd = -1;
+    platform::FileDescriptor listening;  // until the library takes it
+    size_t connectionLimit = 0;          // the library's, after the process's descriptor limit
+    std::atomic<size_t> unverified{0};
+    std::function<bool()> resumeHook;
 
-    mutable std::mutex connectionsMutex;
-    std::unordered_set<Connection*> connections;
+    Connections connections;
 
     std::mutex parkMutex;  // guards the fields below
     std::condition_variable parkChanged;
     std::list<Parked> parked;
     bool stopping = false;
     bool woken = false;
+    bool rescan = false;  // a deadline earlier than the checker's next look came up
+    // When the checker looks next, in Clock ticks (kNever: only when told); a connection whose
+    // deadline comes earlier tells it.
+    std::atomic<int64_t> nextLook{kNever};
     std::thread checker;
 
     Impl(Limits l, Policy p, Handler h) : limits(l), policy(std::move(p)), handler(std::move(h)) {}
 
     int64_t requestDeadlineFrom(Clock::time_point t) const { return ticks(t + limits.requestDeadline); }
 
+    void tellChecker(int64_t deadline) {
+        if (deadline >= nextLook.load()) return;
+        {
+            std::lock_guard lock(parkMutex);
+            rescan = true;
+        }
+        parkChanged.notify_all();
+    }
+
     static MHD_Result fieldIterator(void* cls, MHD_ValueKind, const char* key, const char*, const char*, const char*,
                                     const char* data, uint64_t, size_t size) {
         auto& r = *static_cast<Request*>(cls);
         if (!key) return MHD_YES;
         if (r.policy.fileField == key) {
-            r.fileData(data, size);
-            return MHD_YES;
+            r.upload->take(data, size);
+            return r.request.unauthorized || r.request.noRoom ? MHD_NO : MHD_YES;
         }
-        std::string& field = r.request.fields[key];
-        if (field.size() + size > r.policy.maxFieldBytes) {
-            r.request.malformed = true;
+        if (r.lastField != key) {
+            // A new field: the one before it is whole.
+            r.upload->checkToken();
+            r.lastField = key;
+            r.fieldBytes += r.lastField.size();
+            if (!r.request.fields.count(key)) ++r.fieldCount;
+        }
+        r.fieldBytes += size;
+        if (r.fieldCount > r.policy.maxFields || r.fieldBytes > r.policy.maxFieldsBytes) {
+            r.markTooLarge();
+            r.request.fields.clear();
             return MHD_NO;
         }
-        field.append(data, size);
+        r.request.fields[key].append(data, size);
         return MHD_YES;
     }
 
@@ -207,10 +185,10 @@ struct HttpServer::Impl {
 
     static MHD_Result queue(MHD_Connection* connection, HttpReply& reply) {
         MHD_Response* response = nullptr;
-        if (reply.fd >= 0) {
-            response = MHD_create_response_from_fd64(reply.fileBytes, reply.fd);
-            if (!response) ::close(reply.fd);
-            reply.fd = -1;
+        if (reply.file) {
+            // The library closes the descriptor with the response.
+            response = MHD_create_response_from_fd64(reply.fileBytes, reply.file.get());
+            if (response) (void)reply.file.release();
         } else if (reply.staticBody) {
             response = MHD_create_response_from_buffer(
                 reply.staticBody->size(), const_cast<char*>(reply.staticBody->data()), MHD_RESPMEM_PERSISTENT);
@@ -231,6 +209,16 @@ struct HttpServer::Impl {
         return result;
     }
 
+    // A request whose framing is refused: answered and closed, its body never read.
+    static MHD_Result refuseFraming(MHD_Connection* connection, Connection* c, Request& r, int status) {
+        if (c) c->state = Connection::Serving;
+        r.answered = true;
+        HttpReply reply;
+        reply.status = status;
+        reply.headers.emplace_back("Connection", "close");
+        return queue(connection, reply);
+    }
+
     // Runs the handler; queues its reply, or parks the request until its deferral ends.
     MHD_Result serve(MHD_Connection* connection, Request& r) {
         HttpReply reply;
@@ -242,6 +230,8 @@ struct HttpServer::Impl {
                 r.parked = true;
                 MHD_suspend_connection(connection);
                 parked.push_back({connection, &r});
+                // The checker sleeps until the next time it knew of: this one may come first.
+                if (ticks(r.deferral->until) < nextLook.load()) rescan = true;
                 parkChanged.notify_all();
                 return MHD_YES;
             }
@@ -258,58 +248,88 @@ struct HttpServer::Impl {
         return queue(connection, reply);
     }
 
+    static void* requestLine(void* cls, const char* uri, MHD_Connection*) {
+        return new Request(*static_cast<Impl*>(cls), uri);
+    }
+
+    // The headers are in: the framing checked, the request filled in and its body policy set.
+    MHD_Result begin(MHD_Connection* connection, Connection* c, Request& r, const char* url, const char* method) {
+        int waiting = Connection::Waiting;
+        if (c && !c->state.compare_exchange_strong(waiting, Connection::Receiving) && waiting != Connection::Receiving)
+            return MHD_NO;
+        r.started = true;
+        Framing framing;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &readFraming, &framing);
+        if (const int status = r.badTarget ? 400 : framing.refusal()) return refuseFraming(connection, c, r, status);
+
+        HttpRequest& req = r.request;
+        req.method = std::strcmp(method, "HEAD") == 0 ? "GET" : method;
+        req.path = url ? url : "";
+        const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+        req.host = host ? host : "";
+        // An absolute target names the host itself, in place of the Host header.
+        if (startsWithCaseless(req.path, "http://") || startsWithCaseless(req.path, "https://")) {
+            const size_t authorityAt = req.path.find("//") + 2;
+            const size_t pathAt = req.path.find('/', authorityAt);
+            req.host =
+                req.path.substr(authorityAt, pathAt == std::string::npos ? std::string::npos : pathAt - authorityAt);
+            req.path = pathAt == std::string::npos ? "/" : req.path.substr(pathAt);
+        }
+        const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
+        req.contentType = type ? type : "";
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        req.remoteIp = numericAddress(info ? info->client_addr : nullptr);
+        r.policy = policy(req);
+        if (r.policy.refuse) {
+            if (c) c->state = Connection::Serving;
+            req.noRoom = true;
+            return answerRefused(connection, r);
+        }
+        const auto length = framing.contentLength();
+        const auto declared = decimal(length ? length->c_str() : nullptr);
+        if (declared && *declared > r.policy.maxBytes) {
+            r.tooLarge = true;
+            // Far above the limit: refused before a byte of the body is read.
+            if (*declared - r.policy.maxBytes > r.policy.drainBytes) {
+                if (c) c->state = Connection::Serving;
+                return answerRefused(connection, r);
+            }
+        }
+        if (r.policy.multipart) {
+            r.upload.emplace(r.policy, req, unverified, limits.maxUnverifiedBytes);
+            r.form = MHD_create_post_processor(connection, 16 * 1024, &Impl::fieldIterator, &r);
+            if (!r.form) req.malformed = true;
+        }
+        return MHD_YES;
+    }
+
     static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
                              const char* uploadData, size_t* uploadSize, void** context) {
         Impl& d = *static_cast<Impl*>(cls);
         Connection* c = connectionOf(connection);
         auto* r = static_cast<Request*>(*context);
-        if (!r) {
-            // The headers are in.
-            int waiting = Connection::Waiting;
-            if (c && !c->state.compare_exchange_strong(waiting, Connection::Receiving) &&
-                waiting != Connection::Receiving)
-                return MHD_NO;
-            r = new Request(d);
-            *context = r;
-            HttpRequest& req = r->request;
-            req.method = std::strcmp(method, "HEAD") == 0 ? "GET" : method;
-            req.path = url ? url : "";
-            auto header = [&](const char* name) {
-                const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-                return std::string(value ? value : "");
-            };
-            req.host = header("Host");
-            req.contentType = header("Content-Type");
-            const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-            req.remoteIp = numericAddress(info ? info->client_addr : nullptr);
-            r->policy = d.policy(req);
-            const auto declared =
-                decimal(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH));
-            if (declared && *declared > r->policy.maxBytes) {
-                r->tooLarge = true;
-                // Far above the limit: refused before a byte of the body is read.
-                if (*declared - r->policy.maxBytes > r->policy.drainBytes) {
-                    if (c) c->state = Connection::Serving;
-                    return d.answerTooLarge(connection, *r);
-                }
-            }
-            if (r->policy.multipart) {
-                r->form = MHD_create_post_processor(connection, 16 * 1024, &Impl::fieldIterator, r);
-                if (!r->form) req.malformed = true;
-            }
-            return MHD_YES;
-        }
+        if (!r) *context = r = new Request(d, url);
+        if (!r->started) return d.begin(connection, c, *r, url, method);
         if (r->answered) return MHD_YES;
         if (*uploadSize > 0) {
             const size_t size = *uploadSize;
             *uploadSize = 0;
             r->take(uploadData, size);
-            // A chunked body far above its limit is not read to its end.
-            if (r->tooLarge && r->received > r->policy.maxBytes + r->policy.drainBytes) return MHD_NO;
+            // A chunked body far above its limit is not read to its end: answered and closed
+            // now (the library takes no reply in the middle of a body, so it is sent as it is).
+            if (r->tooLarge && r->received > r->policy.maxBytes + r->policy.drainBytes) {
+                int receiving = Connection::Receiving;
+                if (c && c->state.compare_exchange_strong(receiving, Connection::Cut)) {
+                    (void)::send(c->fd, kTooLargeReply, std::strlen(kTooLargeReply), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    ::shutdown(c->fd, SHUT_WR);
+                }
+                return MHD_NO;
+            }
             return MHD_YES;
         }
         if (r->parked) {
             // Resumed.
+            if (d.resumeHook && !d.resumeHook()) return MHD_NO;
             r->parked = false;
             if (r->deferral && r->deferral->onResume) r->deferral->onResume();
             r->deferral.reset();
@@ -319,29 +339,31 @@ struct HttpServer::Impl {
         // The whole request is in.
         int receiving = Connection::Receiving;
         if (c && !c->state.compare_exchange_strong(receiving, Connection::Serving)) return MHD_NO;
-        if (r->tooLarge) return d.answerTooLarge(connection, *r);
-        if (r->form && MHD_post_process(r->form, nullptr, 0) != MHD_YES) r->request.malformed = true;
-        if (!r->flushSpool() || r->spoolFailed) {
-            if (r->request.file && !r->request.file->path.empty()) ::unlink(r->request.file->path.c_str());
-            if (r->request.file) r->request.file->path.clear();
-        }
-        if (r->spool >= 0) {
-            ::close(r->spool);
-            r->spool = -1;
-        }
+        if (r->form && !r->tooLarge && !r->request.unauthorized && !r->request.noRoom &&
+            MHD_post_process(r->form, nullptr, 0) != MHD_YES && !r->tooLarge)
+            r->request.malformed = true;
+        if (r->tooLarge || r->request.unauthorized || r->request.noRoom) return d.answerRefused(connection, *r);
+        if (r->upload) r->upload->finish();
+        if (r->request.unauthorized) return d.answerRefused(connection, *r);
+        if (r->request.noRoom) return d.answerRefused(connection, *r);
         return d.serve(connection, *r);
     }
 
-    MHD_Result answerTooLarge(MHD_Connection* connection, Request& r) {
-        r.request.body.clear();
+    // Answers a request whose body was refused (too large, unauthorized, no room) through the
+    // handler, with nothing of the body.
+    MHD_Result answerRefused(MHD_Connection* connection, Request& r) {
+        r.dropFile();
         HttpReply reply;
-        HttpRequest tooLarge = r.request;
-        tooLarge.file.reset();
-        tooLarge.malformed = false;
-        tooLarge.body.clear();
-        tooLarge.fields.clear();
-        tooLarge.tooLarge = true;
-        handler(tooLarge, reply);
+        HttpRequest refused;
+        refused.method = r.request.method;
+        refused.path = r.request.path;
+        refused.host = r.request.host;
+        refused.contentType = r.request.contentType;
+        refused.remoteIp = r.request.remoteIp;
+        refused.tooLarge = r.tooLarge;
+        refused.unauthorized = !r.tooLarge && r.request.unauthorized;
+        refused.noRoom = !r.tooLarge && !refused.unauthorized && r.request.noRoom;
+        handler(refused, reply);
         reply.defer.reset();
         r.answered = true;
         return queue(connection, reply);
@@ -353,9 +375,13 @@ struct HttpServer::Impl {
         *context = nullptr;
         if (Connection* c = connectionOf(connection)) {
             // The next request on a kept-alive connection: its idle time, then its own deadline.
-            c->deadline = d.requestDeadlineFrom(Clock::now() + d.limits.idleTimeout);
+            const auto now = Clock::now();
+            const int64_t deadline = d.requestDeadlineFrom(now + d.limits.idleTimeout);
+            c->deadline = deadline;
+            c->idleSince = ticks(now);
             int state = c->state.load();
             if (state != Connection::Cut) c->state.compare_exchange_strong(state, Connection::Waiting);
+            d.tellChecker(deadline);
         }
     }
 
@@ -366,32 +392,42 @@ struct HttpServer::Impl {
             auto* c = new Connection;
             const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             c->fd = info ? info->connect_fd : -1;
-            c->deadline = d.requestDeadlineFrom(Clock::now());
+            const auto now = Clock::now();
+            c->deadline = d.requestDeadlineFrom(now);
+            c->idleSince = ticks(now);
             *socketContext = c;
-            std::lock_guard lock(d.connectionsMutex);
-            d.connections.insert(c);
+            d.connections.add(c);
+            d.tellChecker(c->deadline);
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             auto* c = static_cast<Connection*>(*socketContext);
             *socketContext = nullptr;
             if (!c) return;
-            {
-                std::lock_guard lock(d.connectionsMutex);
-                d.connections.erase(c);
-            }
+            d.connections.remove(c);
             delete c;
         }
     }
 
-    // Cuts the requests past their deadline and lets the deferred replies go when their time comes.
-    void check() {
+    // Lets the deferred replies go when their time comes and cuts the requests past their
+    // deadline, sleeping until the next of either (without end while nothing waits).
+    void releaseAndCut() {
         std::unique_lock lock(parkMutex);
+        int64_t nextDeadline = kNever;
+        auto lastScan = Clock::now();
         while (!stopping) {
-            auto next = Clock::now() + kTick;
+            auto next = Clock::time_point::max();
+            if (nextDeadline != kNever) next = Clock::time_point(Clock::duration(nextDeadline));
             for (const auto& p : parked) next = std::min(next, p.request->deferral->until);
-            parkChanged.wait_until(lock, next, [&] { return stopping || woken; });
+            nextLook = next == Clock::time_point::max() ? kNever : ticks(next);
+            parkChanged.wait_until(lock, next, [&] { return stopping || woken || rescan; });
+            // New deadlines come with new connections and ended replies, and lie a request's
+            // deadline ahead: under a stream of them, one look per tick is soon enough.
+            if (rescan && !woken) parkChanged.wait_until(lock, lastScan + kTick, [&] { return stopping || woken; });
             if (stopping) break;
             const bool wake = woken;
             woken = false;
+            rescan = false;
+            // Deadlines that come up during this look tell the checker to look again.
+            nextLook = kNever;
             const auto now = Clock::now();
             for (auto it = parked.begin(); it != parked.end();) {
                 const Deferral& deferral = *it->request->deferral;
@@ -403,49 +439,10 @@ struct HttpServer::Impl {
                 }
             }
             lock.unlock();
-            cutLate(ticks(now));
+            nextDeadline = connections.cutLate(ticks(now));
+            lastScan = now;
             lock.lock();
         }
-    }
-
-    void cutLate(int64_t now) {
-        std::lock_guard lock(connectionsMutex);
-        for (Connection* c : connections) {
-            int state = c->state.load();
-            if ((state != Connection::Waiting && state != Connection::Receiving) || now < c->deadline.load()) continue;
-            if (!c->state.compare_exchange_strong(state, Connection::Cut)) continue;
-            (void)::send(c->fd, kTimedOut, std::strlen(kTimedOut), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::shutdown(c->fd, SHUT_RDWR);
-        }
-    }
-
-    int bind(const std::string& host, int port) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return 0;
-        int bound = 0;
-        for (addrinfo* a = found; a && !bound; a = a->ai_next) {
-            int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-            if (fd < 0) continue;
-            // No SO_REUSEPORT: a second server on a busy port must fail, not share the port.
-            int yes = 1;
-            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
-                ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-                bound = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                                            : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-                listenFd = fd;
-            } else {
-                ::close(fd);
-            }
-        }
-        ::freeaddrinfo(found);
-        return bound;
     }
 };
 
@@ -456,39 +453,49 @@ HttpServer::~HttpServer() {
     stop();
 }
 
-int HttpServer::start(const std::string& host, int port) {
+int HttpServer::listen(const std::string& host, int port) {
     Impl& d = *m_impl;
-    if (d.daemon) return 0;
-    const int bound = d.bind(host, port);
-    if (bound == 0) return 0;
+    if (d.daemon || d.listening) return 0;
+    return listenOn(host, port, d.listening);
+}
+
+bool HttpServer::serve() {
+    Impl& d = *m_impl;
+    if (d.daemon || !d.listening) return false;
     // Beyond the descriptors the process may open, the library could not take them anyway.
     size_t maxConnections = d.limits.maxConnections;
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         maxConnections = std::min<size_t>(maxConnections, files.rlim_cur > 256 ? files.rlim_cur - 128 : 128);
+    d.connectionLimit = std::max<size_t>(maxConnections, 8);
+    d.connections.setLimit(d.connectionLimit);
     // A thread serves its connections one request at a time, and a request's handler waits on
     // the database: more threads than cores, so that a few busy connections seldom share one.
     unsigned threads = d.limits.threads;
     if (threads == 0) threads = 4 * std::max(1u, std::thread::hardware_concurrency());
     d.stopping = false;
-    d.daemon =
-        MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
-                         &Impl::access, &d, MHD_OPTION_LISTEN_SOCKET, d.listenFd, MHD_OPTION_THREAD_POOL_SIZE, threads,
-                         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(maxConnections),
-                         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(d.limits.idleTimeout.count()),
-                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, d.limits.memoryPerConnection, MHD_OPTION_NOTIFY_COMPLETED,
-                         &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &d, MHD_OPTION_END);
-    if (!d.daemon) {
-        ::close(d.listenFd);
-        d.listenFd = -1;
-        return 0;
-    }
-    d.checker = std::thread([&d] { d.check(); });
-    return bound;
+    d.daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access, &d,
+        MHD_OPTION_LISTEN_SOCKET, d.listening.get(), MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(d.connectionLimit), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(d.limits.idleTimeout.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        d.limits.memoryPerConnection, MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, &d, MHD_OPTION_NOTIFY_COMPLETED,
+        &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &d, MHD_OPTION_END);
+    if (!d.daemon) return false;
+    // The library closes the listening socket when it stops.
+    (void)d.listening.release();
+    d.checker = std::thread([&d] { d.releaseAndCut(); });
+    return true;
+}
+
+int HttpServer::start(const std::string& host, int port) {
+    const int bound = listen(host, port);
+    return bound && serve() ? bound : 0;
 }
 
 void HttpServer::stop() {
     Impl& d = *m_impl;
+    d.listening.reset();
     if (!d.daemon) return;
     {
         std::lock_guard lock(d.parkMutex);
@@ -500,8 +507,6 @@ void HttpServer::stop() {
     d.checker.join();
     MHD_stop_daemon(d.daemon);
     d.daemon = nullptr;
-    ::close(d.listenFd);
-    d.listenFd = -1;
 }
 
 void HttpServer::wake() {
@@ -513,8 +518,11 @@ void HttpServer::wake() {
 }
 
 size_t HttpServer::openConnections() const {
-    std::lock_guard lock(m_impl->connectionsMutex);
     return m_impl->connections.size();
+}
+
+void HttpServer::setResumeHook(std::function<bool()> hook) {
+    m_impl->resumeHook = std::move(hook);
 }
 
 }  // namespace gameserver

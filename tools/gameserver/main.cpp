@@ -4,7 +4,6 @@
 // the setting "signing_key" (COILTREK_SIGNING_KEY), as for the game. --test-control opens the
 // test control endpoint (see GameServer.h); tests that drive misbehaviour pass it.
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "services/net/ServerSettings.h"
 #include "tools/gameserver/GameServer.h"
 
@@ -54,11 +54,7 @@ int main(int argc, char** argv) {
     }
 
     // Each connection takes a descriptor: as many as the system lets this process have.
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    platform::raiseFileLimit();
 
     // Block the stop signals before any thread starts, so that only sigwait below sees them.
     sigset_t signals;

@@ -13,14 +13,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
 #include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 #include "tools/gameserver/Content.h"
 #include "tools/gameserver/GameStore.h"
+#include "tools/gameserver/QrCodes.h"
 
 namespace gameserver::testing {
 namespace attacks_test {
@@ -35,15 +40,6 @@ double residentMiB() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
-}
-
-bool sendAll(int fd, const std::string& bytes) {
-    for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Whether the server has closed the connection (or said something on it) by now.
@@ -61,11 +57,7 @@ class AttackTest : public ServerFixture {
 protected:
     void SetUp() override {
         // Enough descriptors for the many connections, where the machine's default is low.
-        rlimit files{};
-        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-            files.rlim_cur = files.rlim_max;
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
+        platform::raiseFileLimit();
         // A long deadline: the attacks stand until the test ends them.
         Options options;
         options.dataDir = testenv::tempDir() / "server";
@@ -333,32 +325,268 @@ TEST_F(AttackTest, AHugeDeclaredBodyIsRefusedAtOnce) {
     }
 }
 
+// A stranger's flood of distinct share QR codes, all of them names the server handed out for
+// long host names: they are drawn one at a time on the codes' own thread, so a player's request
+// waits for none of them, and the flood's surplus is told to come back later.
+TEST_F(AttackTest, AFloodOfNewQrCodesDelaysOnlyOtherQrFetches) {
+    constexpr int kNames = 100;
+    const std::string body = formBody("config/get_share_qr_code_url", common());
+    std::vector<std::string> requests;
+    for (int i = 0; i < kNames; ++i) {
+        const std::string host = "h" + std::to_string(i) + "-" + std::string(100, 'a') + ".example:80";
+        httplib::Client client("127.0.0.1", m_server->port());
+        auto res = client.Post("/config/get_share_qr_code_url", httplib::Headers{{"Host", host}}, body,
+                               "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res && res->status == 200);
+        const std::string url =
+            platform::jsonutil::parse(res->body).value_or(json())["data"].value("share_qr_code_url", "");
+        ASSERT_NE(url.find("/res/share_qr_"), std::string::npos) << url;
+        requests.push_back("GET " + url.substr(url.find("/res/")) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    }
+    for (const std::string& request : requests) {
+        const int fd = connectTo(m_server->port());
+        ASSERT_GE(fd, 0);
+        m_attackers.push_back(fd);
+        ASSERT_TRUE(sendAll(fd, request));
+    }
+    Clock::duration slowest{};
+    for (int probe = 0; probe < 20; ++probe) {
+        const auto start = Clock::now();
+        Result r = normalRequest();
+        slowest = std::max(slowest, Clock::now() - start);
+        EXPECT_EQ(r.code(), 200) << r.body;
+    }
+    // Every fetch is answered: a picture, or 503 for one that did not find room in the queue.
+    int pictures = 0, later = 0;
+    for (int fd : m_attackers) {
+        std::string reply;
+        char buffer[16384];
+        pollfd p{fd, POLLIN, 0};
+        while (reply.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 60000) == 1) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+        pictures += reply.rfind("HTTP/1.1 200", 0) == 0;
+        later += reply.rfind("HTTP/1.1 503", 0) == 0;
+    }
+    EXPECT_EQ(pictures + later, kNames);
+    EXPECT_GE(pictures, static_cast<int>(QrCodes::kQueued) / 2);
+    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
+    // A name no reply gave out is not drawn.
+    EXPECT_EQ(get("/res/share_qr_" + platform::crypto::hex("h1.example:80") + ".png").status, 404);
+}
+
+// The multipart form of an upload whose file is `fileBytes` long (and not ended when `open`),
+// with its token before the file or after it.
+std::string uploadRequest(const std::string& token, size_t fileBytes, bool tokenFirst, bool open) {
+    const std::string boundary = "----attack";
+    const std::string tokenPart =
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token + "\r\n";
+    const std::string filePart = "--" + boundary +
+                                 "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+                                 "Content-Type: image/jpeg\r\n\r\n" +
+                                 std::string(fileBytes, '\x42') + "\r\n";
+    const std::string body = (tokenFirst ? tokenPart + filePart : filePart + tokenPart) + "--" + boundary + "--\r\n";
+    return postHead("/upload", "multipart/form-data; boundary=" + boundary, std::to_string(body.size() + open)) + body;
+}
+
+// The bytes of unfinished uploads in the stored files' folder.
+uint64_t spooledBytes(const fs::path& files) {
+    uint64_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(files, ec))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
+    return bytes;
+}
+
+// Never-finishing uploads under a token no grant made, or with the file before its token: none
+// of it reaches the disk, and a player's upload and requests go through meanwhile.
+TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
+    constexpr int kUploads = 24;
+    constexpr size_t kFileBytes = 2 * 1024 * 1024;
+    const std::string badToken(64, 'f');
+    const std::string goodToken =
+        post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
+    // A third send a good token after the file: the file has passed its allowance by then.
+    const std::string strangers = uploadRequest(badToken, kFileBytes, true, true);
+    const std::string late = uploadRequest(goodToken, kFileBytes, false, true);
+    const double before = residentMiB();
+    std::vector<std::thread> senders;
+    std::atomic<int> sent{0};
+    for (int i = 0; i < kUploads; ++i) {
+        const int fd = connectTo(m_server->port());
+        ASSERT_GE(fd, 0);
+        m_attackers.push_back(fd);
+        const std::string& request = i % 3 == 2 ? late : strangers;
+        senders.emplace_back([&sent, &request, fd] { sent += sendAll(fd, request); });
+    }
+    for (auto& t : senders) t.join();
+    ASSERT_EQ(sent, kUploads);
+    Clock::duration slowest{};
+    for (int probe = 0; probe < 20; ++probe) {
+        const auto start = Clock::now();
+        Result r = normalRequest();
+        slowest = std::max(slowest, Clock::now() - start);
+        EXPECT_EQ(r.code(), 200) << r.body;
+    }
+    const fs::path files = testenv::tempDir() / "server" / "files";
+    EXPECT_EQ(spooledBytes(files), 0u) << "a stranger's upload is written to disk";
+    EXPECT_FALSE(uploadOf(1024 * 1024).empty()) << "a player's upload goes through meanwhile";
+    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
+    EXPECT_LT(residentMiB() - before, 60.0);
+    // Ended, each is refused as unauthorized.
+    for (int fd : m_attackers) sendAll(fd, "x");
+    for (int fd : m_attackers) {
+        char reply[64] = {};
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1);
+        ASSERT_GT(::recv(fd, reply, sizeof reply - 1, 0), 12);
+        EXPECT_EQ(std::string(reply).rfind("HTTP/1.1 401", 0), 0u) << reply;
+    }
+}
+
+// An upload form of many small fields, or of a few large ones, is refused as too large, and 40
+// of them at once cost the server little memory.
+TEST_F(AttackTest, FormFieldsPastTheirCountOrSizeAre413) {
+    const std::string boundary = "----fields";
+    auto form = [&](int fields, size_t bytes) {
+        std::string body;
+        for (int i = 0; i < fields; ++i)
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f" + std::to_string(i) +
+                    "\"\r\n\r\n" + std::string(bytes, 'v') + "\r\n";
+        body += "--" + boundary + "--\r\n";
+        return postHead("/upload", "multipart/form-data; boundary=" + boundary, std::to_string(body.size())) + body;
+    };
+    const std::string many = form(20000, 8);
+    const std::string large = form(3, 4000);
+    const double before = residentMiB();
+    std::vector<int> fds;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectTo(m_server->port());
+        ASSERT_GE(fd, 0);
+        m_attackers.push_back(fd);
+        fds.push_back(fd);
+    }
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < fds.size(); ++i) senders.emplace_back([&, i] { sendAll(fds[i], i % 2 ? large : many); });
+    for (auto& t : senders) t.join();
+    const double during = residentMiB();
+    for (size_t i = 0; i < fds.size(); ++i) {
+        SCOPED_TRACE(i % 2 ? "three fields of 4000 bytes" : "20,000 small fields");
+        char reply[64] = {};
+        pollfd p{fds[i], POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1);
+        ASSERT_GT(::recv(fds[i], reply, sizeof reply - 1, 0), 12);
+        EXPECT_EQ(std::string(reply).rfind("HTTP/1.1 413", 0), 0u) << reply;
+    }
+    EXPECT_LT(during - before, 40.0);
+    EXPECT_EQ(normalRequest().code(), 200);
+}
+
+// Connections held past the server's limit: the ones idle longest are cut to make room, so a
+// new client is served at once and not when an idle one times out.
+TEST_F(AttackTest, PastTheConnectionLimitTheLongestIdleMakeRoom) {
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    options.requestDeadlineMillis = 60000;
+    options.maxConnections = 64;
+    startServer(options);
+    for (int i = 0; i < 120; ++i) {
+        const int fd = connectTo(m_server->port());
+        ASSERT_GE(fd, 0) << i;
+        m_attackers.push_back(fd);
+    }
+    Clock::duration slowest{};
+    for (int probe = 0; probe < 20; ++probe) {
+        const auto start = Clock::now();
+        Result r = normalRequest();
+        slowest = std::max(slowest, Clock::now() - start);
+        EXPECT_EQ(r.code(), 200) << r.body;
+    }
+    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
+    pollfd first{m_attackers.front(), POLLIN, 0};
+    EXPECT_EQ(::poll(&first, 1, 10000), 1) << "the first connection, idle longest, was cut";
+}
+
+// A free-space floor above what the disk has: uploads are refused with a log line said once,
+// while the database's writes go on.
+TEST_F(AttackTest, BelowTheFreeSpaceFloorUploadsAreRefusedFirst) {
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    options.minFreeBytes = uint64_t(1) << 62;
+    startServer(options);
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    });
+    const Session player = visitor();
+    for (int i = 0; i < 3; ++i) {
+        const std::string token = post("config/get_upload_token", as(player, {{"bucket", "tarnel"}})).data()["token"];
+        auto res = m_client->Post("/upload",
+                                  httplib::MultipartFormDataItems{{"token", token, "", ""},
+                                                                  {"file", "\xFF\xD8\xFF\xE0", "a.jpg", "image/jpeg"}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 507) << res->body;
+    }
+    EXPECT_EQ(
+        post("top_list_v2/update_score", as(player, {{"length", "50"}, {"kill", "1"}, {"game_mode", "1"}})).code(),
+        200);
+    platform::Log::setSink({});
+    int said = 0;
+    for (const auto& line : lines) said += line.find("uploads refused") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(spooledBytes(testenv::tempDir() / "server" / "files"), 0u);
+}
+
 // The share QR code of every Host a client names: the reply only names it; it is drawn when
-// fetched, and only the latest few are kept.
-TEST(SharedQrCodeTest, EveryHostGetsItsCodeAndFewAreKept) {
+// fetched, the latest 64 are kept, and a name the server did not make is nothing to draw.
+TEST(SharedQrCodeTest, EveryHostGetsItsCodeAndTheLatest64AreKept) {
     std::string error;
     auto content = Content::load(testenv::sourceDir() / "resources" / "server", error);
     ASSERT_TRUE(content) << error;
     GameStore store(testenv::tempDir() / "store", std::move(*content), [] { return int64_t(0); });
     Params none;
-    std::vector<std::string> urls;
+    std::vector<std::string> names;
     for (int i = 0; i < 100; ++i) {
         const std::string base = "http://host" + std::to_string(i) + ".example:8000/";
         Reply r = store.handle("config/get_share_qr_code_url", none, base);
         ASSERT_EQ(r.code, 200);
-        urls.push_back(r.data.value("share_qr_code_url", ""));
-        ASSERT_EQ(urls.back().rfind(base + "res/", 0), 0u) << urls.back();
+        const std::string url = r.data.value("share_qr_code_url", "");
+        ASSERT_EQ(url.rfind(base + "res/", 0), 0u) << url;
+        names.push_back(url.substr(url.rfind('/') + 1));
     }
-    EXPECT_EQ(store.keptQrCodes(), 0u) << "a reply draws nothing";
-    for (const std::string& url : urls) {
-        auto png = store.image(url.substr(url.rfind('/') + 1));
-        ASSERT_TRUE(png) << url;
+    QrCodes& codes = store.qrCodes();
+    EXPECT_EQ(codes.keptCount(), 0u) << "a reply draws nothing";
+    for (const std::string& name : names) {
+        auto png = store.image(name);
+        ASSERT_TRUE(png) << name;
         EXPECT_EQ(png->compare(0, 4, "\x89PNG"), 0);
     }
-    EXPECT_LE(store.keptQrCodes(), 64u);
-    // A name no reply gave out is nothing to draw.
-    for (const char* name : {"share_qr_.png", "share_qr_zz.png", "share_qr_2f2f.png", "share_qr_41.PNG"})
+    EXPECT_EQ(codes.keptCount(), QrCodes::kKept);
+    EXPECT_EQ(codes.drawings(), names.size());
+    // The latest ones come from what is kept, the first ones are drawn again.
+    for (size_t i = names.size() - QrCodes::kKept; i < names.size(); ++i) EXPECT_TRUE(codes.kept(names[i])) << i;
+    EXPECT_FALSE(codes.kept(names.front()));
+    ASSERT_TRUE(store.image(names.back()));
+    EXPECT_EQ(codes.drawings(), names.size()) << "a recent code is served from what is kept";
+    ASSERT_TRUE(store.image(names.front()));
+    EXPECT_EQ(codes.drawings(), names.size() + 1);
+    EXPECT_EQ(codes.keptCount(), QrCodes::kKept);
+    // Names the server did not make: malformed, a host's name without its digest, a digest of
+    // another server's key, a digest of another host.
+    QrCodes other;
+    const std::string host = platform::crypto::hex("host1.example:8000");
+    const std::string mine = names[1];
+    const std::string digest = mine.substr(mine.rfind('_') + 1);
+    for (const std::string& name :
+         {std::string("share_qr_.png"), std::string("share_qr_zz.png"), "share_qr_" + host + ".png",
+          other.nameFor("host1.example:8000"), "share_qr_" + platform::crypto::hex("evil.example:80") + "_" + digest,
+          mine.substr(0, mine.size() - 4) + ".PNG"})
         EXPECT_FALSE(store.image(name)) << name;
+    EXPECT_EQ(codes.drawings(), names.size() + 1) << "nothing is drawn for a name not made here";
 }
 
 }  // namespace attacks_test

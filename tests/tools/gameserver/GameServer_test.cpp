@@ -2,10 +2,13 @@
 #include "platform/net/FormEncoding.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 
 extern char** environ;
@@ -348,6 +353,9 @@ TEST_F(ProtocolTest, DelayedRepliesComeLateButWhole) {
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.code(), 200);
     EXPECT_GE(waited, std::chrono::milliseconds(300));
+    // Let go when its time comes, not when the server next looks at its connections' deadlines
+    // (3 s after the connection opened).
+    EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
 TEST_F(ProtocolTest, AHeldReplyWaitsForItsReleaseAndHoldsNoOtherBack) {
@@ -485,6 +493,43 @@ TEST(GameServerLifecycleTest, MissingContentOrAnUnusableDataFolderFailsToStart) 
         EXPECT_EQ(server.start(), 0) << options.dataDir;
         EXPECT_TRUE(server.sidOf("100001").empty());
     }
+}
+
+// A database file the server may not write: it does not start, and says why, rather than
+// answering every write 503.
+TEST(GameServerLifecycleTest, AReadOnlyDatabaseFileIsRefusedWithItsReason) {
+    Options options;
+    options.dataDir = testenv::tempDir() / "read-only";
+    {
+        GameServer first(options);
+        ASSERT_NE(first.start(), 0);
+    }
+    const auto file = options.dataDir / "gameserver.sqlite3";
+    // The owner of a file may write it whatever its mode when it is the superuser: the file is
+    // then made immutable instead.
+    const bool superuser = ::geteuid() == 0;
+    auto setImmutable = [&](bool on) {
+        platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        int flags = 0;
+        if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+    };
+    if (superuser) {
+        if (!setImmutable(true)) GTEST_SKIP() << "the file system keeps no immutable flag";
+    } else {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    }
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+    GameServer server(options);
+    const int port = server.start();
+    platform::Log::setSink({});
+    if (superuser) setImmutable(false);
+    EXPECT_EQ(port, 0);
+    bool said = false;
+    for (const auto& line : lines) said |= line.find("read-only") != std::string::npos;
+    EXPECT_TRUE(said) << "no log line gives the reason";
 }
 
 TEST(GameServerLifecycleTest, APortInUseFailsCleanly) {

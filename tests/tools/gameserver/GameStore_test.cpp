@@ -5,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Log.h"
 #include "tests/tools/gameserver/ServerFixture.h"
+#include "tools/gameserver/Content.h"
+#include "tools/gameserver/GameStore.h"
 
 namespace gameserver::testing {
 namespace {
@@ -119,4 +122,31 @@ TEST_F(GameStoreTest, ReadsAndWritesAtOnceStayConsistent) {
 }
 
 }  // namespace
+}  // namespace gameserver::testing
+
+namespace gameserver::testing {
+namespace gamestore_test {
+
+// A full disk is said once per episode: not again for each failing request, and again only
+// after a write has gone through meanwhile.
+TEST(GameStoreDiskTest, AFullDiskIsSaidOncePerEpisode) {
+    std::string error;
+    auto content = Content::load(testenv::sourceDir() / "resources" / "server", error);
+    ASSERT_TRUE(content) << error;
+    GameStore store(testenv::tempDir() / "store", std::move(*content), [] { return int64_t(0); });
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) {
+        if (line.find("is full") != std::string::npos) lines.push_back(line);
+    });
+    store.noteDiskFull("user_api/update_user_info");
+    store.noteDiskFull("an upload");
+    EXPECT_EQ(lines.size(), 1u);
+    Params none;
+    EXPECT_EQ(store.handle("login_api/visitor_login", none, "http://127.0.0.1:1/").code, 200);
+    store.noteDiskFull("an upload");
+    platform::Log::setSink({});
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+}  // namespace gamestore_test
 }  // namespace gameserver::testing

@@ -38,6 +38,16 @@ inline int connectTo(int port, int receiveBuffer = 0) {
     return fd;
 }
 
+// Sends all of `bytes` on a socket; false once the peer is gone.
+inline bool sendAll(int fd, const std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 struct Session {
     std::string uid, sid;
 };

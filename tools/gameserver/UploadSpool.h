@@ -1,0 +1,53 @@
+#pragma once
+// A form's file as it arrives: written to a temporary file of its own in the policy's folder,
+// once the form's token is good (BodyPolicy::tokenField); until then held in memory within the
+// request's and the server's allowance. What goes wrong is set on the request (unauthorized,
+// noRoom, the file tooLarge) and the file dropped.
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "platform/foundation/FileDescriptor.h"
+#include "tools/gameserver/BodyPolicy.h"
+#include "tools/gameserver/HttpRequest.h"
+
+namespace gameserver {
+
+class UploadSpool {
+public:
+    // `unverified` counts the bytes every request holds while its token is unknown, up to
+    // `maxUnverified` in all.
+    UploadSpool(const BodyPolicy& policy, HttpRequest& request, std::atomic<size_t>& unverified, size_t maxUnverified);
+    ~UploadSpool();  // gives back its allowance, and removes a file the handler did not take
+    UploadSpool(const UploadSpool&) = delete;
+    UploadSpool& operator=(const UploadSpool&) = delete;
+
+    // The file's next bytes.
+    void take(const char* data, size_t size);
+    // Asks about the token once its field is whole: when the field after it starts, and at the end.
+    void checkToken();
+    // The body is in: the file written whole and closed, or dropped (no token at all leaves
+    // the handler to refuse the form).
+    void finish();
+    // Lets go of what is held or written.
+    void drop();
+
+private:
+    enum class Token { Unknown, Good, Refused };
+    bool gated() const { return !m_policy.tokenField.empty() && m_policy.tokenGood; }
+    bool open();
+    bool flush();
+    void releaseUnverified();
+
+    const BodyPolicy& m_policy;
+    HttpRequest& m_request;
+    std::atomic<size_t>& m_unverifiedTotal;
+    size_t m_maxUnverified;
+    platform::FileDescriptor m_file;
+    std::string m_buffer;
+    bool m_failed = false;
+    Token m_token = Token::Unknown;
+    size_t m_unverified = 0;  // bytes held under m_unverifiedTotal
+};
+
+}  // namespace gameserver
