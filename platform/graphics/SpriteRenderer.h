@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PrescaledCopies.h"
+#include "platform/graphics/ResizeSettling.h"
 #include "platform/graphics/SdlTextureCache.h"
 #include "platform/sprite/Scene.h"
 
@@ -34,7 +36,7 @@ public:
     // Fills the viewport with the scene's background colour and draws the tree over it, every
     // colour multiplied by `shade` (below 1: darker, as a translucent black over the scene would
     // leave it, without blending one). Pictures scaled for one output size are let go when the
-    // scene is shown at another.
+    // scene is shown at another (see ResizeSettling).
     void render(const sprite::Scene& scene, Viewport viewport = Viewport{0, 0, 0, 0}, double shade = 1);
 
     struct Stats {
@@ -59,9 +61,12 @@ private:
     bool isOpaque(const ImagePtr& image);
     // Whether the opaque upright pictures and rectangles of the frame being drawn cover `area`.
     bool opaqueItemsCover(const SDL_Rect& area) const;
-    SDL_Texture* scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height, SDL_Color color);
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;
+    PrescaledCopies m_prescaled;
+    // When what was scaled for another output size goes: at once after a single change, once
+    // the size has settled during a live resize.
+    ResizeSettling m_resizes;
     std::unique_ptr<Frame> m_frame;  // buffers reused from frame to frame
     Stats m_stats;
     double m_lastScale = 1, m_lastOriginX = 0, m_lastOriginY = 0;
