@@ -1,10 +1,11 @@
 #pragma once
-// What a view renderer lets go of when the drawing scale changes, and when (ResizeSettling):
-// the kept subtree pictures, the layers, the rounded pictures and the scaled textures are all
-// drawn for one scale, and so are the shared text cache's texts; once the size has settled the
-// heap's free memory is given back to the system (a large window's pictures are many MB).
-#include <cstdint>
-
+// What a view renderer lets go of when the drawing scale changes, and when (ResizeSettling).
+// The kept subtree pictures, the layers, the rounded pictures and the scaled textures are drawn
+// for one exact scale: they go at each change. The shared text cache's texts are rasterised for
+// their pixel size, which nearby scales share: they go after a single change, or once a live
+// resize has settled, and so does the heap's free memory, given back to the system (a large
+// window's pictures are many MB). A sprite scene's renderer lets go of its own scaled pictures
+// whenever its output size changes (SpriteRenderer).
 #include "platform/graphics/ResizeSettling.h"
 
 namespace platform::graphics {
@@ -26,14 +27,10 @@ public:
 
     // Called before each frame is drawn, at `scale` pixels per point.
     void startFrame(double scale);
-    // How many times what was kept for a scale was let go, since the start.
-    uint64_t letGoCount() const { return m_letGo; }
 
 private:
-    void letGo();
     Caches m_caches;
     ResizeSettling m_settling;
-    uint64_t m_letGo = 0;
 };
 
 }  // namespace platform::graphics

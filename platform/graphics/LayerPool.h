@@ -15,7 +15,7 @@ namespace platform::graphics {
 class LayerPool {
 public:
     static constexpr uint64_t kKeepFrames = 120;
-    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    static constexpr size_t kMaxBytes = size_t(16) << 20;
 
     explicit LayerPool(SDL_Renderer* renderer) : m_renderer(renderer) {}
 

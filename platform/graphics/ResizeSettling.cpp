@@ -10,6 +10,7 @@ ResizeSettling::Step ResizeSettling::frame(double size, double now) {
         return step;
     }
     if (size != m_size) {
+        step.changed = true;
         m_size = size;
         if (!m_changed || now - m_lastChange >= kSettleSeconds) {
             step.letGo = true;  // a change after a still while

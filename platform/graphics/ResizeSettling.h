@@ -1,10 +1,12 @@
 #pragma once
-// When pictures drawn for an earlier scale (or output size) are let go. A single change (a
-// window maximised, full screen, a step of the tests) lets go at once. While the size keeps
-// changing (a live drag-resize changes it every frame), nothing more is let go until it has
-// held still for kSettleSeconds and kSettleFrames: caches bounded by their own limits keep what the
-// drag draws meanwhile, so that each of its frames does not empty them all, draw every text
-// anew and give memory back to the system. Once settled, the memory freed is given back too.
+// When what was drawn for an earlier scale (or output size) is let go. Pictures of one exact
+// size serve no other: they go at each change (`changed`), and the next frame draws its own into
+// the memory they freed. What may serve the sizes around it (texts, whose pixel sizes repeat
+// over nearby scales) goes at once after a single change (a window maximised, full screen), but
+// while the size keeps changing (a live drag-resize changes it every frame) only once it has held
+// still for kSettleSeconds and kSettleFrames (`letGo`): each frame of the drag does not empty the
+// text cache and draw every text anew. Once settled, the memory freed is given back to the
+// system (`giveBack`), once, not at each frame of the drag.
 
 namespace platform::graphics {
 
@@ -15,7 +17,8 @@ public:
     static constexpr int kSettleFrames = 2;
 
     struct Step {
-        bool letGo = false;     // let go of what was drawn for other sizes
+        bool changed = false;   // the size is another than the last frame's
+        bool letGo = false;     // let go of all that was drawn for other sizes
         bool giveBack = false;  // give the memory freed back to the system
     };
     // Called once a frame with the frame's scale or size (any value that changes with it) and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace platform::graphics {
 
@@ -24,6 +25,13 @@ float roundedPixelCoverage(float px, float py, float w, float h, float r) {
     return std::clamp(r - d + 0.5f, 0.0f, 1.0f);
 }
 
+// The nearest whole number to v in [0, 255], halves rounded up: std::lround's result, without
+// its call for each channel of each pixel.
+uint8_t roundedChannel(float v) {
+    const int whole = int(v);
+    return uint8_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
+}
+
 // Samples `src` stretched to dstW × dstH, over the clip rectangle, with bilinear filtering.
 ImagePtr sampleRounded(const Image& src, int dstW, int dstH, int clipX, int clipY, int clipW, int clipH,
                        double radiusPx) {
@@ -31,29 +39,44 @@ ImagePtr sampleRounded(const Image& src, int dstW, int dstH, int clipX, int clip
     out->width = clipW;
     out->height = clipH;
     out->rgba.assign(size_t(clipW) * clipH * 4, 0);
-    float r = float(radiusPx);
+    const float r = float(radiusPx);
+    // Where each column samples the source, the same on every row.
+    struct Column {
+        int x0, x1;
+        float fx;
+        bool inside;
+    };
+    std::vector<Column> columns(static_cast<size_t>(clipW));
+    for (int x = 0; x < clipW; ++x) {
+        const float sx = ((clipX + x + 0.5f) / dstW) * src.width - 0.5f;
+        const int x0 = std::clamp(int(std::floor(sx)), 0, src.width - 1);
+        columns[size_t(x)] = Column{x0, std::min(x0 + 1, src.width - 1), std::clamp(sx - x0, 0.0f, 1.0f),
+                                    !(sx < -0.5f || sx > src.width - 0.5f)};
+    }
     for (int y = 0; y < clipH; ++y) {
-        float sy = ((clipY + y + 0.5f) / dstH) * src.height - 0.5f;
+        const float sy = ((clipY + y + 0.5f) / dstH) * src.height - 0.5f;
+        if (sy < -0.5f || sy > src.height - 0.5f) continue;
+        const int y0 = std::clamp(int(std::floor(sy)), 0, src.height - 1);
+        const int y1 = std::min(y0 + 1, src.height - 1);
+        const float fy = std::clamp(sy - y0, 0.0f, 1.0f);
+        const uint8_t* row0 = &src.rgba[size_t(y0) * src.width * 4];
+        const uint8_t* row1 = &src.rgba[size_t(y1) * src.width * 4];
         for (int x = 0; x < clipW; ++x) {
-            float coverage = roundedPixelCoverage(x + 0.5f, y + 0.5f, float(clipW), float(clipH), r);
+            const Column& c = columns[size_t(x)];
+            if (!c.inside) continue;
+            const float coverage = roundedPixelCoverage(x + 0.5f, y + 0.5f, float(clipW), float(clipH), r);
             if (coverage <= 0) continue;
-            float sx = ((clipX + x + 0.5f) / dstW) * src.width - 0.5f;
-            if (sx < -0.5f || sy < -0.5f || sx > src.width - 0.5f || sy > src.height - 0.5f) continue;
-            int x0 = std::clamp(int(std::floor(sx)), 0, src.width - 1),
-                y0 = std::clamp(int(std::floor(sy)), 0, src.height - 1);
-            int x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
-            float fx = std::clamp(sx - x0, 0.0f, 1.0f), fy = std::clamp(sy - y0, 0.0f, 1.0f);
             uint8_t* d = &out->rgba[(size_t(y) * clipW + x) * 4];
-            const uint8_t* p00 = &src.rgba[(size_t(y0) * src.width + x0) * 4];
-            const uint8_t* p10 = &src.rgba[(size_t(y0) * src.width + x1) * 4];
-            const uint8_t* p01 = &src.rgba[(size_t(y1) * src.width + x0) * 4];
-            const uint8_t* p11 = &src.rgba[(size_t(y1) * src.width + x1) * 4];
+            const uint8_t* p00 = row0 + size_t(c.x0) * 4;
+            const uint8_t* p10 = row0 + size_t(c.x1) * 4;
+            const uint8_t* p01 = row1 + size_t(c.x0) * 4;
+            const uint8_t* p11 = row1 + size_t(c.x1) * 4;
             for (int ch = 0; ch < 4; ++ch) {
-                float top = p00[ch] + (p10[ch] - p00[ch]) * fx;
-                float bottom = p01[ch] + (p11[ch] - p01[ch]) * fx;
+                const float top = p00[ch] + (p10[ch] - p00[ch]) * c.fx;
+                const float bottom = p01[ch] + (p11[ch] - p01[ch]) * c.fx;
                 float v = top + (bottom - top) * fy;
                 if (ch == 3) v *= coverage;
-                d[ch] = uint8_t(std::lround(std::clamp(v, 0.0f, 255.0f)));
+                d[ch] = roundedChannel(std::clamp(v, 0.0f, 255.0f));
             }
         }
     }

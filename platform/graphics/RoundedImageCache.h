@@ -16,7 +16,7 @@ public:
     static constexpr uint64_t kKeepFrames = 120;
     // Kept at most (a live resize shows every picture at a new size each frame): the least
     // lately shown go first.
-    static constexpr size_t kMaxBytes = size_t(32) << 20;
+    static constexpr size_t kMaxBytes = size_t(8) << 20;
 
     // `image` stretched to dstW × dstH pixels, the part within the clip rectangle (relative to
     // the stretched image), its corners rounded at `radiusPx`. nullptr for an empty size.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/foundation/Clock.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/TextRasterizer.h"
@@ -101,9 +100,9 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
     const double sh = size.height > 0 ? size.height : vp.height;
     const double k = std::max(vp.width / sw, vp.height / sh);
     const Point anchor = scene.anchorPoint();
-    // Shown at another size (the window was resized): what was scaled for the old one goes.
-    const bool letGo = m_resizes.frame(k, Clock::current().now()).letGo;
-    if (letGo) {
+    const bool resized = k != m_lastScale;
+    if (resized) {
+        // Shown at another size (the window was resized): what was scaled for the old one goes.
         m_prescaled.clear();
         m_textures.dropScaled();
     }
@@ -116,7 +115,7 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
     f.items.clear();
     f.images.clear();
     // And so do the textures of texts drawn for it, now that nothing holds their pictures.
-    if (letGo) m_textures.purgeUnused();
+    if (resized) m_textures.purgeUnused();
     m_prescaled.startFrame();
     f.order = 0;
     f.clip = SDL_Rect{vp.x, vp.y, vp.width, vp.height};

@@ -11,7 +11,6 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PrescaledCopies.h"
-#include "platform/graphics/ResizeSettling.h"
 #include "platform/graphics/SdlTextureCache.h"
 #include "platform/sprite/Scene.h"
 
@@ -36,7 +35,7 @@ public:
     // Fills the viewport with the scene's background colour and draws the tree over it, every
     // colour multiplied by `shade` (below 1: darker, as a translucent black over the scene would
     // leave it, without blending one). Pictures scaled for one output size are let go when the
-    // scene is shown at another (see ResizeSettling).
+    // scene is shown at another.
     void render(const sprite::Scene& scene, Viewport viewport = Viewport{0, 0, 0, 0}, double shade = 1);
 
     struct Stats {
@@ -64,9 +63,6 @@ private:
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;
     PrescaledCopies m_prescaled;
-    // When what was scaled for another output size goes: at once after a single change, once
-    // the size has settled during a live resize.
-    ResizeSettling m_resizes;
     std::unique_ptr<Frame> m_frame;  // buffers reused from frame to frame
     Stats m_stats;
     double m_lastScale = 1, m_lastOriginX = 0, m_lastOriginY = 0;

@@ -1,5 +1,6 @@
-// When pictures drawn for another size are let go: at once after a single change, and during a
-// live resize (a change every frame) only once the size has held still.
+// When what was drawn for another size is let go: pictures of one size at each change; the rest
+// at once after a single change, and during a live resize (a change every frame) only once the
+// size has held still, when the memory is given back too.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -58,9 +59,12 @@ TEST(ResizeSettling, LetsGoAtOnceForOneChangeAndOnceSettledForALiveResize) {
         SCOPED_TRACE(c.name);
         ResizeSettling settling;
         const double start = 1000;
+        double before = c.frames.front().size;
         for (const Frame& f : c.frames) {
             SCOPED_TRACE(f.at);
             const auto step = settling.frame(f.size, start + f.at / 1000.0);
+            EXPECT_EQ(step.changed, f.size != before);
+            before = f.size;
             EXPECT_EQ(step.letGo, f.letGo);
             EXPECT_EQ(step.giveBack, f.giveBack);
         }

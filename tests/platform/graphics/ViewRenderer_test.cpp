@@ -508,9 +508,9 @@ TEST(ViewRenderer, WhatComesAfterAKeptPictureIsDrawnWhateverCoversTheCanvasInsid
     }
 }
 
-// During a live resize (a new scale every frame) what was drawn for the scales before is kept
-// within the caches' limits, not let go at each frame; once the size has settled, only what
-// the settled scale needs is kept.
+// During a live resize (a new scale every frame) the texts drawn for the scales before are kept
+// (the cache's own limits hold), not let go at each frame; pictures of one exact scale are
+// replaced at each. Once the size has settled, only what the settled scale needs is kept.
 TEST(ViewRenderer, ALiveResizeLetsGoOnlyOnceTheSizeHasSettled) {
     uitest::Harness h;
     ASSERT_TRUE(graphics::ensureSdlVideo());
@@ -526,6 +526,8 @@ TEST(ViewRenderer, ALiveResizeLetsGoOnlyOnceTheSizeHasSettled) {
     renderer.render(*s.root, 1.6, true);
     renderer.render(*s.root, 1.7, true);
     EXPECT_GT(texts(), textsOfOneScale) << "the texts of the scales before are still kept";
+    EXPECT_EQ(renderer.kept().pictures, 1u) << "the panel's picture, for this scale only";
+    EXPECT_EQ(renderer.kept().layers, 1u) << "the faded group's layer, for this scale only";
     h.clock->advance(0.5);
     renderer.render(*s.root, 1.7, true);
     renderer.render(*s.root, 1.7, true);
