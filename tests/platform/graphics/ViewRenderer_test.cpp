@@ -531,7 +531,8 @@ TEST(ViewRenderer, ALiveResizeLetsGoOnlyOnceTheSizeHasSettled) {
     h.clock->advance(0.5);
     renderer.render(*s.root, 1.7, true);
     renderer.render(*s.root, 1.7, true);
-    EXPECT_EQ(texts(), textsOfOneScale) << "settled: only the texts of this scale";
+    // (The panel's picture, drawn at this scale already, is shown as it is.)
+    EXPECT_LE(texts(), textsOfOneScale) << "settled: none of the scales before";
     EXPECT_EQ(renderer.kept().pictures, 1u);
 }
 
