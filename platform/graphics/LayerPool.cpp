@@ -29,7 +29,7 @@ SDL_Texture* LayerPool::take(int w, int h) {
     size.lastUse = m_frame;
     if (size.used < size.layers.size()) return size.layers[size.used++].get();
     const size_t more = size_t(w) * size_t(h) * 4;
-    while (m_bytes + more > kMaxBytes) {
+    while (m_bytes + more > m_maxBytes) {
         auto oldest = m_sizes.end();
         for (auto it = m_sizes.begin(); it != m_sizes.end(); ++it)
             if (it->second.lastUse < m_frame && !it->second.layers.empty() &&

@@ -17,7 +17,8 @@ public:
     static constexpr uint64_t kKeepFrames = 120;
     static constexpr size_t kMaxBytes = size_t(16) << 20;
 
-    explicit LayerPool(SDL_Renderer* renderer) : m_renderer(renderer) {}
+    explicit LayerPool(SDL_Renderer* renderer, size_t maxBytes = kMaxBytes)
+        : m_renderer(renderer), m_maxBytes(maxBytes) {}
 
     // Starts a frame: every layer is free again, and sizes not used lately go.
     void startFrame();
@@ -37,6 +38,7 @@ private:
     using Key = std::pair<int, int>;
     static size_t bytesOf(const Key& key, const Size& size);
     SDL_Renderer* m_renderer;
+    size_t m_maxBytes;
     std::map<Key, Size> m_sizes;
     size_t m_bytes = 0;
     uint64_t m_frame = 0;

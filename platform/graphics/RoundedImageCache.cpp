@@ -109,7 +109,7 @@ ImagePtr RoundedImageCache::get(const ImagePtr& image, int dstW, int dstH, int c
             if (i->second.source.expired() || m_frame - i->second.lastUse > kKeepFrames) erase(i);
             i = next;
         }
-    while (!m_entries.empty() && m_bytes + out->rgba.size() > kMaxBytes)
+    while (!m_entries.empty() && m_bytes + out->rgba.size() > m_maxBytes)
         erase(std::min_element(m_entries.begin(), m_entries.end(),
                                [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; }));
     m_entries[key] = Entry{image, out, m_frame};

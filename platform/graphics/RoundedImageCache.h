@@ -18,6 +18,8 @@ public:
     // lately shown go first.
     static constexpr size_t kMaxBytes = size_t(8) << 20;
 
+    explicit RoundedImageCache(size_t maxBytes = kMaxBytes) : m_maxBytes(maxBytes) {}
+
     // `image` stretched to dstW × dstH pixels, the part within the clip rectangle (relative to
     // the stretched image), its corners rounded at `radiusPx`. nullptr for an empty size.
     ImagePtr get(const ImagePtr& image, int dstW, int dstH, int clipX, int clipY, int clipW, int clipH,
@@ -40,6 +42,7 @@ private:
         uint64_t lastUse = 0;
     };
     void erase(std::map<Key, Entry>::iterator it);
+    size_t m_maxBytes;
     std::map<Key, Entry> m_entries;
     size_t m_bytes = 0;
     uint64_t m_frame = 0;

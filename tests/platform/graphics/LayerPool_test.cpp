@@ -43,25 +43,24 @@ TEST(LayerPool, ReusesLayersBySizeAndLetsGoOfSizesNoLongerDrawn) {
 TEST(LayerPool, HoldsAtMostItsBytesButAlwaysWhatTheFrameUses) {
     ASSERT_TRUE(ensureSdlVideo());
     OffscreenTarget target(64, 64);
-    LayerPool pool(target.renderer());
-    // A live resize: a new size each frame, as large as a full 1080p window.
-    const size_t layer = size_t(1920) * 1080 * 4;
-    std::set<SDL_Texture*> taken;
-    for (int i = 0; i < 20; ++i) {
+    const size_t layer = size_t(200) * 100 * 4, limit = 3 * layer;
+    LayerPool pool(target.renderer(), limit);
+    // A live resize: a new size each frame.
+    for (int i = 0; i < 10; ++i) {
         pool.startFrame();
-        ASSERT_TRUE(pool.take(1920 - i, 1080));
-        EXPECT_LE(pool.bytes(), LayerPool::kMaxBytes + layer);
+        ASSERT_TRUE(pool.take(200 - i, 100));
+        EXPECT_LE(pool.bytes(), limit);
     }
-    EXPECT_LE(pool.bytes(), LayerPool::kMaxBytes);
+    EXPECT_GE(pool.count(), 2u) << "sizes drawn lately stay while there is room";
     // One frame that needs more than the limit still gets all of it.
     pool.startFrame();
-    const int needed = int(LayerPool::kMaxBytes / layer) + 2;
-    for (int i = 0; i < needed; ++i) {
-        SDL_Texture* t = pool.take(1920, 1080);
+    std::set<SDL_Texture*> taken;
+    for (int i = 0; i < 5; ++i) {
+        SDL_Texture* t = pool.take(200, 100);
         ASSERT_TRUE(t);
         EXPECT_TRUE(taken.insert(t).second) << "a layer in use was handed out again";
     }
-    EXPECT_EQ(pool.count(), size_t(needed));
+    EXPECT_EQ(pool.count(), 5u);
 }
 
 }  // namespace layer_pool_test

@@ -38,13 +38,14 @@ TEST(RoundedImageCache, SamplesOncePerSizeAndSourceWithRoundedCorners) {
 }
 
 TEST(RoundedImageCache, StaysWithinItsBytesThroughALiveResize) {
-    RoundedImageCache cache;
-    ImagePtr source = plain(64, 64, 90);
+    const size_t limit = 128 * 1024;
+    RoundedImageCache cache(limit);
+    ImagePtr source = plain(16, 16, 90);
     // An avatar shown at a new size every frame, all of them recent.
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 60; ++i) {
         cache.startFrame();
-        ASSERT_TRUE(cache.get(source, 300 + i, 300 + i, 0, 0, 300 + i, 300 + i, 40));
-        EXPECT_LE(cache.bytes(), RoundedImageCache::kMaxBytes);
+        ASSERT_TRUE(cache.get(source, 40 + i, 40 + i, 0, 0, 40 + i, 40 + i, 10));
+        EXPECT_LE(cache.bytes(), limit);
     }
     EXPECT_GT(cache.size(), 1u);
     cache.clear();
