@@ -18,7 +18,7 @@ public:
 
     struct Step {
         bool changed = false;   // the size is another than the last frame's
-        bool letGo = false;     // let go of all that was drawn for other sizes
+        bool letGo = false;     // let go of what may serve nearby sizes too (texts)
         bool giveBack = false;  // give the memory freed back to the system
     };
     // Called once a frame with the frame's scale or size (any value that changes with it) and
