@@ -3,7 +3,7 @@
 // game's sprite scene) takes its place in the view tree, beneath the views above it.
 #include <functional>
 
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/graphics/SdlViewPainter.h"
 
 namespace platform::graphics {
 

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/SdlHandles.h"
 
 namespace platform::graphics {
 
@@ -65,8 +66,9 @@ Format headerSize(std::string_view bytes, int64_t& width, int64_t& height) {
 }
 
 ImagePtr imageFromSurface(SDL_Surface* surface) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return nullptr;
+    UniqueSurface converted{SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0)};
+    if (!converted) return nullptr;
+    SDL_Surface* rgba = converted.get();
     auto image = std::make_shared<Image>();
     image->width = rgba->w;
     image->height = rgba->h;
@@ -76,7 +78,6 @@ ImagePtr imageFromSurface(SDL_Surface* surface) {
         std::memcpy(image->rgba.data() + size_t(y) * rgba->w * 4,
                     static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(rgba->w) * 4);
     SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
     return image;
 }
 
@@ -115,14 +116,13 @@ template <typename Save>
 bool encodeWith(const Image& image, std::string& out, Save save) {
     if (!validImage(image)) return false;
     ensureImageLibrary();
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width, image.height, 32,
-                                           image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    UniqueSurface surface{SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
+                                                             image.height, 32, image.width * 4,
+                                                             SDL_PIXELFORMAT_RGBA32)};
     if (!surface) return false;
     std::string buffer;
     SDL_RWops* rw = stringWriter(buffer);
-    int rc = rw ? save(surface, rw) : -1;
-    SDL_FreeSurface(surface);
+    int rc = rw ? save(surface.get(), rw) : -1;
     if (rc != 0 || buffer.empty()) return false;
     out = std::move(buffer);
     return true;
@@ -141,13 +141,12 @@ ImagePtr decodeImage(std::string_view bytes, int64_t maxPixels) {
     ensureImageLibrary();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* surface = format == Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    UniqueSurface surface{format == Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw)};
     SDL_RWclose(rw);
     if (!surface) return nullptr;
     ImagePtr image;
     if (surface->w > 0 && surface->h > 0 && int64_t(surface->w) <= maxPixels / surface->h)
-        image = imageFromSurface(surface);
-    SDL_FreeSurface(surface);
+        image = imageFromSurface(surface.get());
     return image;
 }
 

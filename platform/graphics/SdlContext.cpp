@@ -56,29 +56,24 @@ OffscreenTarget::OffscreenTarget(int width, int height, std::shared_ptr<Image> p
     m_pixels->height = height;
     m_pixels->scale = 1;
     m_pixels->rgba.assign(size_t(width) * height * 4, 0);
-    m_surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(m_pixels->rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    m_surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(m_pixels->rgba.data(), width, height, 32, width * 4,
+                                                       SDL_PIXELFORMAT_RGBA32));
     if (!m_surface) return;
-    m_renderer = SDL_CreateSoftwareRenderer(m_surface);
-    if (m_renderer) SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    m_renderer.reset(SDL_CreateSoftwareRenderer(m_surface.get()));
+    if (m_renderer) SDL_SetRenderDrawBlendMode(m_renderer.get(), SDL_BLENDMODE_BLEND);
 }
 
-OffscreenTarget::~OffscreenTarget() {
-    if (m_renderer) SDL_DestroyRenderer(m_renderer);
-    if (m_surface) SDL_FreeSurface(m_surface);
-}
+OffscreenTarget::~OffscreenTarget() = default;
 
 ImagePtr OffscreenTarget::readPixels() {
-    return readRendererPixels(m_renderer);
+    return readRendererPixels(m_renderer.get());
 }
 
 ImagePtr OffscreenTarget::takePixels(double scale) {
     if (!m_renderer || !m_pixels) return nullptr;
-    SDL_RenderFlush(m_renderer);
-    SDL_DestroyRenderer(m_renderer);
-    m_renderer = nullptr;
-    SDL_FreeSurface(m_surface);
-    m_surface = nullptr;
+    SDL_RenderFlush(m_renderer.get());
+    m_renderer.reset();
+    m_surface.reset();
     m_pixels->scale = scale;
     return std::move(m_pixels);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SdlHandles.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -31,7 +32,7 @@ public:
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
     bool valid() const { return m_renderer != nullptr; }
-    SDL_Renderer* renderer() { return m_renderer; }
+    SDL_Renderer* renderer() { return m_renderer.get(); }
     int width() const { return m_width; }
     int height() const { return m_height; }
     ImagePtr readPixels();
@@ -44,8 +45,8 @@ private:
     int m_width;
     int m_height;
     std::shared_ptr<Image> m_pixels;  // what the surface draws into
-    SDL_Surface* m_surface = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
+    UniqueSurface m_surface;
+    UniqueRenderer m_renderer;  // goes before its surface
 };
 
 }  // namespace platform::graphics

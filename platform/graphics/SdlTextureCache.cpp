@@ -24,34 +24,29 @@ SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer) : m_renderer(renderer) 
     m_software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
-SdlTextureCache::~SdlTextureCache() {
-    for (auto& [key, entry] : m_entries)
-        if (entry.texture) SDL_DestroyTexture(entry.texture);
-    for (auto& [key, scaled] : m_scaled)
-        if (scaled.texture) SDL_DestroyTexture(scaled.texture);
-}
+SdlTextureCache::~SdlTextureCache() = default;
 
 SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image) {
     if (!holdsPixels(image)) return nullptr;
     auto it = m_entries.find(image.get());
     if (it != m_entries.end()) {
         // The address may belong to a newer image once the old one died.
-        if (!it->second.image.expired() && it->second.image.lock() == image) return it->second.texture;
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (!it->second.image.expired() && it->second.image.lock() == image) return it->second.texture.get();
         m_entries.erase(it);
     }
     if (++m_uploadsSincePurge >= kPurgeEvery) {
         m_uploadsSincePurge = 0;
         purgeUnused();
     }
-    SDL_Texture* texture =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
+    UniqueTexture texture{
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height)};
     if (!texture) return nullptr;
-    SDL_UpdateTexture(texture, nullptr, image->rgba.data(), image->width * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    m_entries[image.get()] = Entry{image, texture};
-    return texture;
+    SDL_UpdateTexture(texture.get(), nullptr, image->rgba.data(), image->width * 4);
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    SDL_Texture* made = texture.get();
+    m_entries[image.get()] = Entry{image, std::move(texture)};
+    return made;
 }
 
 SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int height, bool turned, Tint tint,
@@ -67,9 +62,8 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int h
         if (!it->second.image.expired() && it->second.image.lock() == image) {
             it->second.lastUse = ++m_uses;
             if (tinted) *tinted = !tint.none();
-            return it->second.texture;
+            return it->second.texture.get();
         }
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         m_scaledBytes -= it->second.bytes;
         m_scaled.erase(it);
     }
@@ -77,63 +71,54 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int h
         m_uploadsSincePurge = 0;
         purgeUnused();
     }
-    SDL_Texture* texture = makeScaled(*image, width, height, turned, tint);
+    UniqueTexture texture = makeScaled(*image, width, height, turned, tint);
     if (!texture) return textureFor(image);
     const size_t bytes = size_t(width) * height * 4;
     while (!m_scaled.empty() && (m_scaledBytes + bytes > kScaledBytes || m_scaled.size() >= kScaledCount))
         dropOldestScaled();
-    m_scaled[key] = Scaled{image, texture, ++m_uses, bytes};
+    SDL_Texture* made = texture.get();
+    m_scaled[key] = Scaled{image, std::move(texture), ++m_uses, bytes};
     m_scaledBytes += bytes;
     if (tinted) *tinted = !tint.none();
-    return texture;
+    return made;
 }
 
-SDL_Texture* SdlTextureCache::makeScaled(const Image& image, int width, int height, bool turned, Tint tint) {
+UniqueTexture SdlTextureCache::makeScaled(const Image& image, int width, int height, bool turned, Tint tint) {
     // The same smooth scaling, in the same pixel format, as the software renderer's scaled copy;
     // before turning a picture it converts the scaled one to ARGB8888.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
-                                                             image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* texture = nullptr;
-    if (source && scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) == 0) {
-        if (!tint.none()) {
-            // As a colour-modulated copy multiplies (channel × tint / 255).
-            const uint8_t mul[3] = {tint.r, tint.g, tint.b};
-            for (int y = 0; y < height; ++y) {
-                uint8_t* row = static_cast<uint8_t*>(scaled->pixels) + size_t(y) * scaled->pitch;
-                for (int x = 0; x < width; ++x)
-                    for (int k = 0; k < 3; ++k) row[x * 4 + k] = uint8_t(row[x * 4 + k] * mul[k] / 255);
-            }
-        }
-        const Uint32 format = turned ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
-        if (turned) {
-            SDL_Surface* converted = SDL_ConvertSurfaceFormat(scaled, format, 0);
-            SDL_FreeSurface(scaled);
-            scaled = converted;
-        }
-        texture = scaled ? SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STATIC, width, height) : nullptr;
-        if (texture) {
-            SDL_UpdateTexture(texture, nullptr, scaled->pixels, scaled->pitch);
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    UniqueSurface source{SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
+                                                            image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32)};
+    UniqueSurface scaled{SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)};
+    if (!source || !scaled || SDL_SoftStretchLinear(source.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    if (!tint.none()) {
+        // As a colour-modulated copy multiplies (channel × tint / 255).
+        const uint8_t mul[3] = {tint.r, tint.g, tint.b};
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(scaled->pixels) + size_t(y) * scaled->pitch;
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k) row[x * 4 + k] = uint8_t(row[x * 4 + k] * mul[k] / 255);
         }
     }
-    if (scaled) SDL_FreeSurface(scaled);
-    if (source) SDL_FreeSurface(source);
+    const Uint32 format = turned ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+    if (turned) scaled.reset(SDL_ConvertSurfaceFormat(scaled.get(), format, 0));
+    if (!scaled) return nullptr;
+    UniqueTexture texture{SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STATIC, width, height)};
+    if (texture) {
+        SDL_UpdateTexture(texture.get(), nullptr, scaled->pixels, scaled->pitch);
+        SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    }
     return texture;
 }
 
 void SdlTextureCache::dropOldestScaled() {
     auto oldest = std::min_element(m_scaled.begin(), m_scaled.end(),
                                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-    if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
     m_scaledBytes -= oldest->second.bytes;
     m_scaled.erase(oldest);
 }
 
 void SdlTextureCache::dropScaled() {
-    for (auto& [key, scaled] : m_scaled)
-        if (scaled.texture) SDL_DestroyTexture(scaled.texture);
     m_scaled.clear();
     m_scaledBytes = 0;
 }
@@ -141,7 +126,6 @@ void SdlTextureCache::dropScaled() {
 void SdlTextureCache::purgeUnused() {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.image.expired()) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -149,7 +133,6 @@ void SdlTextureCache::purgeUnused() {
     }
     for (auto it = m_scaled.begin(); it != m_scaled.end();) {
         if (it->second.image.expired()) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             m_scaledBytes -= it->second.bytes;
             it = m_scaled.erase(it);
         } else {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SdlHandles.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -55,16 +56,16 @@ public:
 private:
     struct Entry {
         std::weak_ptr<const Image> image;
-        SDL_Texture* texture = nullptr;
+        UniqueTexture texture;
     };
     struct Scaled {
         std::weak_ptr<const Image> image;
-        SDL_Texture* texture = nullptr;
+        UniqueTexture texture;
         uint64_t lastUse = 0;
         size_t bytes = 0;
     };
     using ScaledKey = std::tuple<const Image*, int, int, bool, uint32_t>;
-    SDL_Texture* makeScaled(const Image& image, int width, int height, bool turned, Tint tint);
+    UniqueTexture makeScaled(const Image& image, int width, int height, bool turned, Tint tint);
     void dropOldestScaled();
 
     SDL_Renderer* m_renderer;

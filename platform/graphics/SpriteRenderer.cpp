@@ -62,23 +62,7 @@ struct SpriteRenderer::Frame {
         double angle;   // degrees, clockwise on screen
         SDL_RendererFlip flip;
     };
-    // Large upright pictures shown at another size (the background tiles under a zoomed camera)
-    // are scaled once into a texture of the shown size, which is then copied pixel for pixel.
-    struct Scaled {
-        std::weak_ptr<const Image> image;
-        int width = 0, height = 0;
-        SDL_Color color{255, 255, 255, 255};  // multiplied in
-        SDL_Texture* texture = nullptr;
-        uint64_t lastUsed = 0;
-    };
-    std::vector<Scaled> scaled;
     std::unordered_map<const Image*, std::pair<std::weak_ptr<const Image>, bool>> opaqueImages;
-    uint64_t frameNumber = 0;
-    ~Frame() {
-        for (auto& s : scaled) {
-            if (s.texture) SDL_DestroyTexture(s.texture);
-        }
-    }
     std::vector<Item> items;
     std::vector<uint32_t> sorted;
     std::vector<SDL_Vertex> vertices;
@@ -89,7 +73,7 @@ struct SpriteRenderer::Frame {
 };
 
 SpriteRenderer::SpriteRenderer(SDL_Renderer* renderer)
-    : m_renderer(renderer), m_textures(renderer), m_frame(std::make_unique<Frame>()) {}
+    : m_renderer(renderer), m_textures(renderer), m_prescaled(renderer), m_frame(std::make_unique<Frame>()) {}
 
 SpriteRenderer::~SpriteRenderer() = default;
 
@@ -98,7 +82,7 @@ Point SpriteRenderer::pixelForScenePoint(Point p) const {
 }
 
 size_t SpriteRenderer::scaledCount() const {
-    return m_frame->scaled.size() + m_textures.scaledCount();
+    return m_prescaled.size() + m_textures.scaledCount();
 }
 
 void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shade) {
@@ -119,9 +103,7 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
     const bool resized = k != m_lastScale;
     if (resized) {
         // Shown at another size (the window was resized): what was scaled for the old one goes.
-        for (auto& copy : m_frame->scaled)
-            if (copy.texture) SDL_DestroyTexture(copy.texture);
-        m_frame->scaled.clear();
+        m_prescaled.clear();
         m_textures.dropScaled();
     }
     m_lastScale = k;
@@ -134,7 +116,7 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
     f.images.clear();
     // And so do the textures of texts drawn for it, now that nothing holds their pictures.
     if (resized) m_textures.purgeUnused();
-    ++f.frameNumber;
+    m_prescaled.startFrame();
     f.order = 0;
     f.clip = SDL_Rect{vp.x, vp.y, vp.width, vp.height};
 
@@ -334,7 +316,7 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
                     // otherwise multiply every pixel of the background again each frame).
                     const bool tinted = color.r != 255 || color.g != 255 || color.b != 255;
                     if (w * h >= kPrescaleArea && (w != image->width || h != image->height || tinted)) {
-                        if (SDL_Texture* copy = scaledCopy(image, texture, w, h, color)) {
+                        if (SDL_Texture* copy = m_prescaled.get(image, texture, w, h, color.r, color.g, color.b)) {
                             texture = copy;
                             color = SDL_Color{255, 255, 255, 255};
                         }
@@ -484,46 +466,6 @@ bool SpriteRenderer::isOpaque(const ImagePtr& image) {
     if (known.size() > 1024) known.clear();
     known[image.get()] = {image, opaque};
     return opaque;
-}
-
-SDL_Texture* SpriteRenderer::scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height,
-                                        SDL_Color color) {
-    Frame& f = *m_frame;
-    for (auto& s : f.scaled) {
-        if (s.width == width && s.height == height && s.color.r == color.r && s.color.g == color.g &&
-            s.color.b == color.b && s.image.lock() == image) {
-            s.lastUsed = f.frameNumber;
-            return s.texture;
-        }
-    }
-    // A few sizes are kept: tiles of one zoom step differ by a pixel at most, the step before
-    // may still be on screen, and the tiles may show darkened too.
-    if (f.scaled.size() >= 8) {
-        auto oldest = std::min_element(f.scaled.begin(), f.scaled.end(),
-                                       [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
-        if (oldest->texture) SDL_DestroyTexture(oldest->texture);
-        f.scaled.erase(oldest);
-    }
-    // In the pixel format of the target it is copied onto, so that the copy needs no conversion.
-    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-    Uint32 format = SDL_PIXELFORMAT_RGBA32;  // what OffscreenTarget draws into
-    if (previous) {
-        SDL_QueryTexture(previous, &format, nullptr, nullptr, nullptr);
-    } else if (SDL_Window* window = SDL_RenderGetWindow(m_renderer)) {
-        format = SDL_GetWindowPixelFormat(window);
-    }
-    SDL_Texture* copy = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!copy) copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!copy) return nullptr;
-    SDL_SetRenderTarget(m_renderer, copy);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(source, 255);
-    SDL_RenderCopy(m_renderer, source, nullptr, nullptr);
-    SDL_SetRenderTarget(m_renderer, previous);
-    f.scaled.push_back(
-        Frame::Scaled{image, width, height, SDL_Color{color.r, color.g, color.b, 255}, copy, f.frameNumber});
-    return copy;
 }
 
 ImagePtr SpriteRenderer::snapshot(const sprite::Scene& scene, int width, int height) {

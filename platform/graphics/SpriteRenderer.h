@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PrescaledCopies.h"
 #include "platform/graphics/SdlTextureCache.h"
 #include "platform/sprite/Scene.h"
 
@@ -59,9 +60,9 @@ private:
     bool isOpaque(const ImagePtr& image);
     // Whether the opaque upright pictures and rectangles of the frame being drawn cover `area`.
     bool opaqueItemsCover(const SDL_Rect& area) const;
-    SDL_Texture* scaledCopy(const ImagePtr& image, SDL_Texture* source, int width, int height, SDL_Color color);
     SDL_Renderer* m_renderer;
     SdlTextureCache m_textures;
+    PrescaledCopies m_prescaled;
     std::unique_ptr<Frame> m_frame;  // buffers reused from frame to frame
     Stats m_stats;
     double m_lastScale = 1, m_lastOriginX = 0, m_lastOriginY = 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/graphics/SdlViewPainter.h"
 
 namespace platform::graphics {
 

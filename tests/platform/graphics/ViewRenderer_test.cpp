@@ -426,7 +426,7 @@ TEST(ViewRenderer, ATranslucentBlackOverTheCanvasDarkensWhatLiesBeneathInstead) 
         graphics::OffscreenTarget target(200, 100);
         graphics::ViewRenderer renderer(target.renderer());
         renderer.render(*shaded.root, 1.0, true);
-        EXPECT_EQ(renderer.shadedBy(), c.shaded);
+        EXPECT_EQ(renderer.dimmerCount(), c.shaded);
         auto image = target.readPixels();
         // Blending it over the canvas: the same tree drawn without the search for covers.
         auto reference = graphics::renderViewToImage(*blended.root, 1.0);
@@ -476,3 +476,64 @@ TEST(ViewRenderer, WhatWasKeptForOneScaleIsLetGoWhenTheScaleChanges) {
 }
 
 }  // namespace view_renderer_shade_and_scale
+
+namespace view_renderer_plan_and_memory {
+
+using view_renderer_shade_and_scale::DimmedScreen;
+
+// A subtree drawn from a kept picture is drawn whole: an opaque view inside it covers nothing
+// beyond it, and what comes after the picture is drawn.
+TEST(ViewRenderer, WhatComesAfterAKeptPictureIsDrawnWhateverCoversTheCanvasInsideIt) {
+    uitest::Harness h;
+    ASSERT_TRUE(graphics::ensureSdlVideo());
+    auto root = make<View>(makeRect(0, 0, 200, 100));
+    root->setBackgroundColor(Color::rgb(255, 0, 0));
+    auto panel = make<View>(makeRect(0, 0, 200, 100));
+    panel->setCachesDrawing(true);
+    auto inside = make<View>(makeRect(0, 0, 200, 100));
+    inside->setBackgroundColor(Color::rgb(0, 255, 0));
+    panel->addSubview(inside);
+    auto after = make<View>(makeRect(50, 25, 40, 40));
+    after->setBackgroundColor(Color::white());
+    root->addSubview(panel);
+    root->addSubview(after);
+    graphics::OffscreenTarget target(200, 100);
+    graphics::ViewRenderer renderer(target.renderer());
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        renderer.render(*root, 1.0, true);
+        auto image = target.readPixels();
+        EXPECT_TRUE(near(at(*image, 10, 10), 0, 255, 0, 0)) << "the picture";
+        EXPECT_TRUE(near(at(*image, 60, 30), 255, 255, 255, 0)) << "the view after it";
+    }
+}
+
+// During a live resize (a new scale every frame) the texts drawn for the scales before are kept
+// (the cache's own limits hold), not let go at each frame; pictures of one exact scale are
+// replaced at each. Once the size has settled, only what the settled scale needs is kept.
+TEST(ViewRenderer, ALiveResizeLetsGoOnlyOnceTheSizeHasSettled) {
+    uitest::Harness h;
+    ASSERT_TRUE(graphics::ensureSdlVideo());
+    DimmedScreen s;
+    graphics::TextRasterizer::shared().clearCache();
+    graphics::OffscreenTarget target(800, 400);
+    graphics::ViewRenderer renderer(target.renderer());
+    auto texts = [] { return graphics::TextRasterizer::shared().cachedCount(); };
+    renderer.render(*s.root, 1.0, true);
+    renderer.render(*s.root, 1.5, true);  // a single change: let go at once
+    const size_t textsOfOneScale = texts();
+    ASSERT_GT(textsOfOneScale, 0u);
+    renderer.render(*s.root, 1.6, true);
+    renderer.render(*s.root, 1.7, true);
+    EXPECT_GT(texts(), textsOfOneScale) << "the texts of the scales before are still kept";
+    EXPECT_EQ(renderer.kept().pictures, 1u) << "the panel's picture, for this scale only";
+    EXPECT_EQ(renderer.kept().layers, 1u) << "the faded group's layer, for this scale only";
+    h.clock->advance(0.5);
+    renderer.render(*s.root, 1.7, true);
+    renderer.render(*s.root, 1.7, true);
+    // (The panel's picture, drawn at this scale already, is shown as it is.)
+    EXPECT_LE(texts(), textsOfOneScale) << "settled: none of the scales before";
+    EXPECT_EQ(renderer.kept().pictures, 1u);
+}
+
+}  // namespace view_renderer_plan_and_memory

@@ -155,7 +155,7 @@ TEST(GameScreenRendering, TheEndPanelDarkensTheSceneAndDrawsNothingAnewThatStays
     graphics::OffscreenTarget target(1136, 640);
     ViewRenderer renderer(target.renderer());
     renderer.render(*s.h.window, 1.0, true);
-    EXPECT_EQ(renderer.shadedBy(), 1u);
+    EXPECT_EQ(renderer.dimmerCount(), 1u);
     auto frame = target.readPixels();
     auto blended = graphics::renderViewToImage(*s.h.window, 1.0);
     ASSERT_TRUE(frame && blended);
@@ -169,7 +169,7 @@ TEST(GameScreenRendering, TheEndPanelDarkensTheSceneAndDrawsNothingAnewThatStays
         renderer.render(*s.h.window, 1.0, true);
     }
     EXPECT_EQ(renderer.cachedRedraws(), redraws);
-    EXPECT_EQ(renderer.shadedBy(), 1u);
+    EXPECT_EQ(renderer.dimmerCount(), 1u);
 }
 
 }  // namespace game_screen_rendering_end_frame
