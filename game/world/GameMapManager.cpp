@@ -192,6 +192,14 @@ SnakePtr GameMapManager::snakeWithId(int64_t snakeId) const {
     return it == m_snakeMap.end() ? nullptr : it->second;
 }
 
+std::vector<SnakePtr> GameMapManager::snakes() const {
+    std::vector<SnakePtr> all;
+    all.reserve(m_snakeMap.size());
+    for (const auto& [id, snake] : m_snakeMap) all.push_back(snake);
+    std::sort(all.begin(), all.end(), [](const SnakePtr& a, const SnakePtr& b) { return a->snakeId() < b->snakeId(); });
+    return all;
+}
+
 const GameMapManager::PointCell* GameMapManager::snakeNodeCell(int64_t index) const {
     if (index < 0 || index >= kCellCount || !m_snakeNodeUsed[index]) return nullptr;
     return &m_snakeNodeMap[index];

@@ -58,7 +58,8 @@ public:
     int64_t foodCount() const { return m_foodCount; }
     std::shared_ptr<Snake> snakeWithId(int64_t snakeId) const;
     size_t snakeCount() const { return m_snakeMap.size(); }
-    const std::unordered_map<int64_t, std::shared_ptr<Snake>>& snakeMap() const { return m_snakeMap; }
+    // The registered snakes, by id.
+    std::vector<std::shared_ptr<Snake>> snakes() const;
     // nullptr while the cell has held nothing since the last clear ("EMPTY").
     const PointCell* snakeNodeCell(int64_t index) const;
     const ItemCell* nodeCell(int64_t index) const;

@@ -133,7 +133,8 @@ SkinItemPtr Snake::randomSkinItem() {
 }
 
 void Snake::setupBodyDataWithNodeCount(int64_t nodeCount, bool inGame, Point mySnakeHeadPos) {
-    const Point h = SnakePositionHelper::randomHeadPos(m_isMySnake, inGame, nodeCount, m_direction, mySnakeHeadPos);
+    const Point h = SnakePositionHelper::randomHeadPos(m_isMySnake, inGame, nodeCount, m_direction, mySnakeHeadPos,
+                                                       GameMapManager::sharedManager().snakes());
     const double w = widthWithLength(lengthWithBodyNodesCount(nodeCount));
     const double stepX = -kStep * std::cos(m_direction), stepY = -kStep * std::sin(m_direction);
     for (int64_t i = 0; i <= 5 * nodeCount - 5; ++i) {

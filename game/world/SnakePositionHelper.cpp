@@ -19,14 +19,14 @@ double bodyLength(int64_t n) {
     return static_cast<double>(25 * n - 25);
 }
 
-// Draws points in the frame until one is accepted; after kMaxDraws the last draw is used.
+// Samples points in the frame until one is accepted; after kMaxSamples the last one is used.
 template <typename Accept>
-Point drawUntil(Rect frame, const char* rule, Accept accept) {
+Point sampleUntil(Rect frame, const char* rule, Accept accept) {
     Point p = MathUtils::randomPointInRect(frame);
-    for (int draws = 1; !accept(p); ++draws) {
-        if (draws >= SnakePositionHelper::kMaxDraws) {
-            platform::Log::warning(platform::format("spawn rule %s found no place in %d draws; using (%.1f, %.1f)",
-                                                    rule, draws, p.x, p.y));
+    for (int samples = 1; !accept(p); ++samples) {
+        if (samples >= SnakePositionHelper::kMaxSamples) {
+            platform::Log::warning(platform::format("spawn rule %s found no place in %d samples; using (%.1f, %.1f)",
+                                                    rule, samples, p.x, p.y));
             return p;
         }
         p = MathUtils::randomPointInRect(frame);
@@ -63,10 +63,10 @@ double roomOnTheWay(Point me, double myHeading, Point head, Point tail, double h
 
 // SnakePositionHelper::mySnakeClearance, given up as soon as it is known to be at most floor
 // (the value returned then is at most floor too).
-double clearanceAbove(Point p, double direction, double floor) {
+double clearanceAbove(Point p, double direction, double floor, SnakePositionHelper::Snakes snakes) {
     const double myHalfWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0)) / 2;
     double least = std::numeric_limits<double>::max();
-    for (const auto& [id, snake] : GameMapManager::sharedManager().snakeMap()) {
+    for (const auto& snake : snakes) {
         if (!snake || snake->dead() || snake->isMySnake() || snake->bodyData().empty()) continue;
         const SnakeNode& head = *snake->bodyData().front();
         const SnakeNode& tail = *snake->bodyData().back();
@@ -84,21 +84,21 @@ double clearanceAbove(Point p, double direction, double floor) {
 }  // namespace
 
 Point SnakePositionHelper::randomHeadPos(bool isMySnake, bool addSnakeInGame, int64_t nodeCount, double diction,
-                                         Point mySnakeHeadPos) {
-    if (addSnakeInGame) return randomHeadPosOfAISnakeInGame(spawnFrame(), nodeCount, diction, mySnakeHeadPos);
-    if (isMySnake) return randomHeadPosOfMySnakeWithNodeFrame(spawnFrame(), diction);
+                                         Point mySnakeHeadPos, Snakes snakes) {
+    if (addSnakeInGame) return randomHeadPosOfAISnakeInGame(spawnFrame(), nodeCount, diction, mySnakeHeadPos, snakes);
+    if (isMySnake) return randomHeadPosOfMySnakeWithNodeFrame(spawnFrame(), diction, snakes);
     return randomHeadPosOfAISnakesWithNodeFrame(spawnFrame(), nodeCount, diction);
 }
 
 Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int64_t nodeCount, double direction) {
     const double l = bodyLength(nodeCount);
-    return drawUntil(frame, "A", [&](Point p) {
+    return sampleUntil(frame, "A", [&](Point p) {
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
         return frame.containsPoint(tail);
     });
 }
 
-Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame, double direction) {
+Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame, double direction, Snakes snakes) {
     // The player's first seconds of travel stay in the frame and out of the way of the
     // snakes laid before it: no game is lost before the player could act.
     const double ahead = kMySnakeClearAhead;
@@ -106,18 +106,18 @@ Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame, doubl
     Point best{};
     bool bestInFrame = false;
     double bestRoom = -std::numeric_limits<double>::infinity();
-    for (int draws = 1; draws <= kMySnakeDraws; ++draws) {
+    for (int samples = 1; samples <= kMySnakeSamples; ++samples) {
         const Point p = MathUtils::randomPointInRect(frame);
         const bool inFrame =
             frame.containsPoint({p.x + ahead * std::cos(direction), p.y + ahead * std::sin(direction)});
         if (!inFrame) {
-            if (draws == 1) best = p;
+            if (samples == 1) best = p;
             continue;
         }
-        // A draw is taken with room above 0, or kept as the best with more room than the best
+        // A sample is taken with room above 0, or kept as the best with more room than the best
         // so far: below both, its room need not be worked out in full.
         const double floor = bestInFrame ? std::min(bestRoom, 0.0) : -std::numeric_limits<double>::infinity();
-        const double room = clearanceAbove(p, direction, floor);
+        const double room = clearanceAbove(p, direction, floor, snakes);
         if (room <= floor) continue;
         if (room > 0 && grid.safeForHeadPos(p)) return p;
         if (!bestInFrame || room > bestRoom) {
@@ -126,25 +126,25 @@ Point SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(Rect frame, doubl
             bestRoom = room;
         }
     }
-    platform::Log::warning(platform::format("spawn rule B found no clear place in %d draws; using (%.1f, %.1f)",
-                                            kMySnakeDraws, best.x, best.y));
+    platform::Log::warning(platform::format("spawn rule B found no clear place in %d samples; using (%.1f, %.1f)",
+                                            kMySnakeSamples, best.x, best.y));
     return best;
 }
 
-double SnakePositionHelper::mySnakeClearance(Point p, double direction) {
-    return clearanceAbove(p, direction, -std::numeric_limits<double>::infinity());
+double SnakePositionHelper::mySnakeClearance(Point p, double direction, Snakes snakes) {
+    return clearanceAbove(p, direction, -std::numeric_limits<double>::infinity(), snakes);
 }
 
 Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t nodeCount, double direction,
-                                                        Point mySnakeHeadPos) {
+                                                        Point mySnakeHeadPos, Snakes snakes) {
     const double l = bodyLength(nodeCount);
     // The player's snake in play, if any: a replacement is not laid across its way ahead.
     SnakePtr me;
-    for (const auto& [id, snake] : GameMapManager::sharedManager().snakeMap())
+    for (const auto& snake : snakes)
         if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
     const double halfWidths =
         me ? (me->width() + Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0))) / 2 : 0;
-    return drawUntil(frame, "C", [&](Point p) {
+    return sampleUntil(frame, "C", [&](Point p) {
         const Point e{p.x + l * std::cos(direction), p.y + l * std::sin(direction)};
         if (!frame.containsPoint(e)) return false;
         const Point m{(p.x + e.x) / 2, (p.y + e.y) / 2};
