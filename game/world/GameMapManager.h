@@ -83,6 +83,10 @@ private:
     std::vector<ItemCell> m_nodeMap;
     std::vector<uint8_t> m_snakeNodeUsed;
     std::vector<uint8_t> m_nodeUsed;
+    // Bit p of a cell is set while its phase bucket p holds a point. The per-head check scans
+    // some sixty cells around every computer head, most of them empty: this small table tells
+    // it so without reading the buckets, which lie far apart in memory.
+    std::vector<uint8_t> m_snakeNodePhases;
 
     // The cells of what is added or removed, reused so that a step without growth allocates
     // nothing.
