@@ -68,13 +68,13 @@ TEST(SnakePositionHelper, ThePlayerAvoidsCellsThatTrailPointsHaveUsed) {
     q->setY(2000);
     q->setWidth(35);
     GameMapManager::sharedManager().addSnakeNode(q);
-    worldtest::scriptRandom({487680, 487680, 100000, 100000});
+    worldtest::scriptRandom({487680, 487680, 200000, 200000});
     const Point p = SnakePositionHelper::randomHeadPos(true, false, 5, 0, {}, gridSnakes());
-    EXPECT_NEAR(p.x, 489.6, 1e-3);
-    EXPECT_NEAR(p.y, 489.6, 1e-3);
+    EXPECT_NEAR(p.x, 879.2, 1e-3);
+    EXPECT_NEAR(p.y, 879.2, 1e-3);
 }
 
-TEST(SnakePositionHelper, ThePlayerIsSampledAgainWhileItsNextFiveSecondsLeaveTheFrame) {
+TEST(SnakePositionHelper, ThePlayerIsSampledAgainWhileItsFirstSecondsCanLeaveTheFrame) {
     struct Case {
         const char* name;
         std::vector<uint32_t> samples;  // x then y of each sample, in millionths of the frame
@@ -86,6 +86,11 @@ TEST(SnakePositionHelper, ThePlayerIsSampledAgainWhileItsNextFiveSecondsLeaveThe
         // 1500 ahead lands 0.001 past the far edge (open), then 0.038 inside it.
         {"just past the far edge", {614990, 500000, 614980, 500000}, 0, {100 + 3896 * 0.61498, 2048}},
         {"toward the top", {500000, 300000, 500000, 500000}, -std::numbers::pi / 2, {2048, 2048}},
+        // 200 units from the bottom edge, heading along it: 2 s of steering reach it.
+        {"along the near edge", {500000, 51335, 500000, 500000}, 0, {2048, 2048}},
+        // 616 units from the top edge (2 s reach 600), heading along it: a steady turn of about
+        // 0.7° a frame to the left reaches 652 units aside in 3 s.
+        {"where a steady turn reaches the edge", {500000, 841889, 500000, 500000}, 0, {2048, 2048}},
     };
     for (const auto& c : cases) {
         GameMapManager::sharedManager().clear();
@@ -96,8 +101,8 @@ TEST(SnakePositionHelper, ThePlayerIsSampledAgainWhileItsNextFiveSecondsLeaveThe
     }
 }
 
-// The player's first sample (1074, 2048), heading +x, meets the computer snake of each case; the
-// second, (1074, 3606.4), is clear of all of them.
+// The player's first sample (1074, 2048), heading +x, meets the computer snake of each case but
+// the last; the second, (2048, 3216.8), is clear of all of them.
 TEST(SnakePositionHelper, ThePlayerIsNotLaidInTheWayOfAComputerSnake) {
     constexpr double kUp = std::numbers::pi / 2;
     struct Case {
@@ -111,6 +116,9 @@ TEST(SnakePositionHelper, ThePlayerIsNotLaidInTheWayOfAComputerSnake) {
         {"crossing the way just as the player gets there", 5, {2074, 1048}, kUp, false},
         {"its body across the way", 30, {1600, 2400}, kUp, false},
         {"a head close by, going away", 5, {900, 1700}, -kUp, false},
+        // Clear of the way straight ahead, but across the circle of a player turning 2° a frame
+        // to the left, about 1 s in.
+        {"where a player circling to the left meets it", 5, {1180, 2600}, -kUp, false},
         {"beside the way, going away", 5, {1074, 2800}, kUp, true},
     };
     worldtest::installSkins(5);
@@ -118,9 +126,9 @@ TEST(SnakePositionHelper, ThePlayerIsNotLaidInTheWayOfAComputerSnake) {
     for (const auto& c : cases) {
         GameMapManager::sharedManager().clear();
         worldtest::placeSnake(layer, c.segments, c.head.x, c.head.y, c.heading);
-        worldtest::scriptRandom({250000, 500000, 250000, 900000});
+        worldtest::scriptRandom({250000, 500000, 500000, 800000});
         const Point p = SnakePositionHelper::randomHeadPosOfMySnakeWithNodeFrame(kFrame, 0, gridSnakes());
-        const Point expected = c.firstSampleTaken ? Point{1074, 2048} : Point{1074, 3606.4};
+        const Point expected = c.firstSampleTaken ? Point{1074, 2048} : Point{2048, 3216.8};
         EXPECT_NEAR(p.x, expected.x, 1e-3) << c.name;
         EXPECT_NEAR(p.y, expected.y, 1e-3) << c.name;
         EXPECT_EQ(SnakePositionHelper::mySnakeClearance({1074, 2048}, 0, gridSnakes()) > 0, c.firstSampleTaken)
@@ -142,9 +150,11 @@ TEST(SnakePositionHelper, InACrowdedWorldThePlayerTakesTheRoomiestSampleAfterIts
     platform::Log::setSink({});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("spawn rule B found no clear place in 3000 samples"), std::string::npos) << lines[0];
-    // The way ahead of the sample taken still lies in the frame.
+    // The way ahead of the sample taken, and all it can reach in 2 s, still lie in the frame.
     EXPECT_TRUE(kFrame.containsPoint(p));
     EXPECT_TRUE(kFrame.containsPoint({p.x + 1500 * std::cos(0.5), p.y + 1500 * std::sin(0.5)}));
+    EXPECT_TRUE(kFrame.containsPoint({p.x - 600, p.y - 600}));
+    EXPECT_TRUE(kFrame.containsPoint({p.x + 600, p.y + 600}));
     EXPECT_LE(SnakePositionHelper::mySnakeClearance(p, 0.5, gridSnakes()), 0);
 }
 
@@ -164,20 +174,30 @@ TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossThePlayersWayAhead) {
     }
 }
 
-TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeInItsFirstFiveSecondsWithoutInput) {
+// Seeded games as the game sets them up: the player's head, steered any way, stays in the frame
+// for 2 s; turning at any constant rate, for 3 s; going straight, for 5 s.
+TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeEarlyWhateverThePlayerDoes) {
     worldtest::installSkins(5);
     worldtest::loginUser("spawn", "me", {1});
     for (uint64_t seed = 1; seed <= 60; ++seed) {
         GameMapManager::sharedManager().clear();
         platform::Random::seed(seed);
         auto world = worldtest::makeGameWorld();
-        const auto& me = world.mySnake;
-        for (int frame = 1; frame <= 300; ++frame) {
-            me->move();
-            const auto& head = *me->bodyData().front();
-            ASSERT_TRUE(kFrame.containsPoint({head.x(), head.y()}))
-                << "seed " << seed << ": the head reaches the edge at frame " << frame << ", heading "
-                << me->direction();
+        const auto& head = *world.mySnake->bodyData().front();
+        const Point start{head.x(), head.y()};
+        ASSERT_TRUE(kFrame.containsPoint({start.x - 600, start.y - 600})) << "seed " << seed;
+        ASSERT_TRUE(kFrame.containsPoint({start.x + 600, start.y + 600})) << "seed " << seed;
+        for (int tenths = -100; tenths <= 100; ++tenths) {
+            // The heading turns, then the head steps, as Snake::move takes them.
+            const double turn = tenths * 0.1 * std::numbers::pi / 180;
+            double heading = world.mySnake->direction();
+            Point at = start;
+            for (int frame = 1; frame <= (tenths == 0 ? 300 : 180); ++frame) {
+                heading = MathUtils::angleWithAngle(heading, heading + turn, 0.17453292519943295);
+                at = {at.x + 5 * std::cos(heading), at.y + 5 * std::sin(heading)};
+                ASSERT_TRUE(kFrame.containsPoint(at)) << "seed " << seed << ": turning " << tenths * 0.1
+                                                      << "° a frame reaches the edge at frame " << frame;
+            }
         }
     }
 }
