@@ -105,9 +105,14 @@ function(coiltrek_unity_by_folder target)
   endforeach()
 endfunction()
 
-# One test program per folder of tests/, run as a few shards.
+# One test program per folder of tests/, run as a few shards; the files named in
+# COILTREK_TESTS_OF_THEIR_OWN are left out.
 function(coiltrek_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*Test.cpp)
+  # Test files built into programs of their own.
+  if(COILTREK_TESTS_OF_THEIR_OWN)
+    list(REMOVE_ITEM _srcs ${COILTREK_TESTS_OF_THEIR_OWN})
+  endif()
   if(NOT _srcs)
     return()
   endif()

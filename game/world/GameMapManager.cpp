@@ -50,6 +50,7 @@ void GameMapManager::setup() {
     m_nodeMap.assign(kCellCount, ItemCell{});
     m_snakeNodeUsed.assign(kCellCount, 0);
     m_nodeUsed.assign(kCellCount, 0);
+    m_snakeNodePhases.assign(kCellCount, 0);
     m_snakeMap.clear();
     m_foodCount = 0;
     m_scratch.reserve(1024);
@@ -145,13 +146,18 @@ void GameMapManager::addSnakeNode(const SnakeNodePtr& q) {
     if (!q || !pointCellsInto(*q, m_scratch)) return;
     for (int64_t cell : m_scratch) {
         m_snakeNodeUsed[cell] = 1;
+        m_snakeNodePhases[cell] |= static_cast<uint8_t>(1u << q->frameIndex());
         m_snakeNodeMap[cell][q->frameIndex()].push_back({q, q->snakeId()});
     }
 }
 
 void GameMapManager::removeSnakeNode(const SnakeNodePtr& q) {
     if (!q || !pointCellsInto(*q, m_scratch)) return;
-    for (int64_t cell : m_scratch) eraseFirst(m_snakeNodeMap[cell][q->frameIndex()], q);
+    for (int64_t cell : m_scratch) {
+        auto& bucket = m_snakeNodeMap[cell][q->frameIndex()];
+        eraseFirst(bucket, q);
+        if (bucket.empty()) m_snakeNodePhases[cell] &= static_cast<uint8_t>(~(1u << q->frameIndex()));
+    }
 }
 
 bool GameMapManager::safeForHeadPos(platform::Point p) const {
@@ -179,17 +185,31 @@ void GameMapManager::removeSnake(const SnakePtr& snake) {
 void GameMapManager::clear() {
     m_foodCount = 0;
     m_snakeMap.clear();
+    // A cell unused since the last clear holds nothing.
     for (int64_t i = 0; i < kCellCount; ++i) {
-        for (auto& bucket : m_snakeNodeMap[i]) bucket.clear();
-        m_snakeNodeUsed[i] = 0;
-        m_nodeMap[i].clear();
-        m_nodeUsed[i] = 0;
+        if (m_snakeNodeUsed[i]) {
+            for (auto& bucket : m_snakeNodeMap[i]) bucket.clear();
+            m_snakeNodeUsed[i] = 0;
+            m_snakeNodePhases[i] = 0;
+        }
+        if (m_nodeUsed[i]) {
+            m_nodeMap[i].clear();
+            m_nodeUsed[i] = 0;
+        }
     }
 }
 
 SnakePtr GameMapManager::snakeWithId(int64_t snakeId) const {
     auto it = m_snakeMap.find(snakeId);
     return it == m_snakeMap.end() ? nullptr : it->second;
+}
+
+std::vector<SnakePtr> GameMapManager::snakes() const {
+    std::vector<SnakePtr> all;
+    all.reserve(m_snakeMap.size());
+    for (const auto& [id, snake] : m_snakeMap) all.push_back(snake);
+    std::sort(all.begin(), all.end(), [](const SnakePtr& a, const SnakePtr& b) { return a->snakeId() < b->snakeId(); });
+    return all;
 }
 
 const GameMapManager::PointCell* GameMapManager::snakeNodeCell(int64_t index) const {
@@ -231,7 +251,7 @@ void GameMapManager::checkCollisionAndPerformAIWithSnakeNode(const SnakeNodePtr&
     double threatDistance = std::numeric_limits<double>::max();
     // Looks at the points of the head's phase in one cell; returns the snake touched, if any.
     auto scanPoints = [&](int64_t cell, bool testContact) -> Snake* {
-        if (!validPhase(phase)) return nullptr;
+        if (!validPhase(phase) || !(m_snakeNodePhases[cell] & (1u << phase))) return nullptr;
         const int64_t ownId = head->snakeId();
         // A snake's points lie together in a cell's list: each run of them looks the snake up
         // once. Nothing here changes a snake, so what the lookup found holds for the run.

@@ -58,7 +58,8 @@ public:
     int64_t foodCount() const { return m_foodCount; }
     std::shared_ptr<Snake> snakeWithId(int64_t snakeId) const;
     size_t snakeCount() const { return m_snakeMap.size(); }
-    const std::unordered_map<int64_t, std::shared_ptr<Snake>>& snakeMap() const { return m_snakeMap; }
+    // The registered snakes, by id.
+    std::vector<std::shared_ptr<Snake>> snakes() const;
     // nullptr while the cell has held nothing since the last clear ("EMPTY").
     const PointCell* snakeNodeCell(int64_t index) const;
     const ItemCell* nodeCell(int64_t index) const;
@@ -82,6 +83,10 @@ private:
     std::vector<ItemCell> m_nodeMap;
     std::vector<uint8_t> m_snakeNodeUsed;
     std::vector<uint8_t> m_nodeUsed;
+    // Bit p of a cell is set while its phase bucket p holds a point. The per-head check scans
+    // some sixty cells around every computer head, most of them empty: this small table tells
+    // it so without reading the buckets, which lie far apart in memory.
+    std::vector<uint8_t> m_snakeNodePhases;
 
     // The cells of what is added or removed, reused so that a step without growth allocates
     // nothing.

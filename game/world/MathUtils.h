@@ -4,7 +4,7 @@
 
 class MathUtils {
 public:
-    // a + (b − a)·f with f one of 0, 0.000001, …, 0.999999 (single precision), from one draw
+    // a + (b − a)·f with f one of 0, 0.000001, …, 0.999999 (single precision), from one number
     // of the process's 32-bit source: the result lies in [a, b).
     static double randomWithMin(double a, double b);
     static double distanceWithX1(double x1, double y1, double x2, double y2);
@@ -16,6 +16,6 @@ public:
     static double minAngleBetweenAngle1(double a, double b);
     // Heading a turned toward t by at most limit, the short way round.
     static double angleWithAngle(double a, double t, double limit);
-    // (x + random(0, w), y + random(0, h)), x drawn first.
+    // (x + random(0, w), y + random(0, h)), x picked first.
     static platform::Point randomPointInRect(platform::Rect rect);
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Displayed names of computer snakes, drawn from a fixed list of 1438 nicknames.
+// Displayed names of computer snakes, picked from a fixed list of 1438 nicknames.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -43,7 +43,9 @@ NodeSpritePtr NodeSprite::makeNodeSpriteWithType(int64_t type, int64_t color, pl
         return nullptr;
     }
     const TexturePtr texture = type == NodeSpriteTypeFood ? skin->foodTexture() : wreckTexture(*skin);
-    NodeSpritePtr item(new NodeSprite());
+    // The item and its count in one allocation: a game's set-up makes 512 of them.
+    struct MadeNodeSprite : NodeSprite {};
+    NodeSpritePtr item = std::make_shared<MadeNodeSprite>();
     item->m_type = type;
     const double drawnWidth = item->itemWidth();
     if (!SkinTexture::apply(*item, texture, drawnWidth)) warnOnce(skin->skinId(), "item picture missing or empty");

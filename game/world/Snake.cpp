@@ -133,11 +133,16 @@ SkinItemPtr Snake::randomSkinItem() {
 }
 
 void Snake::setupBodyDataWithNodeCount(int64_t nodeCount, bool inGame, Point mySnakeHeadPos) {
-    const Point h = SnakePositionHelper::randomHeadPos(m_isMySnake, inGame, nodeCount, m_direction, mySnakeHeadPos);
+    const Point h = SnakePositionHelper::randomHeadPos(m_isMySnake, inGame, nodeCount, m_direction, mySnakeHeadPos,
+                                                       GameMapManager::sharedManager().snakes());
     const double w = widthWithLength(lengthWithBodyNodesCount(nodeCount));
     const double stepX = -kStep * std::cos(m_direction), stepY = -kStep * std::sin(m_direction);
+    // The first points in one allocation (a game's set-up lays over a thousand): each holds the
+    // block, which goes with the last of them.
+    const auto count = static_cast<size_t>(5 * nodeCount - 4);
+    const auto block = std::make_shared<SnakeNode[]>(count);
     for (int64_t i = 0; i <= 5 * nodeCount - 5; ++i) {
-        auto q = std::make_shared<SnakeNode>();
+        SnakeNodePtr q(block, &block[static_cast<size_t>(i)]);
         q->setX(h.x + stepX * static_cast<double>(i));
         q->setY(h.y + stepY * static_cast<double>(i));
         q->setWidth(w);

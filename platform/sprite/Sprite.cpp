@@ -5,15 +5,20 @@
 
 namespace platform::sprite {
 
+namespace {
+// The sprite and its count in one allocation: a game makes sprites by the thousand.
+struct MadeSprite : Sprite {};
+}  // namespace
+
 SpritePtr Sprite::create(TexturePtr texture) {
-    SpritePtr s(new Sprite());
+    SpritePtr s = std::make_shared<MadeSprite>();
     if (texture) s->m_baseSize = texture->size();
     s->m_texture = std::move(texture);
     return s;
 }
 
 SpritePtr Sprite::create(graphics::Color color, Size size) {
-    SpritePtr s(new Sprite());
+    SpritePtr s = std::make_shared<MadeSprite>();
     s->m_color = color;
     s->m_baseSize = size;
     return s;

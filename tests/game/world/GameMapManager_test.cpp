@@ -145,3 +145,19 @@ TEST(GameMapManager, AddSnakeReplacesAnEntryWithTheSameId) {
     grid.removeSnake(b);
     EXPECT_EQ(grid.snakeWithId(a->snakeId()), nullptr);
 }
+
+TEST(GameMapManager, SnakesListsTheRegisteredOnesByIdUntilTheyLeave) {
+    worldtest::installSkins(2);
+    auto& grid = GameMapManager::sharedManager();
+    auto layer = worldtest::makeLayer();
+    std::vector<SnakePtr> made;
+    for (int i = 0; i < 12; ++i) made.push_back(worldtest::placeSnake(layer, 5, 300 + 300.0 * i, 1000, 0));
+    grid.removeSnake(made[4]);
+    grid.removeSnake(made[9]);
+    std::vector<SnakePtr> expected = made;
+    expected.erase(expected.begin() + 9);
+    expected.erase(expected.begin() + 4);
+    EXPECT_EQ(grid.snakes(), expected);
+    grid.clear();
+    EXPECT_TRUE(grid.snakes().empty());
+}

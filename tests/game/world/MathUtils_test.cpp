@@ -11,7 +11,7 @@ using platform::Point;
 
 TEST(MathUtils, RandomWithMinMaxWorksInSinglePrecisionSteps) {
     struct Case {
-        uint32_t draw;
+        uint32_t number;
         double a, b;
         double expected;
     } cases[] = {
@@ -23,9 +23,9 @@ TEST(MathUtils, RandomWithMinMaxWorksInSinglePrecisionSteps) {
         {123457, 20, 4056, 20 + 4036 * static_cast<double>(static_cast<float>(123457) / 1000000.0f)},
     };
     for (const auto& c : cases) {
-        worldtest::scriptRandom({c.draw});
+        worldtest::scriptRandom({c.number});
         const double v = MathUtils::randomWithMin(c.a, c.b);
-        EXPECT_EQ(v, c.expected) << c.draw;
+        EXPECT_EQ(v, c.expected) << c.number;
         EXPECT_LT(v, c.b);
     }
 }

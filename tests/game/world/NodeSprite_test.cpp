@@ -19,13 +19,13 @@ TEST(NodeSprite, ItemsTakeTheirSizeAndPictureFromTheSkin) {
     EXPECT_EQ(food->frame(), platform::makeRect(92, 192, 16, 16));
     EXPECT_EQ(food->parent(), layer);
 
-    // Wreck pieces draw one of the skin's three pictures, independently per piece.
+    // Wreck pieces pick one of the skin's three pictures, independently per piece.
     std::map<std::string, int> seen;
-    for (uint32_t draw = 0; draw < 30; ++draw) {
-        worldtest::scriptRandom({draw});
+    for (uint32_t number = 0; number < 30; ++number) {
+        worldtest::scriptRandom({number});
         auto wreck = NodeSprite::makeNodeSpriteWithType(NodeSpriteTypeWreck, 1, {500, 500}, layer);
         EXPECT_EQ(wreck->xScale(), 0.5);
-        EXPECT_EQ(wreck->texture()->name(), "wreck1_" + std::to_string(draw % 3));
+        EXPECT_EQ(wreck->texture()->name(), "wreck1_" + std::to_string(number % 3));
         ++seen[wreck->texture()->name()];
     }
     EXPECT_EQ(seen.size(), 3u);
@@ -54,7 +54,7 @@ TEST(NodeSprite, RandomFoodSpreadsOverSkinsAndStaysInsideTheWorld) {
     for (const auto& [name, count] : pictures) EXPECT_NEAR(count, 400, 80) << name;
     EXPECT_EQ(GameMapManager::sharedManager().foodCount(), 2000);
 
-    // Colour, then x, then y, from one draw each.
+    // Colour, then x, then y, from one number each.
     worldtest::scriptRandom({7, 500000, 250000});
     auto food = NodeSprite::randomFoodInGameLayer(layer);
     EXPECT_EQ(food->texture()->name(), "food3");

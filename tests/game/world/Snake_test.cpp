@@ -354,12 +354,12 @@ TEST(SnakeSkins, ComputerSnakesPickByWeight) {
                              {.id = 3, .probability = 3},
                              {.id = 4, .display = false, .probability = 100}});
     struct Case {
-        uint32_t draw;  // r = 4 · draw / 1e6
+        uint32_t number;  // r = 4 · number / 1e6
         int64_t skin;
     } cases[] = {{0, 1}, {1, 2}, {250000, 2}, {250001, 3}, {999999, 3}};
     for (const auto& c : cases) {
-        worldtest::scriptRandom({c.draw});
-        EXPECT_EQ(Snake::randomSkinItem()->skinId(), c.skin) << c.draw;
+        worldtest::scriptRandom({c.number});
+        EXPECT_EQ(Snake::randomSkinItem()->skinId(), c.skin) << c.number;
     }
 }
 

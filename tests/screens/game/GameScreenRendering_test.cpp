@@ -46,8 +46,9 @@ ImagePtr shoot(gametest::GameScreen& s, const char* name, double scale = 1.0) {
 TEST(GameScreenRendering, AGameInProgressTheEndPanelAndTheShareSheet) {
     gametest::GameScreen s;
     s.present();
-    // Untouched: a new game keeps the player's first seconds straight ahead clear.
-    for (int i = 0; i < 240; ++i) s.frame(i % 30 == 0 ? 1000 : 16);
+    // Untouched for 3 s: a new game keeps the player's first seconds clear (this seed's player
+    // meets a computer snake in its fourth).
+    for (int i = 0; i < 180; ++i) s.frame(i % 30 == 0 ? 1000 : 16);
     ASSERT_FALSE(s.endPanel()) << "the player is alive";
     const Point o = s.ringCentre();
     s.h.window->touchDown(1, {o.x + 20, o.y - 20});
