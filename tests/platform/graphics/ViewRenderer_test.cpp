@@ -12,8 +12,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

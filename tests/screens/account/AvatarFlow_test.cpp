@@ -12,7 +12,7 @@
 #include "screens/account/OVUpdateAvatarHandler.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/screens/account/AccountScreensFixture.h"
+#include "tests/support/screens/AccountScreensFixture.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -20,7 +20,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
-#include "tests/screens/app/AppFixture.h"
+#include "tests/support/screens/AppFixture.h"
 
 using apptest::popupsOn;
 
@@ -69,13 +69,16 @@ TEST(LoadViewControllerText, StepTextFollowsTheSinglePrecisionBounds) {
         double progress;
         const char* text;
     } cases[] = {
-        {0.0, "正在连接服务器..."},          {0.1, "正在连接服务器..."},
-        {0.2, "正在连接服务器..."},          {double(0.2f), "正在获取游戏配置..."},
-        {0.2 + 0.6 * 3 / 10, "正在获取游戏配置..."}, {0.8, "正在获取游戏配置..."},
-        {double(0.8f), "正在连接登录..."},   {0.99, "正在连接登录..."},
+        {0.0, "正在连接服务器..."},
+        {0.1, "正在连接服务器..."},
+        {0.2, "正在连接服务器..."},
+        {double(0.2f), "正在获取游戏配置..."},
+        {0.2 + 0.6 * 3 / 10, "正在获取游戏配置..."},
+        {0.8, "正在获取游戏配置..."},
+        {double(0.8f), "正在连接登录..."},
+        {0.99, "正在连接登录..."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LoadViewController::statusTextForProgress(c.progress), c.text) << c.progress;
+    for (const auto& c : cases) EXPECT_EQ(LoadViewController::statusTextForProgress(c.progress), c.text) << c.progress;
 }
 
 TEST_F(LoadTest, FirstLaunchLoadsEveryTextureLogsAVisitorInAndPresentsTheMenuOnce) {

@@ -11,8 +11,8 @@
 #include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "services/util/NotificationNames.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/screens/game/GameScreenFixture.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/screens/GameScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

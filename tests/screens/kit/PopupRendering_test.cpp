@@ -10,8 +10,8 @@
 #include "screens/kit/OVAutoSpringTextViewController.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -5,7 +5,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "services/api/SnakeAPI.h"
-#include "tests/screens/mail/MailScreenFixture.h"
+#include "tests/support/screens/MailScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -26,11 +26,11 @@
 #include "services/net/OVHTTPClient.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/share/ShareTestSupport.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/ShareTestSupport.h"
+#include "tests/support/services/GameServerFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

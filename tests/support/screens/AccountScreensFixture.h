@@ -29,8 +29,8 @@
 #include "services/api/SnakeAPI.h"
 #include "services/config/ConfigHelper.h"
 #include "services/net/OVHTTPClient.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/services/upload/FileUploadManagerSession.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/services/FileUploadManagerSession.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace accounttest {

@@ -19,9 +19,9 @@
 #include "services/account/AccountManager.h"
 #include "services/api/SnakeAPI.h"
 #include "services/config/ConfigHelper.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/mail/Subviews.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/Subviews.h"
+#include "tests/support/services/GameServerFixture.h"
 
 namespace shoptest {
 
