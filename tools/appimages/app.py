@@ -1,5 +1,5 @@
 """Pictures of the app shell (those shown at a fixed point size are drawn at 2x, name@2x.png): the logo, the menu's background and buttons, the guide pages,
-the avatar placeholder and the program's icon. Run: python3 tools/art/app.py [job ...]
+the avatar placeholder and the program's icon. Run: python3 tools/appimages/app.py [job ...]
 
 The guide's three pages teach a first game in words and pictures: steering with the ring,
 boosting (the lightning button, Space or the right mouse button) and what a boost costs. Over

@@ -2,7 +2,7 @@
 mark, the coin and diamond of the attachment boxes, the back button, the result ribbon and the
 screen's backdrop. Drawn at twice their point size (name@2x.png).
 
-    python3 tools/art/mail.py
+    python3 tools/appimages/mail.py
 """
 import math
 import os

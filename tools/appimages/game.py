@@ -2,7 +2,7 @@
 
 Drawn at twice their point size (name@2x.png), as the toolkit scales them:
 
-    python3 tools/art/game.py
+    python3 tools/appimages/game.py
 """
 import math
 import os

@@ -1,7 +1,7 @@
 """Pictures of the account screens: the avatar placeholder, the chooser's ring, marks and
 upload button, the choice buttons, the sign-in buttons, and the small icons.
 
-    python3 tools/art/account.py
+    python3 tools/appimages/account.py
 """
 import math
 import os

@@ -4,7 +4,7 @@ Drawn at twice their size in points (name@2x.png): coin and in-use marks, a pres
 buttons, the two game-mode icons, three medals, the on/off mark of the settings switches, the
 two previews of the steering hand, and the activity button (plain, and claimed).
 
-    python3 tools/art/shop.py
+    python3 tools/appimages/shop.py
 """
 import math
 import os
