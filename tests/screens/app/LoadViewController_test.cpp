@@ -121,11 +121,14 @@ TEST_F(LoadTest, AStoredAccountIsRefreshedNotReplaced) {
     std::string uid = AccountManager::currentUser()->userId();
 
     // A new process: the stored uid and sid, nothing in memory.
-    AccountManager::resetForTesting();
-    ConfigHelper::resetForTesting();
-    ui.window->setRootViewController(nullptr);
-    startLoading();
-    ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
+    auto relaunch = [&] {
+        AccountManager::resetForTesting();
+        ConfigHelper::resetForTesting();
+        ui.window->setRootViewController(nullptr);
+        startLoading();
+        return pumpUntil([&] { return menuUp(); });
+    };
+    ASSERT_TRUE(relaunch());
     ASSERT_TRUE(AccountManager::currentUser());
     EXPECT_EQ(AccountManager::currentUser()->userId(), uid);
 
@@ -133,11 +136,7 @@ TEST_F(LoadTest, AStoredAccountIsRefreshedNotReplaced) {
     ASSERT_FALSE(uid.empty());
     ASSERT_EQ(uid.find_first_not_of("0123456789"), std::string::npos) << uid;
     PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, nlohmann::json(std::stoll(uid)));
-    AccountManager::resetForTesting();
-    ConfigHelper::resetForTesting();
-    ui.window->setRootViewController(nullptr);
-    startLoading();
-    ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
+    ASSERT_TRUE(relaunch());
     ASSERT_TRUE(AccountManager::currentUser());
     EXPECT_EQ(AccountManager::currentUser()->userId(), uid);
     EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), nlohmann::json(uid));

@@ -28,6 +28,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "tests/support/platform/ImageDownloaderServer.h"
 #include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/SettingOverride.h"
 #include "tests/support/platform/UiTestHarness.h"
 #include "tests/support/screens/ShareTestSupport.h"
 #include "tests/support/services/GameServerFixture.h"
@@ -404,20 +405,15 @@ TEST_F(ShareTipViewTest, AnAppThatCannotBeOpenedIsAToast) {
                  {"no such opener", "coiltrek-no-such-opener", false},
                  {"the opener fails", "false", false},
                  {"the opener opens it", "true", true}};
-    struct RestoreOpener {
-        ~RestoreOpener() {
-            ::unsetenv("COILTREK_URL_OPENER");
-            Settings::reload();
-        }
-    } restore;
+    testenv::SettingOverride urlOpener("COILTREK_URL_OPENER");
     for (auto& c : cases) {
         if (c.opener) {
             Application::shared().setURLOpener(nullptr);
-            ::setenv("COILTREK_URL_OPENER", c.opener, 1);
+            urlOpener.set(c.opener);
         } else {
             Application::shared().setURLOpener([](const std::string&) { return false; });
+            Settings::reload();
         }
-        Settings::reload();
         s.h.advance(1.0);  // earlier toasts go
         ASSERT_EQ(sharetest::lastToast(controller->view()), "") << c.what;
 
