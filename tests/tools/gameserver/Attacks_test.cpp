@@ -102,6 +102,18 @@ protected:
                     "application/x-www-form-urlencoded");
     }
 
+    // Twenty normal requests one after another, each answered 200: how long the slowest took.
+    Clock::duration slowestOf20NormalRequests() {
+        Clock::duration slowest{};
+        for (int probe = 0; probe < 20; ++probe) {
+            const auto start = Clock::now();
+            Result r = normalRequest();
+            slowest = std::max(slowest, Clock::now() - start);
+            EXPECT_EQ(r.code(), 200) << r.body;
+        }
+        return slowest;
+    }
+
     std::string uploadOf(size_t bytes) {
         const std::string token =
             post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
@@ -370,13 +382,7 @@ TEST_F(AttackTest, AFloodOfNewQrCodesDelaysOnlyOtherQrFetches) {
         m_attackers.push_back(fd);
         ASSERT_TRUE(sendAll(fd, request));
     }
-    Clock::duration slowest{};
-    for (int probe = 0; probe < 20; ++probe) {
-        const auto start = Clock::now();
-        Result r = normalRequest();
-        slowest = std::max(slowest, Clock::now() - start);
-        EXPECT_EQ(r.code(), 200) << r.body;
-    }
+    const Clock::duration slowest = slowestOf20NormalRequests();
     // Every fetch is answered: a picture, or 503 for one that did not find room in the queue.
     int pictures = 0, later = 0;
     for (int fd : m_attackers) {
@@ -421,13 +427,7 @@ TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
     ASSERT_NO_FATAL_FAILURE(sendAtOnce(
         kUploads, [&](int i) -> const std::string& { return i % 3 == 2 ? late : strangers; }, sent));
     ASSERT_EQ(sent, kUploads);
-    Clock::duration slowest{};
-    for (int probe = 0; probe < 20; ++probe) {
-        const auto start = Clock::now();
-        Result r = normalRequest();
-        slowest = std::max(slowest, Clock::now() - start);
-        EXPECT_EQ(r.code(), 200) << r.body;
-    }
+    const Clock::duration slowest = slowestOf20NormalRequests();
     const fs::path files = testenv::tempDir() / "server" / "files";
     EXPECT_EQ(spooledBytes(files), 0u) << "a stranger's upload is written to disk";
     EXPECT_FALSE(uploadOf(1024 * 1024).empty()) << "a player's upload goes through meanwhile";
@@ -489,13 +489,7 @@ TEST_F(AttackTest, PastTheConnectionLimitTheLongestIdleMakeRoom) {
         ASSERT_GE(fd, 0) << i;
         m_attackers.push_back(fd);
     }
-    Clock::duration slowest{};
-    for (int probe = 0; probe < 20; ++probe) {
-        const auto start = Clock::now();
-        Result r = normalRequest();
-        slowest = std::max(slowest, Clock::now() - start);
-        EXPECT_EQ(r.code(), 200) << r.body;
-    }
+    const Clock::duration slowest = slowestOf20NormalRequests();
     EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
     pollfd first{m_attackers.front(), POLLIN, 0};
     EXPECT_EQ(::poll(&first, 1, 10000), 1) << "the first connection, idle longest, was cut";
