@@ -24,11 +24,11 @@ tests/support/               platform/ tests/support/TestEnvironment.h
 tests/support/platform/      libs platform/ tests/support/TestEnvironment.h tests/support/platform/
 tests/support/services/      libs platform/ services/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/
 tests/support/game/          libs platform/ services/ game/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/support/game/
-tests/support/screens/       libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/ tests/game/scene/SceneFixture.h
+tests/support/screens/       libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/
 tests/platform/              libs platform/ tests/support/TestEnvironment.h tests/support/platform/ tests/platform/
 tests/services/              libs platform/ services/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/services/
 tests/game/                  libs platform/ services/ game/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/support/game/ tests/game/
-tests/screens/               libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/ tests/screens/ tests/game/scene/SceneFixture.h
+tests/screens/               libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/ tests/screens/
 tests/tools/                 platform/ services/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/tools/
 '
 # Helpers shared by the tests of several folders live under tests/support/<layer>/ and follow
