@@ -21,7 +21,7 @@
 #include "platform/ui/Window.h"
 #include "screens/game/GameViewController.h"
 #include "services/net/OVHTTPClient.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 namespace {
 

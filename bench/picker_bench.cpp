@@ -21,6 +21,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/platform/PaintedImage.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -46,21 +47,18 @@ fs::path pictureFolder() {
     static const fs::path folder = [] {
         fs::path dir = fs::temp_directory_path() / ("coiltrek-picker-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        graphics::Image image;
-        image.width = 160;
-        image.height = 120;
-        image.rgba.resize(size_t(image.width) * image.height * 4);
-        for (size_t p = 0; p < image.rgba.size(); p += 4) {
-            image.rgba[p] = uint8_t(p / 4 % 160);
-            image.rgba[p + 1] = uint8_t(p / 640);
-            image.rgba[p + 2] = 90;
-            image.rgba[p + 3] = 255;
-        }
+        graphics::Image image = testimage::painted(160, 120, [](int x, int y, uint8_t* p) {
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 90;
+            p[3] = 255;
+        });
         graphics::savePng(image, dir / "picture0.png");
         for (int i = 1; i < kPictures; ++i)
             fs::copy_file(dir / "picture0.png", dir / ("picture" + std::to_string(i) + ".png"));
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("coiltrek-picker-bench-" +
-                                                                      std::to_string(::getpid()))); });
+        std::atexit([] {
+            fs::remove_all(fs::temp_directory_path() / ("coiltrek-picker-bench-" + std::to_string(::getpid())));
+        });
         return dir;
     }();
     return folder;

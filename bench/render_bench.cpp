@@ -18,7 +18,7 @@
 #include "platform/graphics/TextRasterizer.h"
 #include "platform/sprite/Label.h"
 #include "platform/sprite/Sprite.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 namespace {
 

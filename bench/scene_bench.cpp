@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/scene/GameScene.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "tests/support/platform/PaintedImage.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -15,19 +16,12 @@ using namespace platform::ui;
 namespace {
 
 ImagePtr gradientImage(int w, int h, uint8_t tint) {
-    auto image = std::make_shared<graphics::Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &image->rgba[(size_t(y) * w + x) * 4];
-            p[0] = uint8_t(x * 255 / w);
-            p[1] = tint;
-            p[2] = uint8_t(y * 255 / h);
-            p[3] = 255;
-        }
-    return image;
+    return testimage::paintedPtr(w, h, [&](int x, int y, uint8_t* p) {
+        p[0] = uint8_t(x * 255 / w);
+        p[1] = tint;
+        p[2] = uint8_t(y * 255 / h);
+        p[3] = 255;
+    });
 }
 
 std::shared_ptr<Label> label(Rect frame, int64_t tag, double fontSize) {

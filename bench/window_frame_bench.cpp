@@ -36,7 +36,7 @@
 #include "screens/game/GameEndView.h"
 #include "screens/game/GameViewController.h"
 #include "services/net/OVHTTPClient.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/sprite/Texture.h"
 #include "services/config/ConfigHelper.h"
-#include "tests/game/support/GameWorldSetup.h"
+#include "tests/support/game/GameWorldSetup.h"
 
 namespace {
 size_t g_allocations = 0;

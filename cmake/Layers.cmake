@@ -90,7 +90,7 @@ endfunction()
 # The test files of one folder are compiled as one unit (a unity build): the headers they share
 # (gtest, the layers, SDL, JSON) are read once per folder instead of once per file. So the
 # names a test file defines for itself must not clash with its neighbours' (STYLE.md). A new
-# folder only ever joins its own files; support files are compiled alone.
+# folder only ever joins its own files.
 option(COILTREK_UNITY_TESTS "Compile the test files of each folder as one unit" ON)
 function(coiltrek_unity_by_folder target)
   if(NOT COILTREK_UNITY_TESTS)
@@ -105,7 +105,8 @@ function(coiltrek_unity_by_folder target)
   endforeach()
 endfunction()
 
-# One test program per folder of tests/, run as a few shards; the files named in
+# One test program per folder of tests/, run as a few shards. The libraries after the folder
+# are linked in (the layer under test, the shared test helpers it needs). The files named in
 # COILTREK_TESTS_OF_THEIR_OWN are left out.
 function(coiltrek_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*Test.cpp)
@@ -116,11 +117,7 @@ function(coiltrek_tests name dir)
   if(NOT _srcs)
     return()
   endif()
-  file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  if(NOT name STREQUAL "platform_tests")
-    list(APPEND _support ${PROJECT_SOURCE_DIR}/tests/support/services/ServicesReset.cpp)
-  endif()
-  add_executable(${name} ${_srcs} ${_support})
+  add_executable(${name} ${_srcs})
   coiltrek_unity_by_folder(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock coiltrek_testmain)
   # Network tests run against the bundled game server, started in-process.

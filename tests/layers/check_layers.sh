@@ -20,14 +20,21 @@ game/world/                  platform/foundation/ platform/sprite/ platform/audi
 screens/                     platform/ services/ game/ screens/
 tools/gameserver/            platform/ services/ tools/gameserver/
 bench/                       libs platform/ services/ game/ screens/ tools/gameserver/ bench/ tests/
-tests/support/               platform/ tests/support/
-tests/support/services/      platform/ services/ tests/support/
-tests/platform/              libs platform/ tests/support/ tests/platform/
-tests/services/              libs platform/ services/ tools/gameserver/ tests/support/ tests/platform/ tests/services/
-tests/game/                  libs platform/ services/ game/ tools/gameserver/ tests/support/ tests/platform/ tests/services/ tests/game/
-tests/screens/               libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/ tests/platform/ tests/services/ tests/game/ tests/screens/
-tests/tools/                 platform/ services/ tools/gameserver/ tests/support/ tests/platform/ tests/services/ tests/tools/
+tests/support/               platform/ tests/support/TestEnvironment.h
+tests/support/platform/      libs platform/ tests/support/TestEnvironment.h tests/support/platform/
+tests/support/services/      libs platform/ services/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/
+tests/support/game/          libs platform/ services/ game/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/support/game/
+tests/support/screens/       libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/
+tests/platform/              libs platform/ tests/support/TestEnvironment.h tests/support/platform/ tests/platform/
+tests/services/              libs platform/ services/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/services/
+tests/game/                  libs platform/ services/ game/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/support/game/ tests/game/
+tests/screens/               libs platform/ services/ game/ screens/ tools/gameserver/ tests/support/ tests/screens/
+tests/tools/                 platform/ services/ tools/gameserver/ tests/support/TestEnvironment.h tests/support/platform/ tests/support/services/ tests/tools/
 '
+# Helpers shared by the tests of several folders live under tests/support/<layer>/ and follow
+# that layer's tests (they may include what its tests may, and the helpers of the layers below);
+# tests/support/ itself holds only the test main and the environment every test program sets
+# up, which need nothing but the platform. A test folder includes no other test folder.
 # game/world/ is the rules of the game: it draws nothing (no platform/graphics/, platform/ui/,
 # SDL) and knows nothing of the scene that shows it.
 

@@ -15,7 +15,8 @@ put game/scene/Scene.cpp '#include "game/world/Snake.h"' '#include "platform/gra
 put screens/app/App.cpp '#include "game/scene/Scene.h"' '#include "screens/kit/Kit.h"'
 put tools/gameserver/Server.cpp '#include <httplib.h>' '#include "services/util/Sign.h"'
 put bench/x_bench.cpp '#include <SDL.h>' '#include "screens/app/App.h"' '#include "tests/game/Fixture.h"'
-put tests/services/Client_test.cpp '#include "tools/gameserver/Server.h"' '#include "tests/platform/Probe.h"'
+put tests/services/Client_test.cpp '#include "tools/gameserver/Server.h"' '#include "tests/support/platform/Probe.h"'
+put tests/support/platform/Probe.h '#pragma once' '#include <SDL.h>' '#include "tests/support/TestEnvironment.h"'
 out=$("$check" "$tree" 2>&1) || fail "a tree of downward includes fails the check: $out"
 
 # Each planted include points up: file, line and include are named.
@@ -29,6 +30,9 @@ planted=(
   'screens/app/App.cpp|3|#include <curl/curl.h>'
   'tools/gameserver/Server.cpp|3|  #  include "game/world/Snake.h"'
   'tests/services/Client_test.cpp|3|#include "tests/game/Fixture.h"'
+  'tests/services/Client_test.cpp|4|#include "tests/platform/Probe.h"'
+  'tests/support/platform/Probe.h|4|#include "services/net/Client.h"'
+  'tests/support/platform/Probe.h|5|#include "tests/support/services/Reset.h"'
 )
 for p in "${planted[@]}"; do
   IFS='|' read -r file line text <<<"$p"

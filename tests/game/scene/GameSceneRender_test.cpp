@@ -10,7 +10,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SpriteRenderer.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 using platform::Point;
 using platform::graphics::ImagePtr;

@@ -12,7 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/ViewController.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 namespace {
 

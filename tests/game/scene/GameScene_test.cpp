@@ -17,7 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "services/models/TopItem.h"
 #include "services/util/NotificationNames.h"
-#include "tests/game/scene/SceneFixture.h"
+#include "tests/support/game/SceneFixture.h"
 
 using platform::ManualClock;
 using platform::Point;

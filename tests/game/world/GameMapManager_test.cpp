@@ -5,7 +5,7 @@
 
 #include "game/world/GameMapManager.h"
 #include "game/world/NodeSprite.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 using platform::makeRect;
 

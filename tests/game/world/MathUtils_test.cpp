@@ -5,7 +5,7 @@
 
 #include "game/world/MathUtils.h"
 #include "game/world/SnakeNode.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 using platform::Point;
 

@@ -5,7 +5,7 @@
 #include "game/world/NameUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/TextRasterizer.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/world/GameMapManager.h"
 #include "game/world/NodeSprite.h"
 #include "services/config/ConfigHelper.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 TEST(NodeSprite, ItemsTakeTheirSizeAndPictureFromTheSkin) {
     worldtest::installSkins({{.id = 1, .wreckTextures = 3}, {.id = 2}});

@@ -7,7 +7,7 @@
 #include "game/world/NodeSprite.h"
 #include "game/world/Snake.h"
 #include "platform/sprite/Scene.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 using platform::Point;
 

@@ -8,7 +8,7 @@
 #include "game/world/SnakePositionHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 using platform::Point;
 

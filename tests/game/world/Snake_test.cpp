@@ -11,7 +11,7 @@
 #include "services/config/ConfigHelper.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 using platform::Point;
 

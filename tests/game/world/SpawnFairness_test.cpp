@@ -9,7 +9,7 @@
 #include "game/world/MathUtils.h"
 #include "game/world/Snake.h"
 #include "platform/foundation/Random.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 // Whether a new game gives the player time to act: seeded games set up as the game sets them
 // up (20 computer snakes, then the player's, then the food), played frame by frame with no

@@ -6,7 +6,7 @@
 #include "game/world/GameMapManager.h"
 #include "game/world/Snake.h"
 #include "platform/foundation/Random.h"
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 namespace {
 

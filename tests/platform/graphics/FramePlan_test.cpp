@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/graphics/FramePlan.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 namespace frame_plan_test {
 

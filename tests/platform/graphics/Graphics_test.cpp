@@ -5,25 +5,19 @@
 #include "platform/graphics/SdlTextureCache.h"
 #include "platform/graphics/TextRasterizer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/PaintedImage.h"
 
 using namespace platform::graphics;
 
 namespace {
 
 Image gradient(int w, int h) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &image.rgba[(size_t(y) * w + x) * 4];
-            p[0] = uint8_t(x * 255 / std::max(1, w - 1));
-            p[1] = uint8_t(y * 255 / std::max(1, h - 1));
-            p[2] = 128;
-            p[3] = 255;
-        }
-    return image;
+    return testimage::painted(w, h, [&](int x, int y, uint8_t* p) {
+        p[0] = uint8_t(x * 255 / std::max(1, w - 1));
+        p[1] = uint8_t(y * 255 / std::max(1, h - 1));
+        p[2] = 128;
+        p[3] = 255;
+    });
 }
 
 int inkedPixels(const Image& image) {

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/RoundedImageCache.h"
+#include "tests/support/platform/PaintedImage.h"
 
 namespace rounded_image_cache_test {
 
 using namespace platform::graphics;
 
 ImagePtr plain(int w, int h, uint8_t shade) {
-    auto image = std::make_shared<Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.assign(size_t(w) * h * 4, shade);
-    for (size_t i = 3; i < image->rgba.size(); i += 4) image->rgba[i] = 255;
-    return image;
+    return testimage::solid(w, h, shade, shade, shade);
 }
 
 uint8_t alphaAt(const Image& image, int x, int y) {

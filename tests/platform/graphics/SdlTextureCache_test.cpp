@@ -9,6 +9,7 @@
 
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SdlTextureCache.h"
+#include "tests/support/platform/PaintedImage.h"
 
 namespace sdl_texture_cache_test {
 
@@ -16,20 +17,13 @@ using namespace platform::graphics;
 
 // A picture with soft edges and colour everywhere, so that any change of sampling shows.
 ImagePtr pattern(int w, int h, int seed) {
-    auto image = std::make_shared<Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &image->rgba[(size_t(y) * w + x) * 4];
-            p[0] = uint8_t(x * 255 / w);
-            p[1] = uint8_t((y * 7 + seed * 50) % 256);
-            p[2] = uint8_t((x * y + seed) % 256);
-            const double dx = x - w / 2.0, dy = y - h / 2.0;
-            p[3] = uint8_t(std::clamp(255 - int(std::hypot(dx, dy) * 510 / w), 0, 255));
-        }
-    return image;
+    return testimage::paintedPtr(w, h, [&](int x, int y, uint8_t* p) {
+        p[0] = uint8_t(x * 255 / w);
+        p[1] = uint8_t((y * 7 + seed * 50) % 256);
+        p[2] = uint8_t((x * y + seed) % 256);
+        const double dx = x - w / 2.0, dy = y - h / 2.0;
+        p[3] = uint8_t(std::clamp(255 - int(std::hypot(dx, dy) * 510 / w), 0, 255));
+    });
 }
 
 size_t differingBytes(const Image& a, const Image& b) {

@@ -11,6 +11,7 @@
 #include "platform/sprite/Scene.h"
 #include "platform/sprite/Sprite.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/PaintedImage.h"
 
 using namespace platform;
 using namespace platform::graphics;
@@ -40,20 +41,12 @@ const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, 
 
 // A picture whose left half is red and right half green.
 ImagePtr redGreen(int w, int h) {
-    auto image = std::make_shared<Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &image->rgba[(size_t(y) * w + x) * 4];
-            p[0] = x < w / 2 ? 255 : 0;
-            p[1] = x < w / 2 ? 0 : 255;
-            p[2] = 0;
-            p[3] = 255;
-        }
-    }
-    return image;
+    return testimage::paintedPtr(w, h, [&](int x, int, uint8_t* p) {
+        p[0] = x < w / 2 ? 255 : 0;
+        p[1] = x < w / 2 ? 0 : 255;
+        p[2] = 0;
+        p[3] = 255;
+    });
 }
 
 class SpriteRendererTest : public ::testing::Test {

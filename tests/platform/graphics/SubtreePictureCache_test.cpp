@@ -5,7 +5,7 @@
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SubtreePictureCache.h"
 #include "platform/ui/Label.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 namespace subtree_picture_cache_test {
 

@@ -12,8 +12,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/PaintedImage.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -35,19 +36,7 @@ bool near(Pixel p, int r, int g, int b, int tolerance = 12) {
     return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
 }
 
-ImagePtr solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    auto image = std::make_shared<Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.resize(size_t(w) * h * 4);
-    for (size_t i = 0; i < image->rgba.size(); i += 4) {
-        image->rgba[i] = r;
-        image->rgba[i + 1] = g;
-        image->rgba[i + 2] = b;
-        image->rgba[i + 3] = 255;
-    }
-    return image;
-}
+using testimage::solid;
 
 }  // namespace
 

@@ -17,9 +17,9 @@
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpEngine.h"
 #include "platform/net/NetError.h"
-#include "tests/platform/net/ClosedPort.h"
 #include "tests/platform/net/ReadsAsChinese.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/ClosedPort.h"
 
 using namespace platform;
 using namespace platform::net;

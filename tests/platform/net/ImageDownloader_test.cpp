@@ -12,9 +12,9 @@
 #include "platform/net/ImageCache.h"
 #include "platform/net/ImageDownloaderViews.h"
 #include "platform/net/NetError.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/platform/net/ReadsAsChinese.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
 
 using namespace platform;
 using namespace platform::net;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ProgressBar.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

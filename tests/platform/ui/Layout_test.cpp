@@ -9,7 +9,7 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/ViewController.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -4,7 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

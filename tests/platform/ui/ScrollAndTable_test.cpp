@@ -12,7 +12,7 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -99,6 +99,23 @@ public:
     }
     void didSelectRow(TableView&, int64_t row) override { selected.push_back(row); }
 };
+
+// A 400 x 300 table of `rows` in 70-point rows, each a label, in the harness's window.
+std::shared_ptr<TableView> makeRowsTable(uitest::Harness& h, const std::shared_ptr<Rows>& rows) {
+    auto table = make<TableView>(makeRect(0, 0, 400, 300));
+    table->setRowHeight(70);
+    table->registerFactory("Row", [] {
+        auto cell = make<TableViewCell>();
+        auto label = make<Label>(makeRect(10, 10, 300, 30));
+        label->setTag(1);
+        cell->addSubview(label);
+        return cell;
+    });
+    table->setDataSource(rows);
+    h.window->addSubview(table);
+    table->reloadData();
+    return table;
+}
 
 }  // namespace
 
@@ -220,19 +237,8 @@ TEST(TableView, CellsComeFromTheirLayoutFileAndAreReused) {
 
 TEST(TableView, ATableThatChangesSizeKeepsItsRowsWithinReach) {
     uitest::Harness h;
-    auto table = make<TableView>(makeRect(0, 0, 400, 300));
-    table->setRowHeight(70);
     auto rows = std::make_shared<Rows>();  // 20 rows: 1400 points
-    table->registerFactory("Row", [] {
-        auto cell = make<TableViewCell>();
-        auto label = make<Label>(makeRect(10, 10, 300, 30));
-        label->setTag(1);
-        cell->addSubview(label);
-        return cell;
-    });
-    table->setDataSource(rows);
-    h.window->addSubview(table);
-    table->reloadData();
+    auto table = makeRowsTable(h, rows);
     table->setContentOffset(table->maxContentOffset());
     ASSERT_EQ(table->contentOffset().y, 1100);
 
@@ -256,19 +262,8 @@ TEST(TableView, ATableThatChangesSizeKeepsItsRowsWithinReach) {
 
 TEST(ScrollView, TheWheelMovesAListThreeRowsANotchAsADragWouldAndStopsAtTheEnds) {
     uitest::Harness h;
-    auto table = make<TableView>(makeRect(0, 0, 400, 300));
-    table->setRowHeight(70);
     auto rows = std::make_shared<Rows>();
-    table->registerFactory("Row", [] {
-        auto cell = make<TableViewCell>();
-        auto label = make<Label>(makeRect(10, 10, 300, 30));
-        label->setTag(1);
-        cell->addSubview(label);
-        return cell;
-    });
-    table->setDataSource(rows);
-    h.window->addSubview(table);
-    table->reloadData();
+    auto table = makeRowsTable(h, rows);
     auto plain = make<ScrollView>(makeRect(500, 0, 400, 300));
     plain->setContentSize({400, 2000});
     h.window->addSubview(plain);

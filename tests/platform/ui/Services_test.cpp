@@ -21,7 +21,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/SegmentedControl.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/SettingOverride.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -92,15 +93,9 @@ TEST(Application, TheDesktopOpenersAnswerComesBackOnTheMainThread) {
         const char* opener;
         bool started, opened;
     } cases[] = {{"true", true, true}, {"false", true, false}, {"coiltrek-no-such-opener", false, false}};
-    struct RestoreOpener {
-        ~RestoreOpener() {
-            ::unsetenv("COILTREK_URL_OPENER");
-            Settings::reload();
-        }
-    } restore;
+    testenv::SettingOverride urlOpener("COILTREK_URL_OPENER");
     for (auto& c : cases) {
-        ::setenv("COILTREK_URL_OPENER", c.opener, 1);
-        Settings::reload();
+        urlOpener.set(c.opener);
         lines.clear();
         std::optional<bool> answer;
         EXPECT_EQ(app.openURL("sinaweibo://", [&](bool ok) { answer = ok; }), c.started) << c.opener;
@@ -126,16 +121,11 @@ TEST(Application, AnOpenerThatDoesNotReturnHoldsNoWorkerAndIsReapedWhenItEnds) {
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     // Whatever happens below, the openers end, so that nothing is left waiting at exit.
+    testenv::SettingOverride urlOpener("COILTREK_URL_OPENER", script.string());
     struct Release {
         std::filesystem::path file;
-        ~Release() {
-            std::ofstream{file};
-            ::unsetenv("COILTREK_URL_OPENER");
-            Settings::reload();
-        }
+        ~Release() { std::ofstream{file}; }
     } release{dir / "release"};
-    ::setenv("COILTREK_URL_OPENER", script.c_str(), 1);
-    Settings::reload();
 
     constexpr int kLinks = 6;  // more than the pool has threads
     int answers = 0;

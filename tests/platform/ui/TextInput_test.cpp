@@ -3,7 +3,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextField.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -12,7 +12,8 @@
 #include "screens/account/OVUpdateAvatarHandler.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/screens/account/AccountScreensFixture.h"
+#include "tests/support/platform/PaintedImage.h"
+#include "tests/support/screens/AccountScreensFixture.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -25,20 +26,13 @@ namespace {
 // A 400 x 300 picture: red in its left quarter, blue elsewhere. Stretched to 612 x 612 the
 // red reaches x = 153; the centred square crop keeps only 50 of its 100 red columns.
 ImagePtr quarterRedPicture() {
-    auto image = std::make_shared<Image>();
-    image->width = 400;
-    image->height = 300;
-    image->rgba.resize(400 * 300 * 4);
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            uint8_t* p = &image->rgba[(size_t(y) * 400 + x) * 4];
-            bool red = x < 100;
-            p[0] = red ? 230 : 20;
-            p[1] = 30;
-            p[2] = red ? 20 : 220;
-            p[3] = 255;
-        }
-    return image;
+    return testimage::paintedPtr(400, 300, [](int x, int, uint8_t* p) {
+        bool red = x < 100;
+        p[0] = red ? 230 : 20;
+        p[1] = 30;
+        p[2] = red ? 20 : 220;
+        p[3] = 255;
+    });
 }
 
 bool redAt(const Image& image, int x, int y) {

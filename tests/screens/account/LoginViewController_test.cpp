@@ -6,7 +6,7 @@
 #include "screens/account/CompleteInfoViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/screens/account/AccountScreensFixture.h"
+#include "tests/support/screens/AccountScreensFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -6,8 +6,8 @@
 #include "screens/account/ProfileViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
-#include "tests/screens/account/AccountScreensFixture.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
+#include "tests/support/screens/AccountScreensFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

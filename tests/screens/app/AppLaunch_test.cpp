@@ -21,7 +21,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
-#include "tests/screens/app/AppFixture.h"
+#include "tests/support/screens/AppFixture.h"
 
 namespace {
 

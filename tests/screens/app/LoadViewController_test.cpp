@@ -20,7 +20,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
-#include "tests/screens/app/AppFixture.h"
+#include "tests/support/screens/AppFixture.h"
 
 using apptest::popupsOn;
 
@@ -69,13 +69,16 @@ TEST(LoadViewControllerText, StepTextFollowsTheSinglePrecisionBounds) {
         double progress;
         const char* text;
     } cases[] = {
-        {0.0, "正在连接服务器..."},          {0.1, "正在连接服务器..."},
-        {0.2, "正在连接服务器..."},          {double(0.2f), "正在获取游戏配置..."},
-        {0.2 + 0.6 * 3 / 10, "正在获取游戏配置..."}, {0.8, "正在获取游戏配置..."},
-        {double(0.8f), "正在连接登录..."},   {0.99, "正在连接登录..."},
+        {0.0, "正在连接服务器..."},
+        {0.1, "正在连接服务器..."},
+        {0.2, "正在连接服务器..."},
+        {double(0.2f), "正在获取游戏配置..."},
+        {0.2 + 0.6 * 3 / 10, "正在获取游戏配置..."},
+        {0.8, "正在获取游戏配置..."},
+        {double(0.8f), "正在连接登录..."},
+        {0.99, "正在连接登录..."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LoadViewController::statusTextForProgress(c.progress), c.text) << c.progress;
+    for (const auto& c : cases) EXPECT_EQ(LoadViewController::statusTextForProgress(c.progress), c.text) << c.progress;
 }
 
 TEST_F(LoadTest, FirstLaunchLoadsEveryTextureLogsAVisitorInAndPresentsTheMenuOnce) {
@@ -118,11 +121,14 @@ TEST_F(LoadTest, AStoredAccountIsRefreshedNotReplaced) {
     std::string uid = AccountManager::currentUser()->userId();
 
     // A new process: the stored uid and sid, nothing in memory.
-    AccountManager::resetForTesting();
-    ConfigHelper::resetForTesting();
-    ui.window->setRootViewController(nullptr);
-    startLoading();
-    ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
+    auto relaunch = [&] {
+        AccountManager::resetForTesting();
+        ConfigHelper::resetForTesting();
+        ui.window->setRootViewController(nullptr);
+        startLoading();
+        return pumpUntil([&] { return menuUp(); });
+    };
+    ASSERT_TRUE(relaunch());
     ASSERT_TRUE(AccountManager::currentUser());
     EXPECT_EQ(AccountManager::currentUser()->userId(), uid);
 
@@ -130,11 +136,7 @@ TEST_F(LoadTest, AStoredAccountIsRefreshedNotReplaced) {
     ASSERT_FALSE(uid.empty());
     ASSERT_EQ(uid.find_first_not_of("0123456789"), std::string::npos) << uid;
     PrefUtils::setPrefWithKey(SNAKE_USER_ID_KEY, nlohmann::json(std::stoll(uid)));
-    AccountManager::resetForTesting();
-    ConfigHelper::resetForTesting();
-    ui.window->setRootViewController(nullptr);
-    startLoading();
-    ASSERT_TRUE(pumpUntil([&] { return menuUp(); }));
+    ASSERT_TRUE(relaunch());
     ASSERT_TRUE(AccountManager::currentUser());
     EXPECT_EQ(AccountManager::currentUser()->userId(), uid);
     EXPECT_EQ(PrefUtils::prefForKey(SNAKE_USER_ID_KEY), nlohmann::json(uid));

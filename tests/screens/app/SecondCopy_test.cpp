@@ -23,7 +23,7 @@
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Preferences.h"
 #include "services/prefs/PrefKeys.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/services/GameServerFixture.h"
 
 extern char** environ;
 

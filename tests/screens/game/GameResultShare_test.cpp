@@ -12,9 +12,9 @@
 #include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "services/cache/ImageDownloader.h"
-#include "tests/screens/game/GameScreenFixture.h"
-#include "tests/screens/share/ShareTestSupport.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/screens/GameScreenFixture.h"
+#include "tests/support/screens/ShareTestSupport.h"
+#include "tests/support/services/GameServerFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -11,8 +11,9 @@
 #include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "services/util/NotificationNames.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/screens/game/GameScreenFixture.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiShots.h"
+#include "tests/support/screens/GameScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -25,20 +26,12 @@ using uitest::Pixel;
 
 // Pixels in a rectangle (points) at least this bright on every channel: white text.
 int brightPixels(const Image& image, Rect r, int limit = 230) {
-    int n = 0;
-    for (double y = r.minY(); y < r.maxY(); y += 1 / image.scale)
-        for (double x = r.minX(); x < r.maxX(); x += 1 / image.scale) {
-            Pixel p = at(image, x, y);
-            n += p.r >= limit && p.g >= limit && p.b >= limit;
-        }
-    return n;
+    return uitest::countPixels(image, r, [&](Pixel p) { return p.r >= limit && p.g >= limit && p.b >= limit; });
 }
 
 ImagePtr shoot(gametest::GameScreen& s, const char* name, double scale = 1.0) {
     s.h.window->layoutTree();
-    ImagePtr image = graphics::renderViewToImage(*s.h.window, scale);
-    if (image) graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / name);
-    return image;
+    return uitest::shoot(*s.h.window, name, scale);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "services/models/RankTodayBestItem.h"
 #include "services/models/TopItem.h"
 #include "services/util/NotificationNames.h"
-#include "tests/screens/game/GameScreenFixture.h"
+#include "tests/support/screens/GameScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

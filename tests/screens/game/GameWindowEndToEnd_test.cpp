@@ -19,8 +19,8 @@
 #include "screens/game/GameEndView.h"
 #include "screens/game/GameViewController.h"
 #include "services/net/OVHTTPClient.h"
-#include "tests/game/scene/SceneFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/game/SceneFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

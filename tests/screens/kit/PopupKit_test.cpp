@@ -7,7 +7,7 @@
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
 #include "screens/kit/ViewAnimationHelper.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -10,8 +10,9 @@
 #include "screens/kit/OVAutoSpringTextViewController.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiShots.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -28,13 +29,7 @@ bool near(Pixel p, Pixel q, int tolerance = 10) {
 
 // Pixels in a rectangle (points) darker than `limit` on every channel: ink of dark text.
 int darkPixels(const Image& image, Rect r, int limit = 120) {
-    int n = 0;
-    for (double y = r.minY(); y < r.maxY(); y += 1 / image.scale)
-        for (double x = r.minX(); x < r.maxX(); x += 1 / image.scale) {
-            Pixel p = at(image, x, y);
-            n += p.r < limit && p.g < limit && p.b < limit;
-        }
-    return n;
+    return uitest::countPixels(image, r, [&](Pixel p) { return p.r < limit && p.g < limit && p.b < limit; });
 }
 
 // A plain screen to lay popups over: a teal field with a title.
@@ -51,9 +46,7 @@ ViewPtr makeScreen(uitest::Harness& h) {
 }
 
 ImagePtr shoot(uitest::Harness& h, const char* name, double scale = 1.0) {
-    ImagePtr image = graphics::renderViewToImage(*h.window, scale);
-    if (image) graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / name);
-    return image;
+    return uitest::shoot(*h.window, name, scale);
 }
 
 }  // namespace

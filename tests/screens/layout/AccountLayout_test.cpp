@@ -7,8 +7,8 @@
 #include "screens/account/CompleteInfoViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/ProfileViewController.h"
-#include "tests/screens/account/AccountScreensFixture.h"
 #include "tests/screens/layout/LayoutCheck.h"
+#include "tests/support/screens/AccountScreensFixture.h"
 
 namespace account_layout_test {
 

@@ -4,8 +4,8 @@
 
 #include "screens/app/AnimateViewController.h"
 #include "screens/app/LoadViewController.h"
-#include "tests/screens/app/AppFixture.h"
 #include "tests/screens/layout/LayoutCheck.h"
+#include "tests/support/screens/AppFixture.h"
 
 namespace app_layout_test {
 

@@ -8,8 +8,8 @@
 #include "screens/share/SharePlatformView.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
-#include "tests/screens/game/GameScreenFixture.h"
 #include "tests/screens/layout/LayoutCheck.h"
+#include "tests/support/screens/GameScreenFixture.h"
 
 namespace game_layout_test {
 

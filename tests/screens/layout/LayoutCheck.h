@@ -44,8 +44,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFit.h"
-#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/Screenshots.h"
 
 namespace layoutcheck {
 

@@ -6,8 +6,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
-#include "tests/platform/ui/UiTestHarness.h"
 #include "tests/screens/layout/LayoutCheck.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 namespace layout_check_test {
 

@@ -7,7 +7,7 @@
 #include "screens/rank/RankViewController.h"
 #include "screens/skin/SkinViewController.h"
 #include "tests/screens/layout/LayoutCheck.h"
-#include "tests/screens/skin/ShopScreenFixture.h"
+#include "tests/support/screens/ShopScreenFixture.h"
 
 namespace list_layout_test {
 

@@ -4,7 +4,7 @@
 #include "services/api/SnakeAPI.h"
 #include "services/mail/MailHelper.h"
 #include "tests/screens/layout/LayoutCheck.h"
-#include "tests/screens/mail/MailScreenFixture.h"
+#include "tests/support/screens/MailScreenFixture.h"
 
 namespace mail_layout_test {
 

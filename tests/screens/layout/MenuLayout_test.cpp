@@ -12,8 +12,8 @@
 #include "screens/menu/StartViewController.h"
 #include "screens/share/ShareTipView.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/screens/app/AppFixture.h"
 #include "tests/screens/layout/LayoutCheck.h"
+#include "tests/support/screens/AppFixture.h"
 
 namespace menu_layout_test {
 

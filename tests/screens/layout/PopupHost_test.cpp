@@ -17,8 +17,8 @@
 #include "screens/share/ShareTipView.h"
 #include "services/models/ActivityItem.h"
 #include "tests/screens/layout/LayoutCheck.h"
-#include "tests/screens/skin/ShopScreenFixture.h"
-#include "tests/services/mail/MailTestSupport.h"
+#include "tests/support/screens/ShopScreenFixture.h"
+#include "tests/support/services/MailTestSupport.h"
 
 namespace popup_host_test {
 

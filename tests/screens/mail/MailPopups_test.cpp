@@ -10,9 +10,9 @@
 #include "screens/mail/AttachmentResultView.h"
 #include "screens/mail/MailViewCell.h"
 #include "screens/mail/MessageMailView.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/mail/Subviews.h"
-#include "tests/services/mail/MailTestSupport.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/Subviews.h"
+#include "tests/support/services/MailTestSupport.h"
 
 using namespace platform::ui;
 using nlohmann::json;

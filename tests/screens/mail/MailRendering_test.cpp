@@ -5,7 +5,9 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "services/api/SnakeAPI.h"
-#include "tests/screens/mail/MailScreenFixture.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/UiShots.h"
+#include "tests/support/screens/MailScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -13,15 +15,8 @@ using nlohmann::json;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-Pixel at(const graphics::Image& image, double x, double y) {
-    int px = int(x * image.scale), py = int(y * image.scale);
-    const uint8_t* p = &image.rgba[(size_t(py) * image.width + px) * 4];
-    return {p[0], p[1], p[2]};
-}
+using uitest::at;
+using uitest::Pixel;
 
 // The darkest channel sum inside a rectangle (points): how dark the ink of its text is.
 int darkest(const graphics::Image& image, Rect r) {
@@ -39,9 +34,7 @@ protected:
     ImagePtr shoot(const char* name) {
         harness->advance(0.3);
         harness->window->layoutTree();
-        ImagePtr image = graphics::renderViewToImage(*harness->window, 1.0);
-        if (image) graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / name);
-        return image;
+        return uitest::shoot(*harness->window, name);
     }
     Rect windowRectOfRow(int64_t row) {
         auto table = screen->tableView();

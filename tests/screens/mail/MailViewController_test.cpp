@@ -7,7 +7,7 @@
 #include "screens/kit/TipView.h"
 #include "services/api/SnakeAPI.h"
 #include "services/mail/TimeUtil.h"
-#include "tests/screens/mail/MailScreenFixture.h"
+#include "tests/support/screens/MailScreenFixture.h"
 
 using namespace platform::ui;
 using gameserver::GameServer;

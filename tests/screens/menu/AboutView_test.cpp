@@ -9,7 +9,7 @@
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
-#include "tests/screens/skin/ShopScreenFixture.h"
+#include "tests/support/screens/ShopScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -185,7 +185,7 @@ TEST_F(Settings, DrawsThePanel) {
 
 }  // namespace
 
-#include "tests/screens/game/GameScreenFixture.h"
+#include "tests/support/screens/GameScreenFixture.h"
 
 namespace {
 

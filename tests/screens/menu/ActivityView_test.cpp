@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Resources.h"
-#include "tests/screens/skin/ShopScreenFixture.h"
+#include "tests/support/screens/ShopScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

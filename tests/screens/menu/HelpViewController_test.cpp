@@ -10,8 +10,8 @@
 #include "screens/menu/StartViewController.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/game/GameScreenFixture.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/GameScreenFixture.h"
 
 namespace {
 

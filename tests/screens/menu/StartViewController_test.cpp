@@ -18,7 +18,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
-#include "tests/screens/app/AppFixture.h"
+#include "tests/support/screens/AppFixture.h"
 
 using apptest::popupsOn;
 

@@ -7,9 +7,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Resources.h"
 #include "screens/rank/RankTableViewCell.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/screens/skin/ShopScreenFixture.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/screens/ShopScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -26,11 +26,12 @@
 #include "services/net/OVHTTPClient.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
-#include "tests/platform/ui/PixelProbe.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/share/ShareTestSupport.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
+#include "tests/support/platform/PixelProbe.h"
+#include "tests/support/platform/SettingOverride.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/ShareTestSupport.h"
+#include "tests/support/services/GameServerFixture.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -404,20 +405,15 @@ TEST_F(ShareTipViewTest, AnAppThatCannotBeOpenedIsAToast) {
                  {"no such opener", "coiltrek-no-such-opener", false},
                  {"the opener fails", "false", false},
                  {"the opener opens it", "true", true}};
-    struct RestoreOpener {
-        ~RestoreOpener() {
-            ::unsetenv("COILTREK_URL_OPENER");
-            Settings::reload();
-        }
-    } restore;
+    testenv::SettingOverride urlOpener("COILTREK_URL_OPENER");
     for (auto& c : cases) {
         if (c.opener) {
             Application::shared().setURLOpener(nullptr);
-            ::setenv("COILTREK_URL_OPENER", c.opener, 1);
+            urlOpener.set(c.opener);
         } else {
             Application::shared().setURLOpener([](const std::string&) { return false; });
+            Settings::reload();
         }
-        Settings::reload();
         s.h.advance(1.0);  // earlier toasts go
         ASSERT_EQ(sharetest::lastToast(controller->view()), "") << c.what;
 

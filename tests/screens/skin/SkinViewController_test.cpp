@@ -11,7 +11,7 @@
 #include "screens/share/ShareTipView.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/screens/skin/ShopScreenFixture.h"
+#include "tests/support/screens/ShopScreenFixture.h"
 
 using namespace platform;
 using namespace platform::ui;

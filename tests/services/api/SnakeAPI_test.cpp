@@ -8,7 +8,7 @@
 #include "services/models/RankTodayBestItem.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/services/GameServerFixture.h"
 
 using nettest::GameServerTest;
 using nettest::Outcome;

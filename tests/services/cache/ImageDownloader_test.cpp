@@ -12,8 +12,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ImageDownloader.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace fs = std::filesystem;

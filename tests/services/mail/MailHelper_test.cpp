@@ -9,7 +9,7 @@
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
 #include "services/util/JsonUtils.h"
-#include "tests/services/mail/MailTestSupport.h"
+#include "tests/support/services/MailTestSupport.h"
 
 using mailtest::mail;
 using nlohmann::json;

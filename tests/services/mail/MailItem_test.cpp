@@ -12,7 +12,7 @@
 #include "services/mail/SkinAttachment.h"
 #include "services/mail/TimeUtil.h"
 #include "services/util/JsonUtils.h"
-#include "tests/services/mail/MailTestSupport.h"
+#include "tests/support/services/MailTestSupport.h"
 
 using nlohmann::json;
 

@@ -13,8 +13,8 @@
 #include "services/net/ServerSettings.h"
 #include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
-#include "tests/platform/net/ClosedPort.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/ClosedPort.h"
+#include "tests/support/services/GameServerFixture.h"
 
 using nettest::GameServerTest;
 using nettest::Outcome;

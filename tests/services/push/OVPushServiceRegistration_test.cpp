@@ -13,7 +13,7 @@
 #include "services/push/OVPushService.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
-#include "tests/services/upload/FileUploadManagerSession.h"
+#include "tests/support/services/FileUploadManagerSession.h"
 
 using platform::net::PushClient;
 

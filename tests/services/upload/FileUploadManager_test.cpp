@@ -5,9 +5,9 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/platform/net/ImageDownloaderServer.h"
-#include "tests/services/upload/FileUploadManagerSession.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/platform/ImageDownloaderServer.h"
+#include "tests/support/services/FileUploadManagerSession.h"
 
 using nlohmann::json;
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +49,29 @@ bool endedByServer(int fd) {
     return ::poll(&p, 1, 0) == 1;
 }
 
+// The bytes of unfinished uploads in the stored files' folder.
+uint64_t spooledBytes(const fs::path& files) {
+    uint64_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(files, ec))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
+    return bytes;
+}
+
+// What the server sends on `fd` until the end of a reply's head (or the connection's end, or
+// `waitMs` without a byte): the head and whatever of the body came with it.
+std::string replyHead(int fd, int waitMs) {
+    std::string reply;
+    char buffer[16384];
+    pollfd p{fd, POLLIN, 0};
+    while (reply.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, waitMs) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    return reply;
+}
+
 std::string postHead(const std::string& path, const std::string& contentType, const std::string& length) {
     return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
            (length.empty() ? "\r\nTransfer-Encoding: chunked" : "\r\nContent-Length: " + length) + "\r\n\r\n";
@@ -78,6 +102,18 @@ protected:
                     "application/x-www-form-urlencoded");
     }
 
+    // Twenty normal requests one after another, each answered 200: how long the slowest took.
+    Clock::duration slowestOf20NormalRequests() {
+        Clock::duration slowest{};
+        for (int probe = 0; probe < 20; ++probe) {
+            const auto start = Clock::now();
+            Result r = normalRequest();
+            slowest = std::max(slowest, Clock::now() - start);
+            EXPECT_EQ(r.code(), 200) << r.body;
+        }
+        return slowest;
+    }
+
     std::string uploadOf(size_t bytes) {
         const std::string token =
             post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"];
@@ -87,6 +123,22 @@ protected:
                                                                              {"file", file, "a.jpg", "image/jpeg"}});
         EXPECT_TRUE(res && res->status == 200);
         return res ? platform::jsonutil::parse(res->body).value_or(json()).value("key", "") : "";
+    }
+
+    // Opens `count` connections (closed when the test ends) and sends request(i) on the i-th,
+    // all at once, each from a thread of its own; `sentWhole` counts those sent to the end.
+    void sendAtOnce(int count, const std::function<const std::string&(int)>& request, int& sentWhole) {
+        std::vector<std::thread> senders;
+        std::atomic<int> sent{0};
+        for (int i = 0; i < count; ++i) {
+            const int fd = connectTo(m_server->port());
+            if (fd < 0) break;
+            m_attackers.push_back(fd);
+            senders.emplace_back([&sent, &request, fd, i] { sent += sendAll(fd, request(i)) ? 1 : 0; });
+        }
+        for (auto& t : senders) t.join();
+        sentWhole = sent;
+        ASSERT_EQ(int(senders.size()), count) << "every connection opens";
     }
 
     std::vector<int> m_attackers;
@@ -255,24 +307,12 @@ TEST_F(AttackTest, UnfinishedUploadsWaitOnDiskAndGoWithTheirConnections) {
         postHead("/upload", "multipart/form-data; boundary=" + boundary, std::to_string(body.size())) +
         body.substr(0, body.size() - 1);
     const double before = residentMiB();
-    std::vector<std::thread> senders;
-    std::atomic<int> sent{0};
-    for (int i = 0; i < kUploads; ++i) {
-        const int fd = connectTo(m_server->port());
-        ASSERT_GE(fd, 0);
-        m_attackers.push_back(fd);
-        senders.emplace_back([&, fd] { sent += sendAll(fd, request); });
-    }
-    for (auto& t : senders) t.join();
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(sendAtOnce(
+        kUploads, [&](int) -> const std::string& { return request; }, sent));
     ASSERT_EQ(sent, kUploads);
     const fs::path files = testenv::tempDir() / "server" / "files";
-    auto received = [&] {
-        uint64_t bytes = 0;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(files, ec))
-            if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
-        return bytes;
-    };
+    auto received = [&] { return spooledBytes(files); };
     // The most held while the server takes (nearly) all that was sent: spooled files show how far
     // it got; a server that kept the bodies in memory would have them all within the bound.
     double during = residentMiB();
@@ -313,14 +353,7 @@ TEST_F(AttackTest, AHugeDeclaredBodyIsRefusedAtOnce) {
         std::string head = postHead(c.path, c.contentType, "4294967296");
         head.insert(head.size() - 2, c.expectHeader);
         ASSERT_TRUE(sendAll(fd, head));
-        std::string reply;
-        char buffer[4096];
-        pollfd p{fd, POLLIN, 0};
-        while (reply.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 30000) == 1) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            reply.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string reply = replyHead(fd, 30000);
         EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
     }
 }
@@ -349,24 +382,11 @@ TEST_F(AttackTest, AFloodOfNewQrCodesDelaysOnlyOtherQrFetches) {
         m_attackers.push_back(fd);
         ASSERT_TRUE(sendAll(fd, request));
     }
-    Clock::duration slowest{};
-    for (int probe = 0; probe < 20; ++probe) {
-        const auto start = Clock::now();
-        Result r = normalRequest();
-        slowest = std::max(slowest, Clock::now() - start);
-        EXPECT_EQ(r.code(), 200) << r.body;
-    }
+    const Clock::duration slowest = slowestOf20NormalRequests();
     // Every fetch is answered: a picture, or 503 for one that did not find room in the queue.
     int pictures = 0, later = 0;
     for (int fd : m_attackers) {
-        std::string reply;
-        char buffer[16384];
-        pollfd p{fd, POLLIN, 0};
-        while (reply.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 60000) == 1) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            reply.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string reply = replyHead(fd, 60000);
         pictures += reply.rfind("HTTP/1.1 200", 0) == 0;
         later += reply.rfind("HTTP/1.1 503", 0) == 0;
     }
@@ -391,15 +411,6 @@ std::string uploadRequest(const std::string& token, size_t fileBytes, bool token
     return postHead("/upload", "multipart/form-data; boundary=" + boundary, std::to_string(body.size() + open)) + body;
 }
 
-// The bytes of unfinished uploads in the stored files' folder.
-uint64_t spooledBytes(const fs::path& files) {
-    uint64_t bytes = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(files, ec))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos) bytes += entry.file_size(ec);
-    return bytes;
-}
-
 // Never-finishing uploads under a token no grant made, or with the file before its token: none
 // of it reaches the disk, and a player's upload and requests go through meanwhile.
 TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
@@ -412,24 +423,11 @@ TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
     const std::string strangers = uploadRequest(badToken, kFileBytes, true, true);
     const std::string late = uploadRequest(goodToken, kFileBytes, false, true);
     const double before = residentMiB();
-    std::vector<std::thread> senders;
-    std::atomic<int> sent{0};
-    for (int i = 0; i < kUploads; ++i) {
-        const int fd = connectTo(m_server->port());
-        ASSERT_GE(fd, 0);
-        m_attackers.push_back(fd);
-        const std::string& request = i % 3 == 2 ? late : strangers;
-        senders.emplace_back([&sent, &request, fd] { sent += sendAll(fd, request); });
-    }
-    for (auto& t : senders) t.join();
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(sendAtOnce(
+        kUploads, [&](int i) -> const std::string& { return i % 3 == 2 ? late : strangers; }, sent));
     ASSERT_EQ(sent, kUploads);
-    Clock::duration slowest{};
-    for (int probe = 0; probe < 20; ++probe) {
-        const auto start = Clock::now();
-        Result r = normalRequest();
-        slowest = std::max(slowest, Clock::now() - start);
-        EXPECT_EQ(r.code(), 200) << r.body;
-    }
+    const Clock::duration slowest = slowestOf20NormalRequests();
     const fs::path files = testenv::tempDir() / "server" / "files";
     EXPECT_EQ(spooledBytes(files), 0u) << "a stranger's upload is written to disk";
     EXPECT_FALSE(uploadOf(1024 * 1024).empty()) << "a player's upload goes through meanwhile";
@@ -461,16 +459,10 @@ TEST_F(AttackTest, FormFieldsPastTheirCountOrSizeAre413) {
     const std::string many = form(20000, 8);
     const std::string large = form(3, 4000);
     const double before = residentMiB();
-    std::vector<int> fds;
-    for (int i = 0; i < 40; ++i) {
-        const int fd = connectTo(m_server->port());
-        ASSERT_GE(fd, 0);
-        m_attackers.push_back(fd);
-        fds.push_back(fd);
-    }
-    std::vector<std::thread> senders;
-    for (size_t i = 0; i < fds.size(); ++i) senders.emplace_back([&, i] { sendAll(fds[i], i % 2 ? large : many); });
-    for (auto& t : senders) t.join();
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(sendAtOnce(
+        40, [&](int i) -> const std::string& { return i % 2 ? large : many; }, sent));
+    const std::vector<int> fds = m_attackers;
     const double during = residentMiB();
     for (size_t i = 0; i < fds.size(); ++i) {
         SCOPED_TRACE(i % 2 ? "three fields of 4000 bytes" : "20,000 small fields");
@@ -497,13 +489,7 @@ TEST_F(AttackTest, PastTheConnectionLimitTheLongestIdleMakeRoom) {
         ASSERT_GE(fd, 0) << i;
         m_attackers.push_back(fd);
     }
-    Clock::duration slowest{};
-    for (int probe = 0; probe < 20; ++probe) {
-        const auto start = Clock::now();
-        Result r = normalRequest();
-        slowest = std::max(slowest, Clock::now() - start);
-        EXPECT_EQ(r.code(), 200) << r.body;
-    }
+    const Clock::duration slowest = slowestOf20NormalRequests();
     EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
     pollfd first{m_attackers.front(), POLLIN, 0};
     EXPECT_EQ(::poll(&first, 1, 10000), 1) << "the first connection, idle longest, was cut";

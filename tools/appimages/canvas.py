@@ -116,14 +116,11 @@ class Canvas:
         self.shape(rounded_rect_sdf(x, y, w, h, radius), fill, (x, y, x + w, y + h))
 
     def rounded_rect_outline(self, x, y, w, h, radius, width, fill):
-        cx, cy, hx, hy = x + w / 2, y + h / 2, w / 2, h / 2
-        radius = min(radius, hx, hy)
+        """The band `width` pixels wide just inside the rounded rectangle's edge."""
+        edge = rounded_rect_sdf(x, y, w, h, radius)
 
         def sdf(px, py):
-            qx = abs(px - cx) - (hx - radius)
-            qy = abs(py - cy) - (hy - radius)
-            d = math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
-            return abs(d + width / 2) - width / 2
+            return abs(edge(px, py) + width / 2) - width / 2
 
         self.shape(sdf, fill, (x, y, x + w, y + h))
 
@@ -230,6 +227,11 @@ IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "r
 def image_path(name):
     """Where the app finds the picture named `name` (without extension)."""
     return os.path.join(IMAGES, name + ".png")
+
+
+def save_2x(canvas, name):
+    """Writes a picture drawn at twice its size in points where the app finds `name`@2x."""
+    canvas.save(image_path(name + "@2x"))
 
 
 class _SdlSurface(ctypes.Structure):

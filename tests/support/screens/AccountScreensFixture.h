@@ -29,8 +29,9 @@
 #include "services/api/SnakeAPI.h"
 #include "services/config/ConfigHelper.h"
 #include "services/net/OVHTTPClient.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/services/upload/FileUploadManagerSession.h"
+#include "tests/support/platform/UiShots.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/services/FileUploadManagerSession.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace accounttest {
@@ -165,8 +166,7 @@ protected:
     // Draws the window and writes it to <build>/ui-shots/account/<name>.png for a look by eye.
     void screenshot(const std::string& name) {
         h.window->layoutTree();
-        auto image = platform::graphics::renderViewToImage(*h.window, 1.0);
-        if (image) platform::graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / "account" / (name + ".png"));
+        uitest::shoot(*h.window, std::filesystem::path("account") / (name + ".png"));
     }
 
     uitest::Harness h;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/support/GameWorldSetup.h"
+#include "tests/support/game/GameWorldSetup.h"
 
 namespace worldtest {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/foundation/Geometry.h"
 #include "platform/graphics/Image.h"
 
 namespace uitest {
@@ -31,6 +32,17 @@ inline int differingPixels(const platform::graphics::Image& a, const platform::g
                 break;
             }
     return count;
+}
+
+// How many pixels under the rectangle r (points) `match(Pixel)` takes, sampled `step` points apart
+// (by default a pixel apart).
+template <class Match>
+int countPixels(const platform::graphics::Image& image, const platform::Rect& r, Match&& match, double step = 0) {
+    if (step <= 0) step = 1 / image.scale;
+    int n = 0;
+    for (double y = r.minY(); y < r.maxY(); y += step)
+        for (double x = r.minX(); x < r.maxX(); x += step) n += match(at(image, x, y)) ? 1 : 0;
+    return n;
 }
 
 }  // namespace uitest

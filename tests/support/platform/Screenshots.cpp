@@ -1,4 +1,4 @@
-#include "tests/support/Screenshots.h"
+#include "tests/support/platform/Screenshots.h"
 
 #include <png.h>
 

@@ -14,9 +14,9 @@
 #include "services/account/AccountManager.h"
 #include "services/api/SnakeAPI.h"
 #include "services/net/OVHTTPClient.h"
-#include "tests/platform/ui/UiTestHarness.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/services/GameServerFixture.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace apptest {

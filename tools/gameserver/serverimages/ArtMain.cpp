@@ -1,19 +1,19 @@
-// coiltrek-gameserver-art OUTPUT_DIR
+// coiltrek-gameserver-images OUTPUT_DIR
 // Draws every picture of the server's content into OUTPUT_DIR (resources/server/images). The
 // looks here must match the skins of resources/server/content.json.
 #include <filesystem>
 #include <iostream>
 
 #include "platform/foundation/Directories.h"
-#include "tools/gameserver/art/SkinArt.h"
+#include "tools/gameserver/serverimages/SkinArt.h"
 
-using gameserver::art::Colour;
-using gameserver::art::Pattern;
-using gameserver::art::SkinLook;
+using gameserver::images::Colour;
+using gameserver::images::Pattern;
+using gameserver::images::SkinLook;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: coiltrek-gameserver-art OUTPUT_DIR\n";
+        std::cerr << "usage: coiltrek-gameserver-images OUTPUT_DIR\n";
         return 2;
     }
     const std::filesystem::path out = argv[1];
@@ -30,12 +30,12 @@ int main(int argc, char** argv) {
         {8, {0.88f, 0.93f, 0.98f}, {0.55f, 0.75f, 0.95f}, {0.7f, 0.9f, 1.0f}, Pattern::Rings, 1, true, 0},
         {9, {1.0f, 0.50f, 0.40f}, {1.0f, 0.85f, 0.7f}, {1.0f, 0.6f, 0.5f}, Pattern::Scales, 2, true, 1},
     };
-    std::vector<gameserver::art::Picture> pictures;
+    std::vector<gameserver::images::Picture> pictures;
     for (const auto& look : looks) {
-        auto skin = gameserver::art::drawSkin(look);
+        auto skin = gameserver::images::drawSkin(look);
         pictures.insert(pictures.end(), skin.begin(), skin.end());
     }
-    pictures.push_back(gameserver::art::drawActivityBanner("activity_checkin.png"));
+    pictures.push_back(gameserver::images::drawActivityBanner("activity_checkin.png"));
     for (const auto& p : pictures) {
         if (p.png.empty() || !platform::writeFileAtomically(out / p.name, p.png, 0644)) {
             std::cerr << "cannot write " << (out / p.name).string() << "\n";

@@ -4,14 +4,14 @@ Drawn at twice their size in points (name@2x.png): coin and in-use marks, a pres
 buttons, the two game-mode icons, three medals, the on/off mark of the settings switches, the
 two previews of the steering hand, and the activity button (plain, and claimed).
 
-    python3 tools/art/shop.py
+    python3 tools/appimages/shop.py
 """
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from canvas import Canvas, image_path, linear, mix, radial, rgb  # noqa: E402
+from canvas import Canvas, linear, mix, radial, rgb, save_2x  # noqa: E402
 
 ORANGE = rgb("#f5a623")
 ORANGE_DARK = rgb("#c77a06")
@@ -19,10 +19,6 @@ WHITE = rgb("#ffffff")
 GREY = rgb("#8c96a3")
 GREY_LIGHT = rgb("#c9d0d8")
 INK = rgb("#22303f")
-
-
-def save(c, name):
-    c.save(image_path(name + "@2x"))
 
 
 def coin(c, cx, cy, r):
@@ -35,7 +31,7 @@ def coin(c, cx, cy, r):
 def draw_coin():
     c = Canvas(44, 44)
     coin(c, 22, 22, 20)
-    save(c, "shop_coin")
+    save_2x(c, "shop_coin")
 
 
 def check_mark(c, cx, cy, s, width, fill):
@@ -49,7 +45,7 @@ def draw_use_flag():
     c.circle(28, 27, 24, linear(0, 4, rgb("#5ee08a"), 0, 52, rgb("#1f9e52")))
     c.ring(28, 27, 22.5, 3, WHITE)
     check_mark(c, 28, 27, 24, 6, WHITE)
-    save(c, "skin_use_flag")
+    save_2x(c, "skin_use_flag")
 
 
 def draw_back():
@@ -59,7 +55,7 @@ def draw_back():
     c.ring(44, 44, 38, 3, (1, 1, 1, 0.55))
     c.line(50, 24, 30, 44, 9, WHITE)
     c.line(30, 44, 50, 64, 9, WHITE)
-    save(c, "shop_back")
+    save_2x(c, "shop_back")
 
 
 def draw_close():
@@ -69,7 +65,7 @@ def draw_close():
     c.ring(36, 36, 30, 3, (1, 1, 1, 0.6))
     c.line(24, 24, 48, 48, 7, WHITE)
     c.line(48, 24, 24, 48, 7, WHITE)
-    save(c, "panel_close")
+    save_2x(c, "panel_close")
 
 
 def mode_badge(c, selected):
@@ -92,7 +88,7 @@ def draw_limit_mode(selected):
     c.line(40, 44, 40, 32, 4.5, ink)
     c.line(40, 44, 49, 49, 4.5, ink)
     c.line(56, 24, 60, 20, 4.5, ink)
-    save(c, "rank_limitmode_selected" if selected else "rank_limitmode")
+    save_2x(c, "rank_limitmode_selected" if selected else "rank_limitmode")
 
 
 def draw_infinite_mode(selected):
@@ -106,7 +102,7 @@ def draw_infinite_mode(selected):
         pts.append((40 + 24 * math.cos(t) / d, 40 + 24 * math.sin(t) * math.cos(t) / d))
     for a, b in zip(pts, pts[1:]):
         c.line(a[0], a[1], b[0], b[1], 5.5, ink)
-    save(c, "rank_infinitemode_selected" if selected else "rank_infinitemode")
+    save_2x(c, "rank_infinitemode_selected" if selected else "rank_infinitemode")
 
 
 def draw_medal(name, light, dark, rim, stars):
@@ -123,7 +119,7 @@ def draw_medal(name, light, dark, rim, stars):
     size = {1: 13, 2: 9, 3: 7.5}[stars]
     for dx in offsets:
         c.star(40 + dx, 54, size, size * 0.45, 5, rim)
-    save(c, name)
+    save_2x(c, name)
 
 
 def draw_setting_marks():
@@ -132,11 +128,11 @@ def draw_setting_marks():
     on.circle(36, 36, 30, linear(0, 6, rgb("#ffc14d"), 0, 66, ORANGE_DARK))
     on.ring(36, 36, 28.5, 3, (1, 1, 1, 0.7))
     check_mark(on, 36, 36, 30, 7, WHITE)
-    save(on, "setting_btn_select")
+    save_2x(on, "setting_btn_select")
     off = Canvas(72, 72)
     off.circle(36, 36, 30, rgb("#eef1f4"))
     off.ring(36, 36, 28, 5, GREY)
-    save(off, "setting_btn_normal")
+    save_2x(off, "setting_btn_normal")
 
 
 def draw_hand_preview(left):
@@ -164,14 +160,14 @@ def draw_hand_preview(left):
     c.circle(boost_x, 132, 26, ORANGE)
     c.ring(boost_x, 132, 26, 4, (1, 1, 1, 0.8))
     c.polygon([(boost_x - 6, 118), (boost_x + 8, 132), (boost_x - 6, 146)], WHITE)
-    save(c, "setting_show_left" if left else "setting_show_right")
+    save_2x(c, "setting_show_left" if left else "setting_show_right")
 
 
 def pill_button(name, top, bottom):
     c = Canvas(400, 88)
     c.rounded_rect(0, 0, 400, 88, 44, linear(0, 0, top, 0, 88, bottom))
     c.rounded_rect_outline(0, 0, 400, 88, 44, 3, (1, 1, 1, 0.45))
-    save(c, name)
+    save_2x(c, name)
 
 
 def draw_activity_buttons():
@@ -184,7 +180,7 @@ def draw_tile_pressed():
     # Laid over a shop tile while the mouse holds it down.
     c = Canvas(210, 350)
     c.rounded_rect(0, 0, 210, 350, 20, (1, 1, 1, 0.16))
-    save(c, "skin_tile_pressed")
+    save_2x(c, "skin_tile_pressed")
 
 
 def main():

@@ -2,14 +2,14 @@
 mark, the coin and diamond of the attachment boxes, the back button, the result ribbon and the
 screen's backdrop. Drawn at twice their point size (name@2x.png).
 
-    python3 tools/art/mail.py
+    python3 tools/appimages/mail.py
 """
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from canvas import Canvas, image_path, linear, mix, radial, rgb  # noqa: E402
+from canvas import Canvas, image_path, linear, mix, radial, rgb, save_2x  # noqa: E402
 
 
 def envelope(name, opened):
@@ -41,13 +41,13 @@ def envelope(name, opened):
         c.line(x + w - 3, y + 3, x + w / 2, y + h / 2 + 3, 2.2, edge)
         c.circle(x + w / 2, y + h / 2 + 2, 8, seal)
         c.star(x + w / 2, y + h / 2 + 2, 5, 2.2, 5, rgb("#ffe9b0"))
-    c.save(image_path(name + "@2x"))
+    save_2x(c, name)
 
 
 def dot():
     c = Canvas(20, 20)
     c.circle(10, 10, 9, radial(8, 7, 10, rgb("#ff7a6e"), rgb("#e0281c")))
-    c.save(image_path("mail_item_dot@2x"))
+    save_2x(c, "mail_item_dot")
 
 
 def gift(name, s):
@@ -61,7 +61,7 @@ def gift(name, s):
     c.ring(21 * k, 10 * k, 5 * k, 3.2 * k, rgb("#ffd34d"))
     c.ring(35 * k, 10 * k, 5 * k, 3.2 * k, rgb("#ffd34d"))
     c.circle(28 * k, 14 * k, 3.5 * k, rgb("#f5b400"))
-    c.save(image_path(name + "@2x"))
+    save_2x(c, name)
 
 
 def coin():
@@ -81,7 +81,7 @@ def coin():
         c.line(x0, y0, x1, y1, 6, rgb("#c57f0c"))
     c.circle(pts[0][0], pts[0][1], 5, rgb("#c57f0c"))
     c.circle(36, 34, 6, (1, 1, 1, 0.55))
-    c.save(image_path("mail_coin@2x"))
+    save_2x(c, "mail_coin")
 
 
 def diamond():
@@ -97,7 +97,7 @@ def diamond():
     c.polygon([(42, mid), (66, mid), (cx, bottom)], rgb("#7fd0ff"))
     c.polygon([(66, mid), (right, mid), (cx, bottom)], rgb("#2a7fd6"))
     c.star(80, 26, 8, 2.2, 4, (1, 1, 1, 0.9), 0)
-    c.save(image_path("mail_diamond@2x"))
+    save_2x(c, "mail_diamond")
 
 
 def back_button():
@@ -108,7 +108,7 @@ def back_button():
     c.ring(52, 52, 44, 3, rgb("#fff1cf", 0.8))
     c.line(60, 30, 38, 52, 10, rgb("#ffffff"))
     c.line(38, 52, 60, 74, 10, rgb("#ffffff"))
-    c.save(image_path("mail_back@2x"))
+    save_2x(c, "mail_back")
 
 
 def ribbon():
@@ -124,7 +124,7 @@ def ribbon():
     c.rounded_rect_outline(66, 18, w - 132, 74, 8, 2.5, rgb("#fff0c8", 0.8))
     for x in (96, w - 96):
         c.star(x, 55, 14, 6, 5, rgb("#fff3c4"))
-    c.save(image_path("mail_result_ribbon@2x"))
+    save_2x(c, "mail_result_ribbon")
 
 
 def backdrop():

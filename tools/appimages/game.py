@@ -2,20 +2,16 @@
 
 Drawn at twice their point size (name@2x.png), as the toolkit scales them:
 
-    python3 tools/art/game.py
+    python3 tools/appimages/game.py
 """
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from canvas import Canvas, image_path, linear, mix, radial, rgb  # noqa: E402
+from canvas import Canvas, linear, mix, radial, rgb, save_2x  # noqa: E402
 
 S = 2  # pixels per point
-
-
-def save(c, name):
-    c.save(image_path(name + "@2x"))
 
 
 def ring():
@@ -34,7 +30,7 @@ def ring():
                (m + base * math.cos(a + 0.09), m + base * math.sin(a + 0.09)),
                (m + base * math.cos(a - 0.09), m + base * math.sin(a - 0.09))]
         c.polygon(pts, (1, 1, 1, 0.8))
-    save(c, "game_ring")
+    save_2x(c, "game_ring")
 
 
 def knob():
@@ -46,7 +42,7 @@ def knob():
     c.circle(m, m, m - 3 * S, radial(m - 6 * S, m - 6 * S, m, rgb("#ffd27a"), rgb("#f08a1c")))
     c.ring(m, m, m - 3.5 * S, 1.5 * S, rgb("#ffffff", 0.85))
     c.circle(m - 7 * S, m - 8 * S, 5 * S, (1, 1, 1, 0.55))
-    save(c, "game_knob")
+    save_2x(c, "game_knob")
 
 
 def boost():
@@ -61,7 +57,7 @@ def boost():
     bolt = [(m + (x - m) * S, m + (y - m) * S) for x, y in bolt]
     c.polygon([(x + S, y + 1.5 * S) for x, y in bolt], (0, 0, 0, 0.25))
     c.polygon(bolt, rgb("#fffbe8"))
-    save(c, "game_boost")
+    save_2x(c, "game_boost")
 
 
 def end_badge():
@@ -84,7 +80,7 @@ def end_badge():
     c.circle(m + 3 * S, m - 3 * S, 2.2 * S, (1, 1, 1, 1))
     c.circle(m - 3 * S, m - 3.4 * S, 1 * S, (0, 0, 0, 1))
     c.circle(m + 3 * S, m - 3.4 * S, 1 * S, (0, 0, 0, 1))
-    save(c, "game_end_badge")
+    save_2x(c, "game_end_badge")
 
 
 def card_bg():
@@ -111,7 +107,7 @@ def card_bg():
     c.circle(hx + 9 * S, hy + 6 * S, 4.5 * S, (1, 1, 1, 1))
     c.circle(hx + 11 * S, hy - 6 * S, 2 * S, (0, 0, 0, 1))
     c.circle(hx + 11 * S, hy + 6 * S, 2 * S, (0, 0, 0, 1))
-    save(c, "share_card_bg")
+    save_2x(c, "share_card_bg")
 
 
 # The platform sheet's buttons show their icon with the platform's name under it, in a strip
@@ -127,7 +123,7 @@ def platform_icon(name, colours, glyph):
     u = S * ICON / 52  # pixels per unit of the glyphs, drawn on a 52-unit disc
     c.circle(m, m, m - 1 * u, linear(0, 0, colours[0], 0, size, colours[1]))
     glyph(c, m, u)
-    save(c, name)
+    save_2x(c, name)
 
 
 def bubbles(c, m, u):
@@ -176,7 +172,7 @@ def share_icon():
     c.circle(m, m, 12 * S, rgb("#ff8a3d"))
     c.circle(m - 4 * S, m - 3 * S, 3 * S, (1, 1, 1, 1))
     c.circle(m + 4 * S, m - 3 * S, 3 * S, (1, 1, 1, 1))
-    save(c, "share_icon")
+    save_2x(c, "share_icon")
 
 
 def main():

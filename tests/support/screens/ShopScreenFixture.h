@@ -19,9 +19,10 @@
 #include "services/account/AccountManager.h"
 #include "services/api/SnakeAPI.h"
 #include "services/config/ConfigHelper.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/mail/Subviews.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/UiShots.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/Subviews.h"
+#include "tests/support/services/GameServerFixture.h"
 
 namespace shoptest {
 
@@ -70,9 +71,7 @@ protected:
     // Draws the window with the software renderer; the picture goes to <build>/ui-shots/ for a look by eye.
     platform::graphics::ImagePtr shoot(const char* name, double scale = 1.0) {
         h.window->layoutTree();
-        auto image = platform::graphics::renderViewToImage(*h.window, scale);
-        if (image) platform::graphics::savePng(*image, testenv::binaryDir() / "ui-shots" / name);
-        return image;
+        return uitest::shoot(*h.window, name, scale);
     }
 
     uitest::Harness h;

@@ -1,20 +1,16 @@
 """Pictures of the account screens: the avatar placeholder, the chooser's ring, marks and
 upload button, the choice buttons, the sign-in buttons, and the small icons.
 
-    python3 tools/art/account.py
+    python3 tools/appimages/account.py
 """
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from canvas import Canvas, image_path, linear, mix, radial, rgb  # noqa: E402
+from canvas import Canvas, linear, mix, radial, rgb, save_2x  # noqa: E402
 
 WHITE = rgb("#ffffff")
-
-
-def save(canvas, name):
-    canvas.save(image_path(name + "@2x"))
 
 
 def profile_head():
@@ -37,7 +33,7 @@ def profile_head():
             d = math.hypot(x + 0.5 - 100, y + 0.5 - 100) - 99
             if d > 0:
                 c.px[y * 200 + x][3] *= max(0.0, 1.0 - d)
-    save(c, "profile_head1")
+    save_2x(c, "profile_head1")
 
 
 def choosehead_circle():
@@ -47,7 +43,7 @@ def choosehead_circle():
     c.circle(112, 112, 15, rgb("#ff5758"))
     c.line(104, 112, 110, 118, 4, WHITE)
     c.line(110, 118, 121, 106, 4, WHITE)
-    save(c, "choosehead_circle")
+    save_2x(c, "choosehead_circle")
 
 
 def album_mark():
@@ -56,7 +52,7 @@ def album_mark():
     c.ring(24, 24, 22, 2, WHITE)
     c.line(14, 25, 21, 32, 4, WHITE)
     c.line(21, 32, 34, 17, 4, WHITE)
-    save(c, "account_album_mark")
+    save_2x(c, "account_album_mark")
 
 
 def upload_button():
@@ -65,7 +61,7 @@ def upload_button():
     c.ring(70, 70, 64, 3, rgb("#8fa0bf"))
     c.line(70, 42, 70, 98, 8, WHITE)
     c.line(42, 70, 98, 70, 8, WHITE)
-    save(c, "account_upload")
+    save_2x(c, "account_upload")
 
 
 def primary_button():
@@ -74,7 +70,7 @@ def primary_button():
     c = Canvas(w, h)
     c.rounded_rect(2, 2, w - 4, h - 4, 34, linear(0, 0, rgb("#ffb347"), 0, h, rgb("#ff7a2f")))
     c.rounded_rect_outline(2, 2, w - 4, h - 4, 34, 2, rgb("#ffe0b0"))
-    save(c, "account_btn_primary")
+    save_2x(c, "account_btn_primary")
 
 
 def sign_in_buttons():
@@ -90,7 +86,7 @@ def sign_in_buttons():
         wechat.circle(x, 42, 4, rgb("#1f9e48"))
     for x in (89, 103):
         wechat.circle(x, 59, 3.2, rgb("#1f9e48"))
-    save(wechat, "account_btn_wechat")
+    save_2x(wechat, "account_btn_wechat")
 
     qq = Canvas(w, h)
     qq.rounded_rect(2, 2, w - 4, h - 4, 50, linear(0, 0, rgb("#4db2ff"), 0, h, rgb("#1f7ae0")))
@@ -105,7 +101,7 @@ def sign_in_buttons():
     qq.polygon([(74, 56), (86, 56), (80, 63)], rgb("#ffb020"))
     qq.rounded_rect(66, 82, 12, 6, 3, rgb("#ffb020"))
     qq.rounded_rect(82, 82, 12, 6, 3, rgb("#ffb020"))
-    save(qq, "account_btn_qq")
+    save_2x(qq, "account_btn_qq")
 
 
 def back_button():
@@ -114,7 +110,7 @@ def back_button():
     c.ring(44, 44, 40, 2, rgb("#ffffff", 0.5))
     c.line(50, 26, 32, 44, 7, WHITE)
     c.line(32, 44, 50, 62, 7, WHITE)
-    save(c, "account_back")
+    save_2x(c, "account_back")
 
 
 def edit_icon():
@@ -131,7 +127,7 @@ def edit_icon():
     c.polygon([pt(-12, -6), pt(16, -6), pt(16, 6), pt(-12, 6)], WHITE)
     c.polygon([pt(-12, -6), pt(-12, 6), pt(-22, 0)], rgb("#ffe7c7"))
     c.polygon([pt(16, -6), pt(22, -6), pt(22, 6), pt(16, 6)], rgb("#ffd2a1"))
-    save(c, "account_edit")
+    save_2x(c, "account_edit")
 
 
 if __name__ == "__main__":

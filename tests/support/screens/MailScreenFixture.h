@@ -18,10 +18,10 @@
 #include "screens/mail/MailViewController.h"
 #include "screens/mail/MessageMailView.h"
 #include "services/util/NotificationNames.h"
-#include "tests/platform/ui/UiTestHarness.h"
-#include "tests/screens/mail/Subviews.h"
-#include "tests/services/mail/MailTestSupport.h"
-#include "tests/services/net/GameServerFixture.h"
+#include "tests/support/platform/UiTestHarness.h"
+#include "tests/support/screens/Subviews.h"
+#include "tests/support/services/GameServerFixture.h"
+#include "tests/support/services/MailTestSupport.h"
 
 namespace mailtest {
 

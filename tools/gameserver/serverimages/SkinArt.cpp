@@ -1,4 +1,4 @@
-#include "tools/gameserver/art/SkinArt.h"
+#include "tools/gameserver/serverimages/SkinArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "tools/gameserver/PngWriter.h"
 
-namespace gameserver::art {
+namespace gameserver::images {
 
 namespace {
 
@@ -257,4 +257,4 @@ Picture drawActivityBanner(const std::string& fileName) {
     return {fileName, c.png()};
 }
 
-}  // namespace gameserver::art
+}  // namespace gameserver::images

@@ -1,5 +1,5 @@
-"""Pictures of the app shell (those shown at a fixed point size are drawn at 2x, name@2x.png): the logo, the menu's background and buttons, the guide pages,
-the avatar placeholder and the program's icon. Run: python3 tools/art/app.py [job ...]
+"""Pictures of the app shell (those shown at a fixed point size are drawn at 2x, name@2x.png): the logo, the menu's background and buttons, the guide pages
+and the program's icon (the avatar placeholder is account.py's). Run: python3 tools/appimages/app.py [job ...]
 
 The guide's three pages teach a first game in words and pictures: steering with the ring,
 boosting (the lightning button, Space or the right mouse button) and what a boost costs. Over
@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from canvas import Canvas, image_path, linear, mix, radial, rgb, rounded_rect_sdf  # noqa: E402
+from canvas import Canvas, image_path, linear, mix, radial, rgb, rounded_rect_sdf, save_2x  # noqa: E402
 
 GREEN = rgb("#5fd068")
 DARK_GREEN = rgb("#2f8f46")
@@ -73,7 +73,7 @@ def logo(name, ring_colour):
     # k
     c.line(x + 10, top, x + 10, base, stroke, col); c.line(x + 10, mid + 40, x + 75, mid - 20, stroke, col)
     c.line(x + 35, mid + 20, x + 78, base, stroke, col)
-    c.save(image_path(name + "@2x"))
+    save_2x(c, name)
 
 
 def background():
@@ -107,7 +107,7 @@ def game_button(name, top, bottom, symbol):
     else:  # infinity
         for side in (-1, 1):
             c.ring(cx + side * 16, cy, 15, 7, bottom)
-    c.save(image_path(name + "@2x"))
+    save_2x(c, name)
 
 
 def icon_base(c, s, colour):
@@ -158,22 +158,13 @@ def icons():
             c.star(m, m, 34, 26, 8, ink, rotation=0)
             c.circle(m, m, 27, ink)
             c.circle(m, m, 11, colour)
-        c.save(image_path(name + "@2x"))
+        save_2x(c, name)
     # back button
     c = Canvas(112, 112)
     c.circle(56, 58, 50, (0, 0, 0, 0.3))
     c.circle(56, 56, 50, (1, 1, 1, 0.92))
     c.line(64, 32, 40, 56, 9, TEAL); c.line(40, 56, 64, 80, 9, TEAL)
-    c.save(image_path("btn_back@2x"))
-
-
-def avatar_placeholder():
-    s = 128
-    c = Canvas(s, s, rgb("#cfe3dd"))
-    c.shape(lambda x, y: -1, radial(64, 40, 110, rgb("#e8f3ef"), rgb("#a8c8bf")), bounds=(0, 0, s, s))
-    c.circle(64, 50, 24, rgb("#5d8a80"))
-    c.shape(lambda x, y: math.hypot((x - 64) / 46, (y - 118) / 36) * 36 - 36, rgb("#5d8a80"), bounds=(0, 70, s, s))
-    c.save(image_path("profile_head1@2x"))
+    save_2x(c, "btn_back")
 
 
 # The guide's pages fill the window by aspect fill: from a 5:4 to a 12:5 window they lose up to
@@ -452,7 +443,6 @@ if __name__ == "__main__":
         "buttons": lambda: (game_button("btn_limit", rgb("#ffc05a"), rgb("#f07b24"), "clock"),
                             game_button("btn_endless", rgb("#7fe07f"), rgb("#2f9f56"), "infinity")),
         "icons": icons,
-        "avatar": avatar_placeholder,
         "guide": lambda: ([guide_page(n) for n in (1, 2, 3)], guide_boost_sides(), guide_ends()),
         "icon": app_icon,
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace gameserver::art {
+namespace gameserver::images {
 
 struct Colour {
     float r = 0, g = 0, b = 0, a = 1;
@@ -33,4 +33,4 @@ std::vector<Picture> drawSkin(const SkinLook& look);
 // The activity banner.
 Picture drawActivityBanner(const std::string& name);
 
-}  // namespace gameserver::art
+}  // namespace gameserver::images

@@ -13,8 +13,8 @@
 #include "services/net/OVHTTPClient.h"
 #include "services/prefs/PrefKeys.h"
 #include "services/prefs/PrefUtils.h"
-#include "tests/game/scene/SceneFixture.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/game/SceneFixture.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 namespace gametest {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers of the share tests: waiting for the main queue, finding popups, reading toasts.
-#include <nlohmann/json.hpp>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/foundation/RunLoop.h"

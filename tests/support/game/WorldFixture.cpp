@@ -1,4 +1,4 @@
-#include "tests/game/support/WorldFixture.h"
+#include "tests/support/game/WorldFixture.h"
 
 #include <cmath>
 #include <memory>
