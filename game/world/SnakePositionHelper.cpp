@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "game/world/GameMapManager.h"
@@ -106,28 +107,33 @@ double roomOnTheWay(Point me, const Way& way, Point head, Point tail, double hea
 // way), and the computer snakes' straight bodies.
 class SpawnRoom {
 public:
-    SpawnRoom(double heading, SnakePositionHelper::Snakes snakes) {
-        m_ways.push_back(straightWay(heading, SnakePositionHelper::kMySnakeClearFrames));
+    SpawnRoom(double heading, SnakePositionHelper::Snakes snakes,
+              int straightFrames = SnakePositionHelper::kMySnakeClearFrames,
+              int turnFrames = SnakePositionHelper::kMySnakeTurnClearFrames,
+              double roomPerFrame = SnakePositionHelper::kMySnakeRoomPerFrame)
+        : m_roomPerFrame(roomPerFrame) {
+        m_ways.push_back(straightWay(heading, straightFrames));
         for (double degrees : SnakePositionHelper::kMySnakeTurns) {
             for (double turn : {degrees * kDegree, -degrees * kDegree})
-                m_ways.push_back(turningWay(heading, turn, SnakePositionHelper::kMySnakeTurnClearFrames));
+                m_ways.push_back(turningWay(heading, turn, turnFrames));
         }
         for (const Way& way : m_ways) {
             m_reach.resize(std::max(m_reach.size(), way.size()), 0.0);
             for (size_t k = 0; k < way.size(); ++k)
                 m_reach[k] = std::max(m_reach[k], MathUtils::distanceWithX1(0, 0, way[k].x, way[k].y));
         }
-        const double myHalfWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0)) / 2;
         for (const auto& snake : snakes) {
             if (!snake || snake->dead() || snake->isMySnake() || snake->bodyData().empty()) continue;
             const SnakeNode& head = *snake->bodyData().front();
             const SnakeNode& tail = *snake->bodyData().back();
-            m_others.push_back({{head.x(), head.y()},
-                                {tail.x(), tail.y()},
-                                kSpawnStep * std::cos(snake->direction()),
-                                kSpawnStep * std::sin(snake->direction()),
-                                myHalfWidth + snake->width() / 2});
+            m_others.push_back(other({head.x(), head.y()}, {tail.x(), tail.y()}, snake->direction(), snake->width()));
         }
+    }
+
+    // Whether a computer snake laid straight from `tail` to `head` with the given heading and
+    // width, going straight on, keeps the room asked from every way of a player's head at p.
+    bool keepsClear(Point p, Point head, Point tail, double heading, double width) const {
+        return room(p, other(head, tail, heading, width), 0) > 0;
     }
 
     // The least room on the ways from p, as SnakePositionHelper::mySnakeClearance: exact when it
@@ -154,6 +160,11 @@ private:
         double halfWidths;
     };
 
+    static Other other(Point head, Point tail, double heading, double width) {
+        const double myHalfWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0)) / 2;
+        return {head, tail, kSpawnStep * std::cos(heading), kSpawnStep * std::sin(heading), myHalfWidth + width / 2};
+    }
+
     // The least room from p against one snake, where it is below both 0 and `below`; otherwise a
     // value that is not.
     double room(Point p, const Other& o, double below) const {
@@ -161,8 +172,7 @@ private:
         for (size_t k = 0; k < m_reach.size(); ++k) {
             const int t = static_cast<int>(k) * kWayFramesApart;
             const Point a{o.tail.x + o.vx * t, o.tail.y + o.vy * t}, b{o.head.x + o.vx * t, o.head.y + o.vy * t};
-            const double asked =
-                SnakePositionHelper::kMySnakeBodyRoom + SnakePositionHelper::kMySnakeRoomPerFrame * t + o.halfWidths;
+            const double asked = SnakePositionHelper::kMySnakeBodyRoom + m_roomPerFrame * t + o.halfWidths;
             // Every way is within m_reach[k] of p at this time: none comes nearer than this.
             const double bound = distanceToSegment(p, a, b) - m_reach[k] - asked;
             if (bound > 0 || bound >= std::min(least, below)) continue;
@@ -174,6 +184,7 @@ private:
         return least;
     }
 
+    double m_roomPerFrame;
     std::vector<Way> m_ways;
     std::vector<double> m_reach;  // by time: the farthest any way is from the spawn
     std::vector<Other> m_others;
@@ -210,14 +221,27 @@ Point SnakePositionHelper::randomHeadPos(bool isMySnake, bool addSnakeInGame, in
                                          Point mySnakeHeadPos, Snakes snakes) {
     if (addSnakeInGame) return randomHeadPosOfAISnakeInGame(spawnFrame(), nodeCount, diction, mySnakeHeadPos, snakes);
     if (isMySnake) return randomHeadPosOfMySnakeWithNodeFrame(spawnFrame(), diction, snakes);
-    return randomHeadPosOfAISnakesWithNodeFrame(spawnFrame(), nodeCount, diction);
+    return randomHeadPosOfAISnakesWithNodeFrame(spawnFrame(), nodeCount, diction, snakes);
 }
 
-Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int64_t nodeCount, double direction) {
+Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int64_t nodeCount, double direction,
+                                                                Snakes snakes) {
     const double l = bodyLength(nodeCount);
+    // The player's snake, when it is laid first: the computer snakes keep out of its first ways.
+    SnakePtr me;
+    for (const auto& snake : snakes)
+        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
+    std::optional<SpawnRoom> myRoom;
+    Point myHead{};
+    if (me) {
+        myRoom.emplace(me->direction(), Snakes{}, kSetUpClearFrames, kSetUpTurnClearFrames, kSetUpRoomPerFrame);
+        myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
+    }
+    const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
     return sampleUntil(frame, "A", [&](Point p) {
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
-        return frame.containsPoint(tail);
+        if (!frame.containsPoint(tail)) return false;
+        return !myRoom || myRoom->keepsClear(myHead, p, tail, direction, width);
     });
 }
 

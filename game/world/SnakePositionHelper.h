@@ -9,7 +9,7 @@
 
 class Snake;
 
-// Rules B and C are given the snakes already in play (the grid's, GameMapManager::snakes()); the
+// The rules are given the snakes already in play (the grid's, GameMapManager::snakes()); the
 // player's rule also asks the grid which cells trail points have used.
 class SnakePositionHelper {
 public:
@@ -22,9 +22,11 @@ public:
 
     static platform::Point randomHeadPos(bool isMySnake, bool addSnakeInGame, int64_t nodeCount, double diction,
                                          platform::Point mySnakeHeadPos, Snakes snakes);
-    // Rule A: the straight body behind the head lies inside the frame.
+    // Rule A: the straight body behind the head lies inside the frame; when the player's snake
+    // is among the snakes given (the game lays it first), the new snake, going straight on, keeps
+    // the room of rule B from every way rule B checks for the player's snake.
     static platform::Point randomHeadPosOfAISnakesWithNodeFrame(platform::Rect frame, int64_t nodeCount,
-                                                                double direction);
+                                                                double direction, Snakes snakes = {});
     // How far ahead of the player's new head, on its heading, the frame must reach: 5 s of
     // travel at 5 units a frame. At 1136 × 640 a border comes into view 320 (top, bottom) to
     // 568 (left, right) units ahead, so an untouched snake sees none ahead of it for its first
@@ -44,6 +46,12 @@ public:
     // kMySnakeTurnClearFrames frames keep clear of the snakes given as the way ahead does.
     static constexpr double kMySnakeTurns[] = {0.5, 2};
     static constexpr int kMySnakeTurnClearFrames = 120;
+    // Frames of the player's way straight ahead, and of its turns, that the computer snakes laid
+    // after it at set-up keep clear of (rule A): 5 s and 3 s. The room asked grows faster than
+    // rule B's: a computer snake wanders off its straight way by a turn of up to 30° now and then.
+    static constexpr int kSetUpClearFrames = 300;
+    static constexpr int kSetUpTurnClearFrames = 180;
+    static constexpr double kSetUpRoomPerFrame = 1.5;
     // Room kept between the player's head and another snake's body, beyond both half widths,
     // at the start; it grows with every frame looked ahead, for the turns the computer may
     // make meanwhile.
