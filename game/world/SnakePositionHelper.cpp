@@ -86,36 +86,26 @@ Way turningWay(double heading, double turn, int frames) {
     return way;
 }
 
-// The least room, beyond the half widths and the room rule B asks, between a head taking `way`
-// from `me` and the straight body from `tail` to `head` of another snake going straight on at
-// 5 units a frame.
-double roomOnTheWay(Point me, const Way& way, Point head, Point tail, double heading, double halfWidths) {
-    const double vx = kSpawnStep * std::cos(heading), vy = kSpawnStep * std::sin(heading);
-    double least = std::numeric_limits<double>::max();
-    for (size_t k = 0; k < way.size(); ++k) {
-        const int t = static_cast<int>(k) * kWayFramesApart;
-        const Point at{me.x + way[k].x, me.y + way[k].y};
-        const Point a{tail.x + vx * t, tail.y + vy * t}, b{head.x + vx * t, head.y + vy * t};
-        const double room = SnakePositionHelper::kMySnakeBodyRoom + SnakePositionHelper::kMySnakeRoomPerFrame * t;
-        least = std::min(least, distanceToSegment(at, a, b) - room - halfWidths);
-    }
-    return least;
-}
+// How long SpawnRoom follows the player's ways, the room it asks, and the player's snake's width
+// (a new one's unless given).
+struct RoomAsked {
+    int straightFrames = SnakePositionHelper::kMySnakeClearFrames;
+    int turnFrames = SnakePositionHelper::kMySnakeTurnClearFrames;
+    double roomPerFrame = SnakePositionHelper::kMySnakeRoomPerFrame;
+    double myWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0));
+};
 
 // What rule B weighs a sample against, worked out once for its heading and the snakes given:
 // the ways the player's head may take (straight on, and each turn of kMySnakeTurns held either
-// way), and the computer snakes' straight bodies.
+// way), and the computer snakes' straight bodies. Rules A and C ask it of one new snake at a time.
 class SpawnRoom {
 public:
-    SpawnRoom(double heading, SnakePositionHelper::Snakes snakes,
-              int straightFrames = SnakePositionHelper::kMySnakeClearFrames,
-              int turnFrames = SnakePositionHelper::kMySnakeTurnClearFrames,
-              double roomPerFrame = SnakePositionHelper::kMySnakeRoomPerFrame)
-        : m_roomPerFrame(roomPerFrame) {
-        m_ways.push_back(straightWay(heading, straightFrames));
+    SpawnRoom(double heading, SnakePositionHelper::Snakes snakes, const RoomAsked& asked = {})
+        : m_roomPerFrame(asked.roomPerFrame), m_myHalfWidth(asked.myWidth / 2) {
+        m_ways.push_back(straightWay(heading, asked.straightFrames));
         for (double degrees : SnakePositionHelper::kMySnakeTurns) {
             for (double turn : {degrees * kDegree, -degrees * kDegree})
-                m_ways.push_back(turningWay(heading, turn, turnFrames));
+                m_ways.push_back(turningWay(heading, turn, asked.turnFrames));
         }
         for (const Way& way : m_ways) {
             m_reach.resize(std::max(m_reach.size(), way.size()), 0.0);
@@ -160,9 +150,8 @@ private:
         double halfWidths;
     };
 
-    static Other other(Point head, Point tail, double heading, double width) {
-        const double myHalfWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0)) / 2;
-        return {head, tail, kSpawnStep * std::cos(heading), kSpawnStep * std::sin(heading), myHalfWidth + width / 2};
+    Other other(Point head, Point tail, double heading, double width) const {
+        return {head, tail, kSpawnStep * std::cos(heading), kSpawnStep * std::sin(heading), m_myHalfWidth + width / 2};
     }
 
     // The least room from p against one snake, where it is below both 0 and `below`; otherwise a
@@ -185,6 +174,7 @@ private:
     }
 
     double m_roomPerFrame;
+    double m_myHalfWidth;
     std::vector<Way> m_ways;
     std::vector<double> m_reach;  // by time: the farthest any way is from the spawn
     std::vector<Other> m_others;
@@ -234,7 +224,11 @@ Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int6
     std::optional<SpawnRoom> myRoom;
     Point myHead{};
     if (me) {
-        myRoom.emplace(me->direction(), Snakes{}, kSetUpClearFrames, kSetUpTurnClearFrames, kSetUpRoomPerFrame);
+        myRoom.emplace(me->direction(), Snakes{},
+                       RoomAsked{.straightFrames = kSetUpClearFrames,
+                                 .turnFrames = kSetUpTurnClearFrames,
+                                 .roomPerFrame = kSetUpRoomPerFrame,
+                                 .myWidth = me->width()});
         myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
     }
     const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
@@ -290,14 +284,20 @@ double SnakePositionHelper::mySnakeClearance(Point p, double direction, Snakes s
 Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t nodeCount, double direction,
                                                         Point mySnakeHeadPos, Snakes snakes) {
     const double l = bodyLength(nodeCount);
-    // The player's snake in play, if any: a replacement is not laid across its way ahead.
+    // The player's snake in play, if any: a replacement is not laid across its ways ahead.
     SnakePtr me;
     for (const auto& snake : snakes)
         if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
-    const double halfWidths =
-        me ? (me->width() + Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0))) / 2 : 0;
-    const Point myHead = me ? Point{me->bodyData().front()->x(), me->bodyData().front()->y()} : Point{};
-    const Way myWay = me ? straightWay(me->direction(), kReplacementClearFrames) : Way{};
+    std::optional<SpawnRoom> myRoom;
+    Point myHead{};
+    if (me) {
+        myRoom.emplace(me->direction(), Snakes{},
+                       RoomAsked{.straightFrames = kReplacementClearFrames,
+                                 .turnFrames = kReplacementClearFrames,
+                                 .myWidth = me->width()});
+        myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
+    }
+    const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
     return sampleUntil(frame, "C", [&](Point p) {
         const Point e{p.x + l * std::cos(direction), p.y + l * std::sin(direction)};
         if (!frame.containsPoint(e)) return false;
@@ -306,8 +306,8 @@ Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t node
             MathUtils::getDistanceWithPoint(m, mySnakeHeadPos) <= 100 ||
             MathUtils::getDistanceWithPoint(e, mySnakeHeadPos) <= 100)
             return false;
-        if (!me) return true;
+        if (!myRoom) return true;
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
-        return roomOnTheWay(myHead, myWay, p, tail, direction, halfWidths) > 0;
+        return myRoom->keepsClear(myHead, p, tail, direction, width);
     });
 }

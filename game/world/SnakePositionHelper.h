@@ -73,12 +73,12 @@ public:
     // kMySnakeTurnClearFrames: negative when it comes within the room asked of a body or of a
     // head (and then exact); positive when it never does.
     static double mySnakeClearance(platform::Point p, double direction, Snakes snakes);
-    // Frames of the way ahead of the player's snake in play, going straight, that a replacement's
-    // body, going straight, keeps the room of rule B from: 2 s.
+    // Frames of the ways ahead of the player's snake in play, going straight or holding a turn of
+    // kMySnakeTurns, that a replacement, going straight, keeps the room of rule B from: 2 s.
     static constexpr int kReplacementClearFrames = 120;
     // Rule C: the next L units ahead stay in the frame and away from the player's head, and the
-    // new snake is not laid across the way ahead of the player's snake, if it is among the snakes
-    // given and alive.
+    // new snake's head and body keep the room of rule B from the ways ahead of the player's
+    // snake, if it is among the snakes given and alive.
     static platform::Point randomHeadPosOfAISnakeInGame(platform::Rect frame, int64_t nodeCount, double direction,
                                                         platform::Point mySnakeHeadPos, Snakes snakes);
 };

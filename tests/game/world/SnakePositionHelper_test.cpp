@@ -174,6 +174,24 @@ TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossThePlayersWayAhead) {
     }
 }
 
+TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossTheCircleOfAPlayerWhoTurns) {
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    for (const bool playerInGrid : {true, false}) {
+        GameMapManager::sharedManager().clear();
+        // The player heads right; turning 2° a frame to the left it tops its circle, 286 units
+        // up, after 1.5 s, just where the first sample (2437.6, 2281.8), heading left, has come.
+        const Point me{1987.6, 1995.76};
+        if (playerInGrid) worldtest::placeSnake(layer, 5, me.x, me.y, 0, true);
+        worldtest::scriptRandom({600000, 560000, 250000, 900000});
+        const Point p =
+            SnakePositionHelper::randomHeadPosOfAISnakeInGame(kFrame, 5, std::numbers::pi, me, gridSnakes());
+        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{2437.6, 2281.76};
+        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
+        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
+    }
+}
+
 TEST(SnakePositionHelper, ComputerSnakesLaidAfterThePlayerKeepOutOfItsFirstWays) {
     worldtest::installSkins(5);
     const auto layer = worldtest::makeLayer();
