@@ -86,6 +86,13 @@ Way turningWay(double heading, double turn, int frames) {
     return way;
 }
 
+// The player's snake among those given, when it is alive.
+SnakePtr playerIn(SnakePositionHelper::Snakes snakes) {
+    for (const auto& snake : snakes)
+        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) return snake;
+    return nullptr;
+}
+
 // How long SpawnRoom follows the player's ways, the room it asks, and the player's snake's width
 // (a new one's unless given).
 struct RoomAsked {
@@ -218,9 +225,7 @@ Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int6
                                                                 Snakes snakes) {
     const double l = bodyLength(nodeCount);
     // The player's snake, when it is laid first: the computer snakes keep out of its first ways.
-    SnakePtr me;
-    for (const auto& snake : snakes)
-        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
+    const SnakePtr me = playerIn(snakes);
     std::optional<SpawnRoom> myRoom;
     Point myHead{};
     if (me) {
@@ -285,9 +290,7 @@ Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t node
                                                         Point mySnakeHeadPos, Snakes snakes) {
     const double l = bodyLength(nodeCount);
     // The player's snake in play, if any: a replacement is not laid across its ways ahead.
-    SnakePtr me;
-    for (const auto& snake : snakes)
-        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
+    const SnakePtr me = playerIn(snakes);
     std::optional<SpawnRoom> myRoom;
     Point myHead{};
     if (me) {

@@ -24,7 +24,7 @@ public:
                                          platform::Point mySnakeHeadPos, Snakes snakes);
     // Rule A: the straight body behind the head lies inside the frame; when the player's snake
     // is among the snakes given (the game lays it first), the new snake, going straight on, keeps
-    // the room of rule B from every way rule B checks for the player's snake.
+    // out of the player's first ways (kSetUpClearFrames and below).
     static platform::Point randomHeadPosOfAISnakesWithNodeFrame(platform::Rect frame, int64_t nodeCount,
                                                                 double direction, Snakes snakes = {});
     // How far ahead of the player's new head, on its heading, the frame must reach: 5 s of
