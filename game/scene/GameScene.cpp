@@ -107,18 +107,26 @@ void GameScene::setupBg() {
 void GameScene::setupGame() {
     auto& map = GameMapManager::sharedManager();
     m_snakes.clear();
-    for (int i = 0; i <= kComputerSnakes; ++i) {
-        const bool mine = i == kComputerSnakes;
-        auto snake = Snake::randomSnakeInGameLayer(m_gameLayer, mine, mine ? 5 : startSegments(i), false, Point{0, 0});
+    // The player's snake is laid first, on the empty grid, and the computer snakes keep out of its
+    // first ways; it moves last in every frame, after them.
+    SnakePtr mine;
+    for (int i = -1; i < kComputerSnakes; ++i) {
+        auto snake =
+            Snake::randomSnakeInGameLayer(m_gameLayer, i < 0, i < 0 ? 5 : startSegments(i), false, Point{0, 0});
         if (!snake) {
             // Only an empty skin catalogue gets here; without a player's snake the frames do nothing.
             platform::Log::error("game not started: no snake could be made");
             return;
         }
-        if (mine) m_mySnake = snake;
-        m_snakes.push_back(snake);
+        if (i < 0) {
+            mine = snake;
+        } else {
+            m_snakes.push_back(snake);
+        }
         map.addSnake(snake);
     }
+    m_mySnake = mine;
+    m_snakes.push_back(mine);
     for (int i = 0; i < kFoodCount; ++i) NodeSprite::randomFoodInGameLayer(m_gameLayer);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "game/world/GameMapManager.h"
@@ -85,49 +86,51 @@ Way turningWay(double heading, double turn, int frames) {
     return way;
 }
 
-// The least room, beyond the half widths and the room rule B asks, between a head taking `way`
-// from `me` and the straight body from `tail` to `head` of another snake going straight on at
-// 5 units a frame.
-double roomOnTheWay(Point me, const Way& way, Point head, Point tail, double heading, double halfWidths) {
-    const double vx = kSpawnStep * std::cos(heading), vy = kSpawnStep * std::sin(heading);
-    double least = std::numeric_limits<double>::max();
-    for (size_t k = 0; k < way.size(); ++k) {
-        const int t = static_cast<int>(k) * kWayFramesApart;
-        const Point at{me.x + way[k].x, me.y + way[k].y};
-        const Point a{tail.x + vx * t, tail.y + vy * t}, b{head.x + vx * t, head.y + vy * t};
-        const double room = SnakePositionHelper::kMySnakeBodyRoom + SnakePositionHelper::kMySnakeRoomPerFrame * t;
-        least = std::min(least, distanceToSegment(at, a, b) - room - halfWidths);
-    }
-    return least;
+// The player's snake among those given, when it is alive.
+SnakePtr playerIn(SnakePositionHelper::Snakes snakes) {
+    for (const auto& snake : snakes)
+        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) return snake;
+    return nullptr;
 }
+
+// How long SpawnRoom follows the player's ways, the room it asks, and the player's snake's width
+// (a new one's unless given).
+struct RoomAsked {
+    int straightFrames = SnakePositionHelper::kMySnakeClearFrames;
+    int turnFrames = SnakePositionHelper::kMySnakeTurnClearFrames;
+    double roomPerFrame = SnakePositionHelper::kMySnakeRoomPerFrame;
+    double myWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0));
+};
 
 // What rule B weighs a sample against, worked out once for its heading and the snakes given:
 // the ways the player's head may take (straight on, and each turn of kMySnakeTurns held either
-// way), and the computer snakes' straight bodies.
+// way), and the computer snakes' straight bodies. Rules A and C ask it of one new snake at a time.
 class SpawnRoom {
 public:
-    SpawnRoom(double heading, SnakePositionHelper::Snakes snakes) {
-        m_ways.push_back(straightWay(heading, SnakePositionHelper::kMySnakeClearFrames));
+    SpawnRoom(double heading, SnakePositionHelper::Snakes snakes, const RoomAsked& asked = {})
+        : m_roomPerFrame(asked.roomPerFrame), m_myHalfWidth(asked.myWidth / 2) {
+        m_ways.push_back(straightWay(heading, asked.straightFrames));
         for (double degrees : SnakePositionHelper::kMySnakeTurns) {
             for (double turn : {degrees * kDegree, -degrees * kDegree})
-                m_ways.push_back(turningWay(heading, turn, SnakePositionHelper::kMySnakeTurnClearFrames));
+                m_ways.push_back(turningWay(heading, turn, asked.turnFrames));
         }
         for (const Way& way : m_ways) {
             m_reach.resize(std::max(m_reach.size(), way.size()), 0.0);
             for (size_t k = 0; k < way.size(); ++k)
                 m_reach[k] = std::max(m_reach[k], MathUtils::distanceWithX1(0, 0, way[k].x, way[k].y));
         }
-        const double myHalfWidth = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(5, 0)) / 2;
         for (const auto& snake : snakes) {
             if (!snake || snake->dead() || snake->isMySnake() || snake->bodyData().empty()) continue;
             const SnakeNode& head = *snake->bodyData().front();
             const SnakeNode& tail = *snake->bodyData().back();
-            m_others.push_back({{head.x(), head.y()},
-                                {tail.x(), tail.y()},
-                                kSpawnStep * std::cos(snake->direction()),
-                                kSpawnStep * std::sin(snake->direction()),
-                                myHalfWidth + snake->width() / 2});
+            m_others.push_back(other({head.x(), head.y()}, {tail.x(), tail.y()}, snake->direction(), snake->width()));
         }
+    }
+
+    // Whether a computer snake laid straight from `tail` to `head` with the given heading and
+    // width, going straight on, keeps the room asked from every way of a player's head at p.
+    bool keepsClear(Point p, Point head, Point tail, double heading, double width) const {
+        return room(p, other(head, tail, heading, width), 0) > 0;
     }
 
     // The least room on the ways from p, as SnakePositionHelper::mySnakeClearance: exact when it
@@ -154,6 +157,10 @@ private:
         double halfWidths;
     };
 
+    Other other(Point head, Point tail, double heading, double width) const {
+        return {head, tail, kSpawnStep * std::cos(heading), kSpawnStep * std::sin(heading), m_myHalfWidth + width / 2};
+    }
+
     // The least room from p against one snake, where it is below both 0 and `below`; otherwise a
     // value that is not.
     double room(Point p, const Other& o, double below) const {
@@ -161,8 +168,7 @@ private:
         for (size_t k = 0; k < m_reach.size(); ++k) {
             const int t = static_cast<int>(k) * kWayFramesApart;
             const Point a{o.tail.x + o.vx * t, o.tail.y + o.vy * t}, b{o.head.x + o.vx * t, o.head.y + o.vy * t};
-            const double asked =
-                SnakePositionHelper::kMySnakeBodyRoom + SnakePositionHelper::kMySnakeRoomPerFrame * t + o.halfWidths;
+            const double asked = SnakePositionHelper::kMySnakeBodyRoom + m_roomPerFrame * t + o.halfWidths;
             // Every way is within m_reach[k] of p at this time: none comes nearer than this.
             const double bound = distanceToSegment(p, a, b) - m_reach[k] - asked;
             if (bound > 0 || bound >= std::min(least, below)) continue;
@@ -174,6 +180,8 @@ private:
         return least;
     }
 
+    double m_roomPerFrame;
+    double m_myHalfWidth;
     std::vector<Way> m_ways;
     std::vector<double> m_reach;  // by time: the farthest any way is from the spawn
     std::vector<Other> m_others;
@@ -210,14 +218,29 @@ Point SnakePositionHelper::randomHeadPos(bool isMySnake, bool addSnakeInGame, in
                                          Point mySnakeHeadPos, Snakes snakes) {
     if (addSnakeInGame) return randomHeadPosOfAISnakeInGame(spawnFrame(), nodeCount, diction, mySnakeHeadPos, snakes);
     if (isMySnake) return randomHeadPosOfMySnakeWithNodeFrame(spawnFrame(), diction, snakes);
-    return randomHeadPosOfAISnakesWithNodeFrame(spawnFrame(), nodeCount, diction);
+    return randomHeadPosOfAISnakesWithNodeFrame(spawnFrame(), nodeCount, diction, snakes);
 }
 
-Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int64_t nodeCount, double direction) {
+Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int64_t nodeCount, double direction,
+                                                                Snakes snakes) {
     const double l = bodyLength(nodeCount);
+    // The player's snake, when it is laid first: the computer snakes keep out of its first ways.
+    const SnakePtr me = playerIn(snakes);
+    std::optional<SpawnRoom> myRoom;
+    Point myHead{};
+    if (me) {
+        myRoom.emplace(me->direction(), Snakes{},
+                       RoomAsked{.straightFrames = kSetUpClearFrames,
+                                 .turnFrames = kSetUpTurnClearFrames,
+                                 .roomPerFrame = kSetUpRoomPerFrame,
+                                 .myWidth = me->width()});
+        myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
+    }
+    const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
     return sampleUntil(frame, "A", [&](Point p) {
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
-        return frame.containsPoint(tail);
+        if (!frame.containsPoint(tail)) return false;
+        return !myRoom || myRoom->keepsClear(myHead, p, tail, direction, width);
     });
 }
 
@@ -266,14 +289,18 @@ double SnakePositionHelper::mySnakeClearance(Point p, double direction, Snakes s
 Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t nodeCount, double direction,
                                                         Point mySnakeHeadPos, Snakes snakes) {
     const double l = bodyLength(nodeCount);
-    // The player's snake in play, if any: a replacement is not laid across its way ahead.
-    SnakePtr me;
-    for (const auto& snake : snakes)
-        if (snake && snake->isMySnake() && !snake->dead() && !snake->bodyData().empty()) me = snake;
-    const double halfWidths =
-        me ? (me->width() + Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0))) / 2 : 0;
-    const Point myHead = me ? Point{me->bodyData().front()->x(), me->bodyData().front()->y()} : Point{};
-    const Way myWay = me ? straightWay(me->direction(), kReplacementClearFrames) : Way{};
+    // The player's snake in play, if any: a replacement is not laid across its ways ahead.
+    const SnakePtr me = playerIn(snakes);
+    std::optional<SpawnRoom> myRoom;
+    Point myHead{};
+    if (me) {
+        myRoom.emplace(me->direction(), Snakes{},
+                       RoomAsked{.straightFrames = kReplacementClearFrames,
+                                 .turnFrames = kReplacementClearFrames,
+                                 .myWidth = me->width()});
+        myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
+    }
+    const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
     return sampleUntil(frame, "C", [&](Point p) {
         const Point e{p.x + l * std::cos(direction), p.y + l * std::sin(direction)};
         if (!frame.containsPoint(e)) return false;
@@ -282,8 +309,8 @@ Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t node
             MathUtils::getDistanceWithPoint(m, mySnakeHeadPos) <= 100 ||
             MathUtils::getDistanceWithPoint(e, mySnakeHeadPos) <= 100)
             return false;
-        if (!me) return true;
+        if (!myRoom) return true;
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
-        return roomOnTheWay(myHead, myWay, p, tail, direction, halfWidths) > 0;
+        return myRoom->keepsClear(myHead, p, tail, direction, width);
     });
 }

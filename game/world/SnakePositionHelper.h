@@ -9,7 +9,7 @@
 
 class Snake;
 
-// Rules B and C are given the snakes already in play (the grid's, GameMapManager::snakes()); the
+// The rules are given the snakes already in play (the grid's, GameMapManager::snakes()); the
 // player's rule also asks the grid which cells trail points have used.
 class SnakePositionHelper {
 public:
@@ -22,9 +22,11 @@ public:
 
     static platform::Point randomHeadPos(bool isMySnake, bool addSnakeInGame, int64_t nodeCount, double diction,
                                          platform::Point mySnakeHeadPos, Snakes snakes);
-    // Rule A: the straight body behind the head lies inside the frame.
+    // Rule A: the straight body behind the head lies inside the frame; when the player's snake
+    // is among the snakes given (the game lays it first), the new snake, going straight on, keeps
+    // out of the player's first ways (kSetUpClearFrames and below).
     static platform::Point randomHeadPosOfAISnakesWithNodeFrame(platform::Rect frame, int64_t nodeCount,
-                                                                double direction);
+                                                                double direction, Snakes snakes = {});
     // How far ahead of the player's new head, on its heading, the frame must reach: 5 s of
     // travel at 5 units a frame. At 1136 × 640 a border comes into view 320 (top, bottom) to
     // 568 (left, right) units ahead, so an untouched snake sees none ahead of it for its first
@@ -44,6 +46,12 @@ public:
     // kMySnakeTurnClearFrames frames keep clear of the snakes given as the way ahead does.
     static constexpr double kMySnakeTurns[] = {0.5, 2};
     static constexpr int kMySnakeTurnClearFrames = 120;
+    // Frames of the player's way straight ahead, and of its turns, that the computer snakes laid
+    // after it at set-up keep clear of (rule A): 5 s and 3 s. The room asked grows faster than
+    // rule B's: a computer snake wanders off its straight way by a turn of up to 30° now and then.
+    static constexpr int kSetUpClearFrames = 300;
+    static constexpr int kSetUpTurnClearFrames = 180;
+    static constexpr double kSetUpRoomPerFrame = 1.5;
     // Room kept between the player's head and another snake's body, beyond both half widths,
     // at the start; it grows with every frame looked ahead, for the turns the computer may
     // make meanwhile.
@@ -65,12 +73,12 @@ public:
     // kMySnakeTurnClearFrames: negative when it comes within the room asked of a body or of a
     // head (and then exact); positive when it never does.
     static double mySnakeClearance(platform::Point p, double direction, Snakes snakes);
-    // Frames of the way ahead of the player's snake in play, going straight, that a replacement's
-    // body, going straight, keeps the room of rule B from: 2 s.
+    // Frames of the ways ahead of the player's snake in play, going straight or holding a turn of
+    // kMySnakeTurns, that a replacement, going straight, keeps the room of rule B from: 2 s.
     static constexpr int kReplacementClearFrames = 120;
     // Rule C: the next L units ahead stay in the frame and away from the player's head, and the
-    // new snake is not laid across the way ahead of the player's snake, if it is among the snakes
-    // given and alive.
+    // new snake's head and body keep the room of rule B from the ways ahead of the player's
+    // snake, if it is among the snakes given and alive.
     static platform::Point randomHeadPosOfAISnakeInGame(platform::Rect frame, int64_t nodeCount, double direction,
                                                         platform::Point mySnakeHeadPos, Snakes snakes);
 };

@@ -525,7 +525,7 @@ TEST_F(GameSceneTest, SeededGameIsTheSameEveryRun) {
     };
     const uint64_t first = run();
     EXPECT_EQ(run(), first);
-    EXPECT_EQ(first, 4378336907939969129u) << "pinned state of the seeded game after 600 frames";
+    EXPECT_EQ(first, 16296009844567406644u) << "pinned state of the seeded game after 600 frames";
 }
 
 }  // namespace

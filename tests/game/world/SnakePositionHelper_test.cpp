@@ -174,6 +174,50 @@ TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossThePlayersWayAhead) {
     }
 }
 
+TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossTheCircleOfAPlayerWhoTurns) {
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    for (const bool playerInGrid : {true, false}) {
+        GameMapManager::sharedManager().clear();
+        // The player heads right; turning 2° a frame to the left it tops its circle, 286 units
+        // up, after 1.5 s, just where the first sample (2437.6, 2281.8), heading left, has come.
+        const Point me{1987.6, 1995.76};
+        if (playerInGrid) worldtest::placeSnake(layer, 5, me.x, me.y, 0, true);
+        worldtest::scriptRandom({600000, 560000, 250000, 900000});
+        const Point p =
+            SnakePositionHelper::randomHeadPosOfAISnakeInGame(kFrame, 5, std::numbers::pi, me, gridSnakes());
+        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{2437.6, 2281.76};
+        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
+        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
+    }
+}
+
+TEST(SnakePositionHelper, ComputerSnakesLaidAfterThePlayerKeepOutOfItsFirstWays) {
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    for (const bool playerInGrid : {true, false}) {
+        GameMapManager::sharedManager().clear();
+        if (playerInGrid) worldtest::placeSnake(layer, 5, 1074, 2048, 0, true);
+        // First sample (1463.6, 2048): heading at the player, 390 units ahead of it.
+        worldtest::scriptRandom({350000, 500000, 250000, 900000});
+        const Point p = SnakePositionHelper::randomHeadPos(false, false, 5, std::numbers::pi, {}, gridSnakes());
+        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{1463.6, 2048};
+        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
+        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
+    }
+    // Seeded: a long snake heading at the player is never laid where the two would meet head on
+    // within 5 s (closing at 10 units a frame), nor with its head near the player's.
+    platform::Random::seed(5);
+    const Point me{2000, 2000};
+    GameMapManager::sharedManager().clear();
+    worldtest::placeSnake(layer, 5, me.x, me.y, 0, true);
+    for (int i = 0; i < 2000; ++i) {
+        const Point p = SnakePositionHelper::randomHeadPos(false, false, 30, std::numbers::pi, {}, gridSnakes());
+        ASSERT_GT(MathUtils::getDistanceWithPoint(p, me), SnakePositionHelper::kMySnakeHeadRoom);
+        ASSERT_FALSE(p.x > me.x && p.x < me.x + 3000 && std::abs(p.y - me.y) < 150) << p.x << ", " << p.y;
+    }
+}
+
 // Seeded games as the game sets them up: the player's head, steered any way, stays in the frame
 // for 2 s; turning at any constant rate, for 3 s; going straight, for 5 s.
 TEST(SnakePositionHelper, NoPlayerSpawnReachesTheFrameEdgeEarlyWhateverThePlayerDoes) {

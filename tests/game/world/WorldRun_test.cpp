@@ -79,7 +79,7 @@ TEST(WorldRun, ASeededRunEndsInTheSameWorldBitForBit) {
     EXPECT_EQ(a.hash, b.hash);
     EXPECT_GT(a.deaths, 0);  // the run exercises deaths, wreck and respawn
     EXPECT_GT(a.longest, 5u);
-    EXPECT_EQ(a.hash, 0x5eb5ee96d010b961ull)
+    EXPECT_EQ(a.hash, 0xfa9073032a6b21b2ull)
         << std::hex << a.hash << std::dec << " deaths " << a.deaths << " kills " << a.kills << " longest " << a.longest;
     EXPECT_NE(runSeeded(7, 300).hash, runSeeded(8, 300).hash);
 }

@@ -76,24 +76,30 @@ struct World {
     SnakePtr mySnake;
 };
 
-// 20 computer snakes (30–49, 10–19 and 5 segments), the player's 5 last, each registered
-// before the next is made; then 512 food.
+// The player's 5 segments first, then 20 computer snakes (30–49, 10–19 and 5 segments) kept out of
+// its first ways; the player's snake moves last. Each is registered before the next is made; then
+// 512 food.
 inline World makeGameWorld() {
     World world;
     world.layer = platform::sprite::Node::create();
     auto& grid = GameMapManager::sharedManager();
-    for (int i = 0; i <= 20; ++i) {
+    // The player's snake first, then the computer snakes; the player's moves last.
+    for (int i = -1; i < 20; ++i) {
         int64_t segments = 5;
-        if (i <= 2) {
+        if (i >= 0 && i <= 2) {
             segments = 30 + platform::Random::next32() % 20;
-        } else if (i <= 7) {
+        } else if (i >= 3 && i <= 7) {
             segments = 10 + platform::Random::next32() % 10;
         }
-        auto snake = Snake::randomSnakeInGameLayer(world.layer, i == 20, segments, false, {0, 0});
-        if (i == 20) world.mySnake = snake;
-        world.snakes.push_back(snake);
+        auto snake = Snake::randomSnakeInGameLayer(world.layer, i < 0, segments, false, {0, 0});
+        if (i < 0) {
+            world.mySnake = snake;
+        } else {
+            world.snakes.push_back(snake);
+        }
         grid.addSnake(snake);
     }
+    world.snakes.push_back(world.mySnake);
     for (int i = 0; i < 512; ++i) NodeSprite::randomFoodInGameLayer(world.layer);
     return world;
 }
