@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/SdlContext.h"
+#include "platform/ui/GlProbe.h"
 #include "platform/ui/X11Window.h"
 
 namespace platform::ui {
@@ -28,19 +29,6 @@ Size displaysBox() {
 
 Size smallerOf(Size a, Size b) {
     return {std::min(a.width, b.width), std::min(a.height, b.height)};
-}
-
-// The GL renderer string of an OpenGL renderer just made (its context is current); "" for
-// another kind of renderer.
-std::string glRendererOf(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
-        return "";
-    using GetString = const unsigned char* (*)(unsigned int);
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
-    return name ? reinterpret_cast<const char*>(name) : "";
 }
 
 bool drawsInSoftware(const std::string& glRenderer) {
@@ -70,19 +58,30 @@ bool HostWindow::open(const std::string& title, Size size, Renderer renderer) {
     m_fullscreen = false;
     // Without a display (the offscreen driver) there is nothing to accelerate.
     std::string gl;
+    const auto softwareFound = [&gl] {
+        Log::info(
+            format("ui: the graphics driver draws with the processor (%s): SDL's software renderer "
+                   "does the same for less (the setting software_renderer decides otherwise)",
+                   gl.c_str()));
+        gl.clear();
+    };
+    if (renderer == Renderer::Fitting && !offscreen) {
+        // Asked of a short-lived copy of the program: a GL driver loaded here stays (its
+        // libraries and threads, some 60 MB resident under Mesa), renderer destroyed or not.
+        gl = probeGlRenderer();
+        if (drawsInSoftware(gl)) {
+            softwareFound();
+            renderer = Renderer::Software;
+        }
+    }
     if (renderer != Renderer::Software && !offscreen) {
         m_renderer.reset(
             SDL_CreateRenderer(m_sdlWindow.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-        if (m_renderer) gl = glRendererOf(m_renderer.get());
+        gl = m_renderer ? glRendererOf(m_renderer.get()) : "";
+        // The copy could not tell: found here, at the cost of the driver staying.
         if (m_renderer && renderer == Renderer::Fitting && drawsInSoftware(gl)) {
-            Log::info(
-                format("ui: the graphics driver draws with the processor (%s): SDL's software renderer "
-                       "does the same for less (the setting software_renderer decides otherwise)",
-                       gl.c_str()));
-            // The GL driver stays loaded (its libraries and threads, some 60 MB resident under
-            // Mesa), a window made anew or not.
+            softwareFound();
             m_renderer.reset();
-            gl.clear();
         }
     }
     if (!m_renderer) m_renderer.reset(SDL_CreateRenderer(m_sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
