@@ -10,28 +10,29 @@
 
 namespace platform::graphics {
 
-LiveResize::Frame LiveResize::frame(double scale, double now) {
+void LiveResize::sized(double scale, double now) {
     if (!m_started) {
         m_started = true;
         m_last = m_drawn = scale;
-        m_held = false;
-        return {scale, false};
+        return;
     }
-    if (scale != m_last) {
-        // A change after a still while is drawn as it is; one of many holds the scale drawn.
-        if (!m_changed || now - m_lastChange >= ResizeSettling::kSettleSeconds) m_drawn = scale;
-        m_changed = true;
-        m_lastChange = now;
-        m_last = scale;
-    } else if (m_drawn != scale && now - m_lastChange >= ResizeSettling::kSettleSeconds) {
-        m_drawn = scale;  // settled
-    }
-    m_held = m_drawn != scale;
-    return {m_drawn, m_held};
+    if (scale == m_last) return;
+    // A change after a still while is drawn at its own scale; one of a quick run holds the
+    // scale drawn.
+    if (!m_changed || now - m_lastChange >= ResizeSettling::kSettleSeconds) m_drawn = scale;
+    m_changed = true;
+    m_lastChange = now;
+    m_last = scale;
+}
+
+LiveResize::Frame LiveResize::frame(double scale, double now) {
+    sized(scale, now);
+    if (m_drawn != scale && now - m_lastChange >= ResizeSettling::kSettleSeconds) m_drawn = scale;  // settled
+    return {m_drawn, m_drawn != scale};
 }
 
 double LiveResize::secondsToSettle(double now) const {
-    if (!m_started || m_drawn == m_last) return -1;
+    if (!holding()) return -1;
     const double left = m_lastChange + ResizeSettling::kSettleSeconds - now;
     return left > 0 ? left : 0;
 }

@@ -28,14 +28,17 @@ public:
         double scale = 1;
         bool held = false;
     };
+    // Called with each size the window is measured at (its scale), as it comes, and the time
+    // in seconds: a drag's sizes come faster than its frames are drawn.
+    void sized(double scale, double now);
     // Called once a frame, before it is laid out and drawn, with the frame's own scale and
-    // the time in seconds. A held frame keeps the layout it had too (the caller's part).
+    // the time. A held frame keeps the layout it had too (the caller's part).
     Frame frame(double scale, double now);
     // Seconds until a held frame is due at its own scale (0 when due now); negative when
     // nothing is held.
     double secondsToSettle(double now) const;
-    // Whether the last frame was held.
-    bool holding() const { return m_held; }
+    // Whether frames are held now (until the size settles).
+    bool holding() const { return m_started && m_drawn != m_last; }
 
     // Draws `root` over `areaPx` of the renderer's output, the rest black, as
     // ViewRenderer::render does for a frame at its own scale; a held frame is drawn at its
@@ -48,8 +51,7 @@ private:
     double m_drawn = 0;  // the scale frames are drawn at
     double m_lastChange = 0;
     bool m_changed = false;  // since the start
-    bool m_held = false;
-    UniqueTexture m_frame;  // what a held frame is drawn into
+    UniqueTexture m_frame;   // what a held frame is drawn into
     int m_frameW = 0, m_frameH = 0;
 };
 

@@ -68,6 +68,7 @@ void SdlAppHost::syncSize() {
     if (!m_hostWindow.measure()) return;
     // Through a live resize the view window keeps its layout and scale until the size has
     // settled (see draw()).
+    m_liveResize.sized(m_hostWindow.fit().uiScale * m_hostWindow.pixelRatio(), Clock::current().now());
     if (!m_liveResize.holding()) applyFit();
 }
 

@@ -80,6 +80,29 @@ TEST(LiveResize, HoldsTheScaleDrawnWhileTheSizeKeepsChanging) {
     }
 }
 
+// A drag whose frames come slower than the settling time (a busy machine) is still one drag:
+// its sizes, as they come, keep it going.
+TEST(LiveResize, SizesBetweenSlowFramesKeepTheDragGoing) {
+    const double settle = graphics::ResizeSettling::kSettleSeconds;
+    graphics::LiveResize live;
+    double now = 100;
+    live.frame(1.0, now);
+    double scale = 1.0;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        for (double t = 0; t < settle * 1.5; t += 0.02) {
+            now += 0.02;
+            scale += 0.01;
+            live.sized(scale, now);
+        }
+        const auto f = live.frame(scale, now);
+        EXPECT_TRUE(f.held);
+        EXPECT_NEAR(f.scale, 1.01, 1e-9) << "the first size of the drag";
+    }
+    now += settle + 0.01;
+    EXPECT_FALSE(live.frame(scale, now).held);
+}
+
 // While a drag goes on no picture is made for its scales: the frames are drawn from what the
 // frame before them had, stretched to the canvas. The frame drawn once the size has settled is
 // the one a fresh renderer draws at that scale.
