@@ -11,6 +11,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/ImageResample.h"
 #include "platform/graphics/LineBreaker.h"
+#include "platform/graphics/SdlHandles.h"
 
 namespace platform::graphics {
 
@@ -60,11 +61,9 @@ bool isInvisibleFormat(uint32_t cp) {
 constexpr size_t kEmojiFace = 2;
 constexpr int kEmojiBitmapPx = 109;
 
-SDL_Surface* renderWhite(TTF_Font* font, const std::string& text) {
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-    SDL_Surface* converted = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (s) SDL_FreeSurface(s);
-    return converted;
+UniqueSurface renderWhite(TTF_Font* font, const std::string& text) {
+    UniqueSurface s(TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255}));
+    return UniqueSurface(s ? SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0) : nullptr);
 }
 
 // `src` over `dst`, both straight alpha.
@@ -282,7 +281,8 @@ TextRasterizer::LinePixels TextRasterizer::renderLine(const std::string& line, c
     int x = 0;
     for (const Run& run : runsOf(line, pixelSize, style.bold)) {
         TTF_Font* font = fontFor(run.face, pixelSize, style.bold);
-        SDL_Surface* s = font ? renderWhite(font, run.text) : nullptr;
+        UniqueSurface owned = font ? renderWhite(font, run.text) : nullptr;
+        SDL_Surface* s = owned.get();
         if (!s) continue;
         Image img;
         img.width = s->w;
@@ -293,7 +293,7 @@ TextRasterizer::LinePixels TextRasterizer::renderLine(const std::string& line, c
             std::memcpy(img.rgba.data() + size_t(y) * s->w * 4,
                         static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch, size_t(s->w) * 4);
         SDL_UnlockSurface(s);
-        SDL_FreeSurface(s);
+        owned.reset();
         if (run.face == kEmojiFace) {
             const double factor = double(lineSkip) / std::max(1, img.height);
             const int w = std::max(1, int(std::lround(img.width * factor)));

@@ -57,10 +57,10 @@ void ViewRenderer::applyClip(const Context& ctx) {
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 
-void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offsetPx) {
+void ViewRenderer::render(ui::View& root, double scale, bool clear, Point offsetPx, SDL_Texture* target) {
     startFrame(scale);
     root.layoutIfNeeded();
-    SDL_SetRenderTarget(m_renderer, nullptr);
+    SDL_SetRenderTarget(m_renderer, target);
     SDL_RenderSetClipRect(m_renderer, nullptr);
     const bool inset = offsetPx.x != 0 || offsetPx.y != 0;
     Rect f = root.presentationFrame();

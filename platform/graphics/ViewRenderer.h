@@ -17,6 +17,7 @@
 #include "platform/ui/View.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform::graphics {
 
@@ -34,7 +35,8 @@ public:
     // `clear` the target is first filled with the root's background (black if clear). With an
     // offset the root is drawn that many pixels in, clipped to its own frame, and the rest of
     // a cleared target is black (the bars around a canvas of another shape than the window).
-    void render(ui::View& root, double scale, bool clear = true, Point offsetPx = {});
+    // Draws into the renderer's output, or into `target` (a render target texture) when given.
+    void render(ui::View& root, double scale, bool clear = true, Point offsetPx = {}, SDL_Texture* target = nullptr);
     // Draws `view` (laid out) as it is over what the target holds, its parent's content origin
     // at `originPx`: no plan, no clear.
     void drawSubtree(ui::View& view, double scale, Point originPx);

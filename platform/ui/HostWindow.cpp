@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/SdlContext.h"
+#include "platform/ui/GlProbe.h"
 #include "platform/ui/X11Window.h"
 
 namespace platform::ui {
@@ -30,19 +31,6 @@ Size smallerOf(Size a, Size b) {
     return {std::min(a.width, b.width), std::min(a.height, b.height)};
 }
 
-// The GL renderer string of an OpenGL renderer just made (its context is current); "" for
-// another kind of renderer.
-std::string glRendererOf(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
-        return "";
-    using GetString = const unsigned char* (*)(unsigned int);
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
-    return name ? reinterpret_cast<const char*>(name) : "";
-}
-
 bool drawsInSoftware(const std::string& glRenderer) {
     for (const char* rasteriser : {"llvmpipe", "softpipe", "swrast"})
         if (glRenderer.find(rasteriser) != std::string::npos) return true;
@@ -50,11 +38,6 @@ bool drawsInSoftware(const std::string& glRenderer) {
 }
 
 }  // namespace
-
-HostWindow::~HostWindow() {
-    if (m_renderer) SDL_DestroyRenderer(m_renderer);
-    if (m_sdlWindow) SDL_DestroyWindow(m_sdlWindow);
-}
 
 bool HostWindow::open(const std::string& title, Size size, Renderer renderer) {
     if (!graphics::ensureSdlVideo()) return false;
@@ -66,8 +49,8 @@ bool HostWindow::open(const std::string& title, Size size, Renderer renderer) {
     size = boundedWindowSize(size);
     if (Size box = displaysBox(); !m_headless && box.width > 0) size = boundedWindowSize(smallerOf(size, box));
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    m_sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
-                                   int(size.height), flags);
+    m_sdlWindow.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
+                                       int(size.height), flags));
     if (!m_sdlWindow) {
         Log::error(format("ui: cannot open a window: %s", SDL_GetError()));
         return false;
@@ -75,22 +58,33 @@ bool HostWindow::open(const std::string& title, Size size, Renderer renderer) {
     m_fullscreen = false;
     // Without a display (the offscreen driver) there is nothing to accelerate.
     std::string gl;
-    if (renderer != Renderer::Software && !offscreen) {
-        m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (m_renderer) gl = glRendererOf(m_renderer);
-        if (m_renderer && renderer == Renderer::Fitting && drawsInSoftware(gl)) {
-            Log::info(
-                format("ui: the graphics driver draws with the processor (%s): SDL's software renderer "
-                       "does the same for less (the setting software_renderer decides otherwise)",
-                       gl.c_str()));
-            // The GL driver stays loaded (its libraries and threads, some 60 MB resident under
-            // Mesa), a window made anew or not.
-            SDL_DestroyRenderer(m_renderer);
-            m_renderer = nullptr;
-            gl.clear();
+    const auto softwareFound = [&gl] {
+        Log::info(
+            format("ui: the graphics driver draws with the processor (%s): SDL's software renderer "
+                   "does the same for less (the setting software_renderer decides otherwise)",
+                   gl.c_str()));
+        gl.clear();
+    };
+    if (renderer == Renderer::Fitting && !offscreen) {
+        // Asked of a short-lived copy of the program: a GL driver loaded here stays (its
+        // libraries and threads, some 60 MB resident under Mesa), renderer destroyed or not.
+        gl = probeGlRenderer();
+        if (drawsInSoftware(gl)) {
+            softwareFound();
+            renderer = Renderer::Software;
         }
     }
-    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer != Renderer::Software && !offscreen) {
+        m_renderer.reset(
+            SDL_CreateRenderer(m_sdlWindow.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+        gl = m_renderer ? glRendererOf(m_renderer.get()) : "";
+        // The copy could not tell: found here, at the cost of the driver staying.
+        if (m_renderer && renderer == Renderer::Fitting && drawsInSoftware(gl)) {
+            softwareFound();
+            m_renderer.reset();
+        }
+    }
+    if (!m_renderer) m_renderer.reset(SDL_CreateRenderer(m_sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!m_renderer) {
         Log::error(format("ui: cannot draw in the window: %s", SDL_GetError()));
         return false;
@@ -99,35 +93,35 @@ bool HostWindow::open(const std::string& title, Size size, Renderer renderer) {
     // accelerated one into what its driver sizes from the window itself.
     SDL_RendererInfo info{};
     m_windowSizedByDriver =
-        !m_headless && SDL_GetRendererInfo(m_renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+        !m_headless && SDL_GetRendererInfo(m_renderer.get(), &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
     Log::info(format("ui: renderer %s%s%s", info.name ? info.name : "?", gl.empty() ? "" : " on ", gl.c_str()));
     // No smaller than a small phone held sideways; any shape (WindowFit keeps the UI whole).
     // Told only now: an OpenGL renderer makes the window anew, without the hints given before.
     // The largest size follows in measure().
-    SDL_SetWindowMinimumSize(m_sdlWindow, int(kMinimumWindowSize.width), int(kMinimumWindowSize.height));
+    SDL_SetWindowMinimumSize(m_sdlWindow.get(), int(kMinimumWindowSize.width), int(kMinimumWindowSize.height));
     // Without a window manager the X server resizes a window at once for any client, and the
     // driver reads the window's size when it next draws, however soon after the host looked:
     // the X server hands such resizes to the host instead (see ResizeAsked).
-    if (m_windowSizedByDriver && !x11WindowManagerRuns(m_sdlWindow) && !x11RedirectResizes(m_sdlWindow))
+    if (m_windowSizedByDriver && !x11WindowManagerRuns(m_sdlWindow.get()) && !x11RedirectResizes(m_sdlWindow.get()))
         Log::info("ui: other programs can resize the window past what can be drawn (the X server gave no control)");
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(m_renderer.get(), SDL_BLENDMODE_BLEND);
     return true;
 }
 
 Size HostWindow::actualSize() const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(m_sdlWindow, &w, &h);
+    SDL_GetWindowSize(m_sdlWindow.get(), &w, &h);
     // SDL's own record can be off by the display's size after a full-screen request nobody
     // carried out; the X server knows what is on the display.
-    x11WindowSize(m_sdlWindow, &w, &h);
+    x11WindowSize(m_sdlWindow.get(), &w, &h);
     return {double(w), double(h)};
 }
 
 bool HostWindow::measure() {
     Size size = actualSize();
     int sw = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(m_sdlWindow, &sw, nullptr);
-    SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+    SDL_GetWindowSize(m_sdlWindow.get(), &sw, nullptr);
+    SDL_GetRendererOutputSize(m_renderer.get(), &pw, &ph);
     if (size.width <= 0 || size.height <= 0) return false;
     // Drawable pixels per window unit (a high-density display gives more than one).
     m_pixelRatio = sw > 0 && pw > 0 ? double(pw) / sw : 1.0;
@@ -143,7 +137,7 @@ void HostWindow::keepWithinLimits(Size& size) {
     // display shows nothing more, at the cost of its pixels.
     Size largest = kMaximumWindowSize;
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
+    if (SDL_GetRendererInfo(m_renderer.get(), &info) == 0) {
         if (info.max_texture_width > 0) largest.width = std::floor(info.max_texture_width / m_pixelRatio);
         if (info.max_texture_height > 0) largest.height = std::floor(info.max_texture_height / m_pixelRatio);
     }
@@ -151,7 +145,7 @@ void HostWindow::keepWithinLimits(Size& size) {
     largest = {std::max(largest.width, kMinimumWindowSize.width), std::max(largest.height, kMinimumWindowSize.height)};
     if (largest != m_largestSize) {
         m_largestSize = largest;
-        SDL_SetWindowMaximumSize(m_sdlWindow, int(largest.width), int(largest.height));
+        SDL_SetWindowMaximumSize(m_sdlWindow.get(), int(largest.width), int(largest.height));
     }
     // A full-screen window is the display's size, which the window manager sets.
     if (m_fullscreen && !m_ownFullscreen) return;
@@ -160,7 +154,7 @@ void HostWindow::keepWithinLimits(Size& size) {
     Log::info(format("ui: the window is kept at %gx%g, the largest that can be drawn (was %gx%g)",
                      std::min(size.width, largest.width), std::min(size.height, largest.height), size.width,
                      size.height));
-    SDL_SetWindowSize(m_sdlWindow, int(std::min(size.width, largest.width)),
+    SDL_SetWindowSize(m_sdlWindow.get(), int(std::min(size.width, largest.width)),
                       int(std::min(size.height, largest.height)));
     size = actualSize();
 }
@@ -174,46 +168,46 @@ bool HostWindow::fitsLimits() const {
 void HostWindow::resizeAsked(double width, double height) {
     // What the X server would have done, within the largest size (SDL keeps a resize within
     // the limits it was told as well).
-    SDL_SetWindowSize(m_sdlWindow, int(std::min(width, m_largestSize.width)),
+    SDL_SetWindowSize(m_sdlWindow.get(), int(std::min(width, m_largestSize.width)),
                       int(std::min(height, m_largestSize.height)));
 }
 
 bool HostWindow::isHidden() const {
-    return m_sdlWindow && (SDL_GetWindowFlags(m_sdlWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+    return m_sdlWindow && (SDL_GetWindowFlags(m_sdlWindow.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
 void HostWindow::setTitle(const std::string& title) {
-    SDL_SetWindowTitle(m_sdlWindow, title.c_str());
+    SDL_SetWindowTitle(m_sdlWindow.get(), title.c_str());
 }
 
 bool HostWindow::setFullscreen(bool on) {
     if (!m_sdlWindow || on == m_fullscreen) return false;
     if (on) {
-        SDL_GetWindowPosition(m_sdlWindow, &m_windowed.x, &m_windowed.y);
-        SDL_GetWindowSize(m_sdlWindow, &m_windowed.w, &m_windowed.h);
-        m_ownFullscreen = !x11WindowManagerRuns(m_sdlWindow);
+        SDL_GetWindowPosition(m_sdlWindow.get(), &m_windowed.x, &m_windowed.y);
+        SDL_GetWindowSize(m_sdlWindow.get(), &m_windowed.w, &m_windowed.h);
+        m_ownFullscreen = !x11WindowManagerRuns(m_sdlWindow.get());
         if (m_ownFullscreen) {
             // Nobody else will do it: cover the display the window is on, without a border.
             SDL_Rect display{0, 0, 0, 0};
-            int index = SDL_GetWindowDisplayIndex(m_sdlWindow);
+            int index = SDL_GetWindowDisplayIndex(m_sdlWindow.get());
             if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0 || display.w <= 0) {
                 Log::error(format("ui: cannot find the display's size: %s", SDL_GetError()));
                 return false;
             }
-            SDL_SetWindowBordered(m_sdlWindow, SDL_FALSE);
-            SDL_SetWindowPosition(m_sdlWindow, display.x, display.y);
-            SDL_SetWindowSize(m_sdlWindow, display.w, display.h);
-            SDL_RaiseWindow(m_sdlWindow);
-        } else if (SDL_SetWindowFullscreen(m_sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            SDL_SetWindowBordered(m_sdlWindow.get(), SDL_FALSE);
+            SDL_SetWindowPosition(m_sdlWindow.get(), display.x, display.y);
+            SDL_SetWindowSize(m_sdlWindow.get(), display.w, display.h);
+            SDL_RaiseWindow(m_sdlWindow.get());
+        } else if (SDL_SetWindowFullscreen(m_sdlWindow.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             Log::error(format("ui: cannot go full screen: %s", SDL_GetError()));
             return false;
         }
     } else if (m_ownFullscreen) {
-        SDL_SetWindowSize(m_sdlWindow, m_windowed.w, m_windowed.h);
-        SDL_SetWindowPosition(m_sdlWindow, m_windowed.x, m_windowed.y);
-        SDL_SetWindowBordered(m_sdlWindow, SDL_TRUE);
+        SDL_SetWindowSize(m_sdlWindow.get(), m_windowed.w, m_windowed.h);
+        SDL_SetWindowPosition(m_sdlWindow.get(), m_windowed.x, m_windowed.y);
+        SDL_SetWindowBordered(m_sdlWindow.get(), SDL_TRUE);
     } else {
-        SDL_SetWindowFullscreen(m_sdlWindow, 0);
+        SDL_SetWindowFullscreen(m_sdlWindow.get(), 0);
     }
     m_fullscreen = on;
     return true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/Geometry.h"
+#include "platform/graphics/SdlHandles.h"
 #include "platform/ui/WindowFit.h"
 
 struct SDL_Window;
@@ -17,7 +18,7 @@ namespace platform::ui {
 class HostWindow {
 public:
     HostWindow() = default;
-    ~HostWindow();
+    ~HostWindow() = default;
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
@@ -33,8 +34,8 @@ public:
     // frames. Logs which renderer draws. False, with a log line, when SDL gives no window or
     // renderer.
     bool open(const std::string& title, Size size, Renderer renderer);
-    SDL_Window* sdlWindow() const { return m_sdlWindow; }
-    SDL_Renderer* renderer() const { return m_renderer; }
+    SDL_Window* sdlWindow() const { return m_sdlWindow.get(); }
+    SDL_Renderer* renderer() const { return m_renderer.get(); }
     // The offscreen or dummy video driver: no display.
     bool headless() const { return m_headless; }
 
@@ -70,8 +71,8 @@ private:
     // larger than the largest back; `size` becomes the window's size then.
     void keepWithinLimits(Size& size);
 
-    SDL_Window* m_sdlWindow = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
+    graphics::UniqueWindow m_sdlWindow;
+    graphics::UniqueRenderer m_renderer;  // goes before its window
     bool m_headless = false;
     bool m_fullscreen = false;
     bool m_ownFullscreen = false;  // full screen made by the host (no window manager)

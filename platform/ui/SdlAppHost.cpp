@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -29,6 +30,7 @@ SdlAppHost::~SdlAppHost() {
     if (m_hostWindow.sdlWindow()) Application::shared().onBadgeChanged = nullptr;
     if (m_window) m_window->setTextInputHost(nullptr);
     m_viewRenderer.reset();  // before the renderer it draws with
+    m_liveResize = {};       // its frame, before the renderer too
 }
 
 bool SdlAppHost::open() {
@@ -64,6 +66,13 @@ bool SdlAppHost::open() {
 
 void SdlAppHost::syncSize() {
     if (!m_hostWindow.measure()) return;
+    // Through a live resize the view window keeps its layout and scale until the size has
+    // settled (see draw()).
+    m_liveResize.sized(m_hostWindow.fit().uiScale * m_hostWindow.pixelRatio(), Clock::current().now());
+    if (!m_liveResize.holding()) applyFit();
+}
+
+void SdlAppHost::applyFit() {
     const WindowFit& fit = m_hostWindow.fit();
     m_window->setScale(fit.uiScale * m_hostWindow.pixelRatio());
     if (m_window->size() != fit.canvas) m_window->resize(fit.canvas);
@@ -171,8 +180,14 @@ void SdlAppHost::draw() {
     if (!drawable()) return;
     ++m_draws;
     const double ratio = m_hostWindow.pixelRatio();
-    const Point origin = m_hostWindow.fit().area.origin;
-    m_viewRenderer->render(*m_window, m_window->scale(), true, {origin.x * ratio, origin.y * ratio});
+    const WindowFit& fit = m_hostWindow.fit();
+    // Through a live resize, at the scale and in the layout it began with, stretched over the
+    // canvas's area (see LiveResize); else laid out for the window as it is now.
+    const graphics::LiveResize::Frame frame = m_liveResize.frame(fit.uiScale * ratio, Clock::current().now());
+    if (!frame.held) applyFit();
+    const Rect area{{fit.area.origin.x * ratio, fit.area.origin.y * ratio},
+                    {fit.area.size.width * ratio, fit.area.size.height * ratio}};
+    m_liveResize.render(*m_viewRenderer, m_hostWindow.renderer(), *m_window, frame, area);
     if (!m_screenshot.empty()) {
         if (!graphics::saveScreenshot(m_hostWindow.renderer(), m_screenshot))
             Log::error(format("ui: cannot save a screenshot to %s", m_screenshot.c_str()));
@@ -195,9 +210,21 @@ bool treeIsAnimating(const View& view) {
 bool SdlAppHost::handlePendingEvents() {
     SDL_Event event;
     bool any = false;
+    // Of the sizes a drag gives between two passes only the last counts: the window is
+    // measured and laid out once for all of them, after the rest, in their place.
+    bool resized = false;
     while (SDL_PollEvent(&event)) {
-        handleEvent(event);
         any = true;
+        if (HostEvent e = translate(event); e.kind == HostEvent::Kind::Resized) {
+            resized = true;
+            continue;
+        }
+        handleEvent(event);
+    }
+    if (resized) {
+        HostEvent e;
+        e.kind = HostEvent::Kind::Resized;
+        handleInput(e);
     }
     return any;
 }
@@ -210,12 +237,18 @@ void SdlAppHost::step() {
     for (int i = 0; i < ticks; ++i) Application::shared().runFrameCallbacks();
     const bool ticked = ticks > 0;
     const bool moving = ticked && (Application::shared().hasDisplayFrameCallbacks() || treeIsAnimating(*m_window));
-    if (m_pacer.shouldDraw(now, changed, ticked, moving, !m_screenshot.empty())) draw();
+    // A frame held through a live resize is drawn at its own scale once the size has settled.
+    const bool settled = m_liveResize.holding() && m_liveResize.secondsToSettle(Clock::current().now()) == 0;
+    if (m_pacer.shouldDraw(now, changed, ticked, moving, !m_screenshot.empty() || settled)) draw();
 }
 
 void SdlAppHost::sleep() {
-    const FramePacer::Sleep sleep = m_pacer.nextSleep(monotonicSeconds(), !m_screenshot.empty(),
-                                                      RunLoop::main().secondsToNextTimer(), m_waitsOnEvents);
+    const double now = monotonicSeconds();
+    double timer = RunLoop::main().secondsToNextTimer();
+    if (const double settle = m_liveResize.holding() ? m_liveResize.secondsToSettle(Clock::current().now()) : -1;
+        settle >= 0)
+        timer = timer >= 0 ? std::min(timer, settle) : settle;
+    const FramePacer::Sleep sleep = m_pacer.nextSleep(now, !m_screenshot.empty(), timer, m_waitsOnEvents);
     if (!sleep.untilEvent) {
         if (sleep.seconds > 0) RunLoop::main().waitForWork(sleep.seconds);
         return;

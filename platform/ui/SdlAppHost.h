@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/LiveResize.h"
 #include "platform/ui/FramePacer.h"
 #include "platform/ui/HostEvent.h"
 #include "platform/ui/HostInput.h"
@@ -96,6 +97,8 @@ public:
 private:
     // Measures the window again and lays the view window out for it.
     void syncSize();
+    // Lays the view window out for the window's fit now.
+    void applyFit();
     // False when the window is larger than can be drawn and cannot be put back now.
     bool drawable();
     void updateTitle();
@@ -108,6 +111,7 @@ private:
     FramePacer m_pacer;
     std::shared_ptr<Window> m_window;
     std::unique_ptr<graphics::ViewRenderer> m_viewRenderer;
+    graphics::LiveResize m_liveResize;
     bool m_waitsOnEvents = false;  // the video driver wakes a wait for events (not headless)
     uint64_t m_draws = 0;
     std::filesystem::path m_screenshot;

@@ -1,0 +1,35 @@
+// The GL renderer's name, read by a short-lived copy of the program.
+#include "platform/ui/GlProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace gl_probe_test {
+
+// Which GL driver libraries this process has mapped (Mesa's, glvnd's).
+std::string glLibrariesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream all;
+    all << maps.rdbuf();
+    std::string found;
+    std::string line;
+    while (std::getline(all, line))
+        for (const char* name : {"libGLX", "libEGL", "_dri.so", "libgallium", "libLLVM"})
+            if (line.find(name) != std::string::npos &&
+                found.find(line.substr(line.rfind(' ') + 1)) == std::string::npos)
+                found += line.substr(line.rfind(' ') + 1) + "\n";
+    return found;
+}
+
+// Whatever the copy finds (a name where a GL driver is, else nothing), no driver library is
+// loaded into this process by asking.
+TEST(GlProbe, AsksACopyOfTheProgramAndLoadsNoDriverHere) {
+    const std::string before = glLibrariesMapped();
+    const std::string name = platform::ui::probeGlRenderer();
+    EXPECT_EQ(glLibrariesMapped(), before) << "the probe found \"" << name << "\"";
+    EXPECT_EQ(name.find('\n'), std::string::npos);
+}
+
+}  // namespace gl_probe_test
