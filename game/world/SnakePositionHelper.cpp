@@ -212,6 +212,29 @@ Reach playerReach(double heading) {
     return r;
 }
 
+// The ways ahead of the player's snake among those given, when it is alive, for rules A and C to
+// keep a new computer snake out of (with the room asked, at the player's own width).
+class PlayerWays {
+public:
+    PlayerWays(SnakePositionHelper::Snakes snakes, RoomAsked asked) {
+        const SnakePtr me = playerIn(snakes);
+        if (!me) return;
+        asked.myWidth = me->width();
+        m_room.emplace(me->direction(), SnakePositionHelper::Snakes{}, asked);
+        m_head = {me->bodyData().front()->x(), me->bodyData().front()->y()};
+    }
+
+    // Whether a computer snake laid straight from `tail` to `head` keeps clear of them (always,
+    // without a player).
+    bool keepsClear(Point head, Point tail, double heading, double width) const {
+        return !m_room || m_room->keepsClear(m_head, head, tail, heading, width);
+    }
+
+private:
+    std::optional<SpawnRoom> m_room;
+    Point m_head{};
+};
+
 }  // namespace
 
 Point SnakePositionHelper::randomHeadPos(bool isMySnake, bool addSnakeInGame, int64_t nodeCount, double diction,
@@ -225,22 +248,14 @@ Point SnakePositionHelper::randomHeadPosOfAISnakesWithNodeFrame(Rect frame, int6
                                                                 Snakes snakes) {
     const double l = bodyLength(nodeCount);
     // The player's snake, when it is laid first: the computer snakes keep out of its first ways.
-    const SnakePtr me = playerIn(snakes);
-    std::optional<SpawnRoom> myRoom;
-    Point myHead{};
-    if (me) {
-        myRoom.emplace(me->direction(), Snakes{},
-                       RoomAsked{.straightFrames = kSetUpClearFrames,
-                                 .turnFrames = kSetUpTurnClearFrames,
-                                 .roomPerFrame = kSetUpRoomPerFrame,
-                                 .myWidth = me->width()});
-        myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
-    }
+    const PlayerWays player(snakes, RoomAsked{.straightFrames = kSetUpClearFrames,
+                                              .turnFrames = kSetUpTurnClearFrames,
+                                              .roomPerFrame = kSetUpRoomPerFrame});
     const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
     return sampleUntil(frame, "A", [&](Point p) {
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
         if (!frame.containsPoint(tail)) return false;
-        return !myRoom || myRoom->keepsClear(myHead, p, tail, direction, width);
+        return player.keepsClear(p, tail, direction, width);
     });
 }
 
@@ -290,16 +305,8 @@ Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t node
                                                         Point mySnakeHeadPos, Snakes snakes) {
     const double l = bodyLength(nodeCount);
     // The player's snake in play, if any: a replacement is not laid across its ways ahead.
-    const SnakePtr me = playerIn(snakes);
-    std::optional<SpawnRoom> myRoom;
-    Point myHead{};
-    if (me) {
-        myRoom.emplace(me->direction(), Snakes{},
-                       RoomAsked{.straightFrames = kReplacementClearFrames,
-                                 .turnFrames = kReplacementClearFrames,
-                                 .myWidth = me->width()});
-        myHead = {me->bodyData().front()->x(), me->bodyData().front()->y()};
-    }
+    const PlayerWays player(
+        snakes, RoomAsked{.straightFrames = kReplacementClearFrames, .turnFrames = kReplacementClearFrames});
     const double width = Snake::widthWithLength(Snake::lengthWithBodyNodesCount(nodeCount, 0));
     return sampleUntil(frame, "C", [&](Point p) {
         const Point e{p.x + l * std::cos(direction), p.y + l * std::sin(direction)};
@@ -309,8 +316,7 @@ Point SnakePositionHelper::randomHeadPosOfAISnakeInGame(Rect frame, int64_t node
             MathUtils::getDistanceWithPoint(m, mySnakeHeadPos) <= 100 ||
             MathUtils::getDistanceWithPoint(e, mySnakeHeadPos) <= 100)
             return false;
-        if (!myRoom) return true;
         const Point tail{p.x - l * std::cos(direction), p.y - l * std::sin(direction)};
-        return myRoom->keepsClear(myHead, p, tail, direction, width);
+        return player.keepsClear(p, tail, direction, width);
     });
 }
