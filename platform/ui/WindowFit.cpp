@@ -9,12 +9,13 @@ WindowFit fitWindow(Size window) {
     WindowFit fit;
     double w = std::max(1.0, window.width), h = std::max(1.0, window.height);
     // The part of the window the canvas covers: the whole window when its shape is in range.
+    // Its sides are whole units, as are the bars, so that no edge of the canvas falls inside a
+    // pixel: a row or column only partly covered shows the window's white through it.
     double aw = w, ah = h;
     if (w / h < kMinimumAspect)
-        ah = w / kMinimumAspect;
+        ah = std::max(1.0, std::floor(w / kMinimumAspect));
     else if (w / h > kMaximumAspect)
-        aw = h * kMaximumAspect;
-    // Bars of whole units, so the canvas's edge does not fall on half a pixel.
+        aw = std::max(1.0, std::floor(h * kMaximumAspect));
     fit.area = Rect{{std::floor((w - aw) / 2), std::floor((h - ah) / 2)}, {aw, ah}};
     fit.uiScale = std::min(aw / kDesignSize.width, ah / kDesignSize.height);
     // The side that sets the scale is exactly the design's; the other is at least as long.

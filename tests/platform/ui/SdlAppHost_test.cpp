@@ -176,12 +176,15 @@ TEST(SdlAppHost, TheCanvasIsScaledToTheWindowAndInputFollowsIt) {
         Size window;
         Size canvas;
     };
-    const Case cases[] = {{{568, 320}, {1136, 640}}, {{800, 600}, {1136, 852}}, {{600, 900}, {1136, 908.8}}};
+    // A window too tall for a whole-unit canvas of 5:4 (568 / 1.25 = 454.4 units) gets one of 454.
+    const Case cases[] = {
+        {{568, 320}, {1136, 640}}, {{800, 600}, {1136, 852}}, {{600, 900}, {1136, 908.8}}, {{568, 1400}, {1136, 908}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
         SdlAppHost host(SdlAppHost::Options{"coiltrek", c.window, false, true});
         ASSERT_TRUE(host.open());
         Window& w = host.window();
+        w.setBackgroundColor(Color::white());  // as the game's
         EXPECT_NEAR(w.size().width, c.canvas.width, 0.01);
         EXPECT_NEAR(w.size().height, c.canvas.height, 0.01);
         auto screen = std::make_shared<ViewController>();
@@ -217,6 +220,10 @@ TEST(SdlAppHost, TheCanvasIsScaledToTheWindowAndInputFollowsIt) {
         if (fit.area.origin.y > 1) {
             EXPECT_EQ(pixel(5, 1), (std::array<int, 3>{0, 0, 0})) << "a bar above the canvas";
             EXPECT_EQ(pixel(5, c.window.height - 2), (std::array<int, 3>{0, 0, 0})) << "a bar below";
+            // No row at the canvas's edge is left partly drawn, showing neither canvas nor bar.
+            const double below = fit.area.origin.y + fit.area.size.height;
+            EXPECT_EQ(pixel(5, below), (std::array<int, 3>{0, 0, 0})) << "the first row under the canvas";
+            EXPECT_EQ(pixel(5, below - 1), (std::array<int, 3>{30, 200, 30})) << "the canvas's last row";
             // A click on a bar reaches nothing on the canvas's edge.
             host.handleInput(event(K::MouseDown, c.window.width - 5, c.window.height - 2));
             host.handleInput(event(K::MouseUp, c.window.width - 5, c.window.height - 2));

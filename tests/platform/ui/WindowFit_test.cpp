@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace window_fit_test {
 using platform::Point;
 using platform::Rect;
@@ -41,6 +43,22 @@ TEST(WindowFit, EveryWindowGetsACanvasAtLeastTheDesignSizeFilledUniformly) {
         // The canvas covers the area exactly.
         EXPECT_NEAR(fit.canvas.width * fit.uiScale, fit.area.size.width, 0.01);
         EXPECT_NEAR(fit.canvas.height * fit.uiScale, fit.area.size.height, 0.01);
+    }
+}
+
+// A window whose shape is out of range gets bars; the canvas's area has whole sides as well as a
+// whole origin, so that no row or column at its edge is only partly drawn.
+TEST(WindowFit, BarsLeaveTheCanvasWholePixels) {
+    const Size windows[] = {{568, 1400}, {2401, 321}, {777, 1999}, {5000, 333}};
+    for (const Size& window : windows) {
+        SCOPED_TRACE(testing::Message() << window.width << "x" << window.height);
+        const auto fit = fitWindow(window);
+        for (double side : {fit.area.origin.x, fit.area.origin.y, fit.area.size.width, fit.area.size.height})
+            EXPECT_EQ(side, std::floor(side));
+        EXPECT_NEAR(fit.canvas.width * fit.uiScale, fit.area.size.width, 1e-9);
+        EXPECT_NEAR(fit.canvas.height * fit.uiScale, fit.area.size.height, 1e-9);
+        EXPECT_GE(fit.area.size.width / fit.area.size.height, platform::ui::kMinimumAspect);
+        EXPECT_LE(fit.area.size.width / fit.area.size.height, platform::ui::kMaximumAspect);
     }
 }
 
