@@ -2,8 +2,8 @@
 // The name of the OpenGL renderer an accelerated SDL renderer would draw with, read by a short
 // copy of this program that makes a hidden window and its GL renderer, prints the name and
 // leaves: a GL driver once loaded stays in the process (Mesa's libraries and its rasteriser's
-// threads, some 60 MB resident), and the host that finds the driver draws with the processor
-// draws with SDL's software renderer instead, without it.
+// threads, some 60 MB resident), and a host that finds the driver only rasterises on the
+// processor draws with SDL's software renderer instead, without it.
 #include <string>
 
 struct SDL_Renderer;

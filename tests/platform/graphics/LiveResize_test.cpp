@@ -8,7 +8,7 @@
 #include "platform/graphics/TextRasterizer.h"
 #include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Label.h"
-#include "tests/platform/ui/UiTestHarness.h"
+#include "tests/support/platform/UiTestHarness.h"
 
 namespace live_resize_test {
 
