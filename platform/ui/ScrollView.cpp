@@ -202,7 +202,13 @@ bool ScrollView::scrollWheel(double notchesX, double notchesY) {
         const double step = wheelStep();
         target = clampedOffset({offset.x + (x ? notchesX * step : 0), offset.y + (y ? notchesY * step : 0)});
     }
-    if (target == offset) return true;
+    if (target == offset) {
+        // Pushed against an end it cannot pass, as a finger's drag there would: what answers a
+        // drag past the end (the guide's last page starting the game) answers the wheel too.
+        if (onBeginDragging) onBeginDragging(*this);
+        if (onEndDragging) onEndDragging(*this, false);
+        return true;
+    }
     setContentOffset(target, m_paging);
     if (onEndDecelerating) onEndDecelerating(*this);
     return true;

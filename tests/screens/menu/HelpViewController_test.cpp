@@ -98,6 +98,27 @@ TEST_F(GuideTest, OpenedFromAGameButtonPushingPastTheLastPageClosesItForTheGame)
     ui.advance(0.5);
 }
 
+// The wheel turns the pages as drags do, and a notch more on the last page starts the game, as
+// a drag past it does; from the rules button it stays there.
+TEST_F(GuideTest, TheWheelPastTheLastPageStartsTheGameOnlyFromAGameButton) {
+    for (const bool fromStart : {true, false}) {
+        SCOPED_TRACE(fromStart ? "from a game button" : "from the rules button");
+        auto help = open(fromStart, 1);
+        for (int notch = 0; notch < 2; ++notch) {
+            ui.window->scrollWheel({900, 320}, 0, 1);
+            ui.advance(1.0);
+        }
+        EXPECT_DOUBLE_EQ(help->scrollView()->contentOffset().x, 2 * 1136);
+        EXPECT_EQ(host->presentedViewController(), help) << "reaching the last page starts nothing";
+        ui.window->scrollWheel({900, 320}, 0, 1);
+        ui.advance(1.0);
+        auto game = std::dynamic_pointer_cast<GameViewController>(host->presentedViewController());
+        EXPECT_EQ(static_cast<bool>(game), fromStart);
+        host->dismissViewController(false);
+        ui.advance(0.5);
+    }
+}
+
 // The last page's words say how the guide is left, and they are true for the way it opened:
 // swiping on starts the game only after a game button; from the rules button the back button
 // (shown there only) returns to the menu.
