@@ -158,53 +158,54 @@ TEST(SnakePositionHelper, InACrowdedWorldThePlayerTakesTheRoomiestSampleAfterIts
     EXPECT_LE(SnakePositionHelper::mySnakeClearance(p, 0.5, gridSnakes()), 0);
 }
 
-TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossThePlayersWayAhead) {
-    worldtest::installSkins(5);
-    const auto layer = worldtest::makeLayer();
-    for (const bool playerInGrid : {true, false}) {
-        GameMapManager::sharedManager().clear();
-        if (playerInGrid) worldtest::placeSnake(layer, 5, 1074, 2048, 0, true);
-        // First sample (1463.6, 2048): a 5-segment snake heading at the player, 390 units ahead of it.
-        worldtest::scriptRandom({350000, 500000, 250000, 900000});
-        const Point p =
-            SnakePositionHelper::randomHeadPosOfAISnakeInGame(kFrame, 5, std::numbers::pi, {1074, 2048}, gridSnakes());
-        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{1463.6, 2048};
-        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
-        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
-    }
-}
-
-TEST(SnakePositionHelper, AReplacementIsNotLaidAcrossTheCircleOfAPlayerWhoTurns) {
-    worldtest::installSkins(5);
-    const auto layer = worldtest::makeLayer();
-    for (const bool playerInGrid : {true, false}) {
-        GameMapManager::sharedManager().clear();
+// A new computer snake (a replacement in play, or one laid at set-up after the player) whose
+// first sample lies across one of the player's ways is sampled again; without the player in the
+// grid the same first sample is taken.
+TEST(SnakePositionHelper, NewComputerSnakesAreNotLaidAcrossThePlayersWays) {
+    struct Case {
+        const char* what;
+        bool replacement;
+        Point me;
+        std::vector<uint32_t> samples;
+        Point firstSample;
+    } cases[] = {
+        // (1463.6, 2048): a 5-segment snake heading at the player, 390 units ahead of it.
+        {"a replacement ahead of the player", true, {1074, 2048}, {350000, 500000, 250000, 900000}, {1463.6, 2048}},
         // The player heads right; turning 2° a frame to the left it tops its circle, 286 units
-        // up, after 1.5 s, just where the first sample (2437.6, 2281.8), heading left, has come.
-        const Point me{1987.6, 1995.76};
-        if (playerInGrid) worldtest::placeSnake(layer, 5, me.x, me.y, 0, true);
-        worldtest::scriptRandom({600000, 560000, 250000, 900000});
-        const Point p =
-            SnakePositionHelper::randomHeadPosOfAISnakeInGame(kFrame, 5, std::numbers::pi, me, gridSnakes());
-        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{2437.6, 2281.76};
-        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
-        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
+        // up, after 1.5 s, just where the sample (2437.6, 2281.8), heading left, has come.
+        {"a replacement across a turning player's circle",
+         true,
+         {1987.6, 1995.76},
+         {600000, 560000, 250000, 900000},
+         {2437.6, 2281.76}},
+        {"a computer snake laid at set-up after the player",
+         false,
+         {1074, 2048},
+         {350000, 500000, 250000, 900000},
+         {1463.6, 2048}},
+    };
+    worldtest::installSkins(5);
+    const auto layer = worldtest::makeLayer();
+    for (const Case& c : cases) {
+        for (const bool playerInGrid : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (playerInGrid ? ", player in the grid" : ", no player"));
+            GameMapManager::sharedManager().clear();
+            if (playerInGrid) worldtest::placeSnake(layer, 5, c.me.x, c.me.y, 0, true);
+            worldtest::scriptRandom(c.samples);
+            const Point p =
+                c.replacement
+                    ? SnakePositionHelper::randomHeadPosOfAISnakeInGame(kFrame, 5, std::numbers::pi, c.me, gridSnakes())
+                    : SnakePositionHelper::randomHeadPos(false, false, 5, std::numbers::pi, {}, gridSnakes());
+            const Point expected = playerInGrid ? Point{1074, 3606.4} : c.firstSample;
+            EXPECT_NEAR(p.x, expected.x, 1e-3);
+            EXPECT_NEAR(p.y, expected.y, 1e-3);
+        }
     }
 }
 
-TEST(SnakePositionHelper, ComputerSnakesLaidAfterThePlayerKeepOutOfItsFirstWays) {
+TEST(SnakePositionHelper, ComputerSnakesLaidAfterThePlayerNeverMeetItHeadOn) {
     worldtest::installSkins(5);
     const auto layer = worldtest::makeLayer();
-    for (const bool playerInGrid : {true, false}) {
-        GameMapManager::sharedManager().clear();
-        if (playerInGrid) worldtest::placeSnake(layer, 5, 1074, 2048, 0, true);
-        // First sample (1463.6, 2048): heading at the player, 390 units ahead of it.
-        worldtest::scriptRandom({350000, 500000, 250000, 900000});
-        const Point p = SnakePositionHelper::randomHeadPos(false, false, 5, std::numbers::pi, {}, gridSnakes());
-        const Point expected = playerInGrid ? Point{1074, 3606.4} : Point{1463.6, 2048};
-        EXPECT_NEAR(p.x, expected.x, 1e-3) << playerInGrid;
-        EXPECT_NEAR(p.y, expected.y, 1e-3) << playerInGrid;
-    }
     // Seeded: a long snake heading at the player is never laid where the two would meet head on
     // within 5 s (closing at 10 units a frame), nor with its head near the player's.
     platform::Random::seed(5);
