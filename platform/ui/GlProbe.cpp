@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,6 +26,7 @@ namespace {
 
 constexpr const char* kProbeVariable = "COILTREK_GL_PROBE";
 constexpr unsigned int kGlRenderer = 0x1F01;
+constexpr std::chrono::seconds kProbeTimeout{5};
 
 // A string of the current GL context.
 std::string glString(unsigned int which) {
@@ -88,11 +92,29 @@ std::string probeGlRenderer() {
     writing.reset();  // the copy's end only: its leaving ends the reading
     std::string name;
     if (rc == 0) {
+        // A driver that hangs must not hold the game's start: the copy gets a few seconds.
+        const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
         char buffer[256];
-        for (ssize_t n; (n = read(reading.get(), buffer, sizeof buffer)) != 0;) {
+        bool answered = false;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{reading.get(), POLLIN, 0};
+            const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled <= 0) break;
+            const ssize_t n = read(reading.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
+            if (n <= 0) {
+                answered = n == 0;
+                break;
+            }
             name.append(buffer, size_t(n));
+        }
+        if (!answered) {
+            Log::info("ui: the copy looking at the graphics driver did not answer in time");
+            kill(pid, SIGKILL);
+            name.clear();
         }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

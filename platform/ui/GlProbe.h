@@ -11,7 +11,8 @@ struct SDL_Renderer;
 namespace platform::ui {
 
 // "" when there is no GL renderer or the copy could not tell (the caller then tries in the
-// process itself). Blocks until the copy has left (a tenth of a second or so).
+// process itself). Blocks until the copy has left (a tenth of a second or so), at
+// most a few seconds: a copy that has not answered by then is ended and counts as not telling.
 std::string probeGlRenderer();
 // The GL renderer string of an OpenGL renderer just made (its context is current); "" for
 // another kind of renderer.
