@@ -129,12 +129,11 @@ struct GameServer::Impl {
         if (mediaType(req.contentType) != "multipart/form-data" || req.malformed)
             return fail(400, "multipart/form-data expected");
         if (!req.fields.count("token") || !req.file) return fail(400, "the fields token and file are required");
-        if (req.file->tooLarge) return fail(413, kTooLarge);
         if (req.file->path.empty()) return fail(500, "cannot store the file");
         std::string error;
-        bool refused = false;
-        auto key = store->storeUploadFile(req.fields["token"], req.file->path, error, refused);
-        if (!key) return fail(refused ? 401 : 500, error);
+        int status = 500;
+        auto key = store->storeUploadFile(req.fields["token"], req.file->path, error, status);
+        if (!key) return fail(status, error);
         req.file->path.clear();  // the store took it
         res.set(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
@@ -231,28 +230,32 @@ struct GameServer::Impl {
         return p;
     }
 
+    // The one answer to a body the HTTP front refused (see BodyRefusal).
+    void answerRefused(const HttpRequest& req, HttpReply& res) {
+        switch (req.refused) {
+            case BodyRefusal::TooLarge:
+                res.status = 413;
+                return res.set(
+                    req.path == "/upload" ? uploadFailure(413, kTooLarge) : envelope(413, kTooLarge, nullptr),
+                    kJsonType);
+            case BodyRefusal::Unauthorized:
+                res.status = 401;
+                return res.set(uploadFailure(401, "invalid or expired upload token"), kJsonType);
+            case BodyRefusal::NoRoom:
+                // Below the floor this is said by roomFor(); with nothing left at all, the disk is full.
+                if (freeBytes() < 1024 * 1024) store->noteDiskFull("an upload");
+                res.status = 507;
+                return res.set(uploadFailure(507, "no room to store the file"), kJsonType);
+            case BodyRefusal::None:
+                break;
+        }
+    }
+
     void route(HttpRequest& req, HttpReply& res) {
         static const std::regex picture(R"(/res/([A-Za-z0-9_.\-]+))");
         static const std::regex uploaded(R"(/files/([0-9a-f]{32}\.(png|jpg|bin)))");
         try {
-            if (req.tooLarge) {
-                res.status = 413;
-                res.set(req.path == "/upload" ? uploadFailure(413, kTooLarge) : envelope(413, kTooLarge, nullptr),
-                        kJsonType);
-                return;
-            }
-            if (req.unauthorized) {
-                res.status = 401;
-                res.set(uploadFailure(401, "invalid or expired upload token"), kJsonType);
-                return;
-            }
-            if (req.noRoom) {
-                // Below the floor this is said by roomFor(); with nothing left at all, the disk is full.
-                if (freeBytes() < 1024 * 1024) store->noteDiskFull("an upload");
-                res.status = 507;
-                res.set(uploadFailure(507, "no room to store the file"), kJsonType);
-                return;
-            }
+            if (req.refused != BodyRefusal::None) return answerRefused(req, res);
             std::smatch m;
             if (req.method == "POST") {
                 if (options.testControl && req.path == "/__control/misbehave") return door.serveControl(req, res);
@@ -322,6 +325,7 @@ int GameServer::start() {
             return 0;
         }
     }
+    d.store->setUploadQuota(d.options.uploadQuotaBytes);
     HttpServer::Limits limits;
     limits.requestDeadline = std::chrono::milliseconds(d.options.requestDeadlineMillis);
     limits.maxConnections = d.options.maxConnections;

@@ -18,7 +18,9 @@
 // - Cloud-storage stand-in: "config/get_upload_token" grants {"token", "domain"}; POST
 //   <base>/upload as multipart/form-data with the fields "token" (single use, one hour) and
 //   "file" answers {"key": "<name>"} (or HTTP 4xx with {"error": "..."}); the stored object is
-//   then GET <domain><key>, i.e. <base>/files/<key>.
+//   then GET <domain><key>, i.e. <base>/files/<key>. An account holds a few unused tokens at
+//   most (a new one replaces its oldest). It keeps the uploads its profile shows or last showed
+//   and those younger than a token, within Options::uploadQuotaBytes; others are removed.
 // - Test control, only when started with Options::testControl (the program's --test-control)
 //   and from loopback peers: POST <base>/__control/misbehave with the form fields "how" (none,
 //   delay, http500, notjson, jsonarray, codeasstring, unauthorized, plaintext, html, nodata,
@@ -55,6 +57,9 @@ struct Options {
     // Room kept free on the data folder's disk for the database: uploads are refused (507, with
     // one log line until there is room again) while less is free.
     uint64_t minFreeBytes = 128 * 1024 * 1024;
+    // The bytes of uploads one account keeps at once: the picture its avatar shows, the one it
+    // took last (to take again), and a new one on its way. An upload beyond it is refused (507).
+    uint64_t uploadQuotaBytes = 24 * 1024 * 1024;
     // Connections served at once; past seven eighths of it, the one idle longest is cut for a new one.
     size_t maxConnections = 4096;
 };

@@ -22,7 +22,7 @@ CREATE TABLE accounts(
   avatar TEXT NOT NULL DEFAULT '', age INTEGER NOT NULL DEFAULT 0, gender INTEGER NOT NULL DEFAULT 0,
   coin INTEGER NOT NULL DEFAULT 0, diamond INTEGER NOT NULL DEFAULT 0, push_id TEXT NOT NULL DEFAULT '',
   sid TEXT NOT NULL DEFAULT '', name_changed_at INTEGER NOT NULL DEFAULT 0, share_code TEXT UNIQUE,
-  created_at INTEGER NOT NULL);
+  created_at INTEGER NOT NULL, avatar_upload TEXT NOT NULL DEFAULT '', album_upload TEXT NOT NULL DEFAULT '');
 CREATE TABLE account_skins(account_id INTEGER NOT NULL, skin_id INTEGER NOT NULL, PRIMARY KEY(account_id, skin_id));
 CREATE TABLE platform_accounts(platform TEXT NOT NULL, platform_uid TEXT NOT NULL, account_id INTEGER NOT NULL,
   PRIMARY KEY(platform, platform_uid));
@@ -51,6 +51,23 @@ CREATE TABLE uploads(name TEXT PRIMARY KEY, account_id INTEGER NOT NULL, size IN
   created_at INTEGER NOT NULL);
 )sql";
 
+// What a database made before uploads were kept by what refers to them lacks; each step runs
+// only where it is missing (indexes are made as they are missing, in both cases).
+const char* const kUploadReferences = R"sql(
+ALTER TABLE accounts ADD COLUMN avatar_upload TEXT NOT NULL DEFAULT '';
+ALTER TABLE accounts ADD COLUMN album_upload TEXT NOT NULL DEFAULT '';
+UPDATE accounts SET avatar_upload = substr(avatar, instr(avatar, '/files/') + 7)
+  WHERE instr(avatar, '/files/') > 0 AND substr(avatar, instr(avatar, '/files/') + 7) IN (SELECT name FROM uploads);
+)sql";
+const char* const kUploadIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS accounts_by_avatar_upload ON accounts(avatar_upload);
+CREATE INDEX IF NOT EXISTS accounts_by_album_upload ON accounts(album_upload);
+CREATE INDEX IF NOT EXISTS upload_tokens_by_account ON upload_tokens(account_id, expires_at);
+CREATE INDEX IF NOT EXISTS upload_tokens_by_expiry ON upload_tokens(expires_at);
+CREATE INDEX IF NOT EXISTS uploads_by_account ON uploads(account_id);
+CREATE INDEX IF NOT EXISTS uploads_by_age ON uploads(created_at);
+)sql";
+
 }  // namespace
 
 GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int64_t()> nowMillis)
@@ -74,6 +91,22 @@ GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int
     // Data made before activities could be claimed daily: its claims count for no day.
     if (!db().queryInteger("SELECT 1 FROM pragma_table_info('activity_claims') WHERE name = 'day'"))
         db().exec("ALTER TABLE activity_claims ADD COLUMN day TEXT NOT NULL DEFAULT ''");
+    if (!db().queryInteger("SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'avatar_upload'")) {
+        Transaction t(db());
+        db().exec(kUploadReferences);
+        t.commit();
+    }
+    db().exec(kUploadIndexes);
+    // Tokens spent or expired before this start, uploads no one refers to any more, and files
+    // no upload names.
+    {
+        Transaction t(db());
+        db().run("DELETE FROM upload_tokens WHERE used != 0 OR expires_at < ?", m_nowMillis());
+        std::vector<std::string> unused = deleteUnusedUploads(0);
+        t.commit();
+        removeUploadFiles(unused);
+    }
+    removeStrayUploadFiles();
 }
 
 std::unique_ptr<Database> GameStore::open() const {
@@ -171,6 +204,7 @@ Reply GameStore::handle(const std::string& path, const Params& params, const std
         if (reply.code == 200) {
             t.commit();
             if (writes) m_diskFull = false;
+            removeUploadFiles(call.unusedUploads);
         }
         return reply;
     } catch (const DatabaseError& e) {

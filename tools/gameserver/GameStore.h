@@ -62,16 +62,17 @@ public:
     QrCodes& qrCodes() { return m_qrCodes; }
     const std::string& sharePage() const { return m_content.sharePage(); }
 
-    // Cloud-storage stand-in: stores `bytes` under a new key when `token` is a live grant
-    // (each grant serves once). Otherwise nothing, with `error` set and `refused` telling a bad
-    // grant from a storage failure.
-    std::optional<std::string> storeUpload(const std::string& token, const std::string& bytes, std::string& error,
-                                           bool& refused);
-    // The same for a file received in `received` (in the folder of the stored files), which it
-    // moves into place once the upload's row is committed; on a refusal or a failure the file
-    // stays where it is.
+    // Cloud-storage stand-in: stores the file received in `received` (in the folder of the
+    // stored files) under a new key when `token` is a live grant, moving it into place once the
+    // upload's row is committed. A grant serves one upload and is spent by it. An account keeps
+    // the uploads its profile uses and those younger than a grant, within its quota
+    // (setUploadQuota). Otherwise nothing, the file left where it is, with `error` set and
+    // `status` the HTTP status that tells why: 401 a bad grant, 507 the account's quota full,
+    // 500 a storage failure.
     std::optional<std::string> storeUploadFile(const std::string& token, const std::filesystem::path& received,
-                                               std::string& error, bool& refused);
+                                               std::string& error, int& status);
+    // The bytes of uploads one account may keep at once.
+    void setUploadQuota(uint64_t bytes) { m_uploadQuota = bytes; }
     // Whether `token` is a live upload grant now (it is used only when the upload is stored).
     bool uploadGrantLive(const std::string& token);
     // Says once, until a write succeeds again, that the disk is full; `what` names what failed.
@@ -117,8 +118,11 @@ private:
     nlohmann::json payload(const Account& account, const std::string& baseUrl);
     std::string avatarUrl(const std::string& stored, const std::string& baseUrl) const;
     // Whether an account may show `url` to others as its avatar: a content picture or an upload
-    // of this server, or any picture on a host the content names.
-    bool acceptableAvatar(const std::string& url);
+    // of this server (whose name goes to `upload`), or any picture on a host the content names.
+    enum class Picture { Refused, Content, Upload, Elsewhere };
+    Picture acceptableAvatar(const std::string& url, std::string* upload);
+    // Gives the caller's account the avatar `url`, keeping the uploads it still uses.
+    void changeAvatar(Call& call, const std::string& url, Picture picture, const std::string& upload);
     nlohmann::json clientAttachments(const nlohmann::json& stored, const std::string& baseUrl) const;
     void grantAttachments(int64_t accountId, const nlohmann::json& stored);
     struct StoredMail {
@@ -130,12 +134,14 @@ private:
     std::optional<StoredMail> findMail(Call& call);
     void markMail(int64_t accountId, const StoredMail& mail, bool claimed);
     std::string today() const;
-    // Grants an upload of `size` bytes beginning with `head` and stores it through `write`,
-    // before its row is committed, and `place` after (which must not fail).
-    std::optional<std::string> storeUploadWith(const std::string& token, const std::string& head, uint64_t size,
-                                               std::string& error, bool& refused,
-                                               const std::function<bool(const std::filesystem::path&)>& write,
-                                               const std::function<bool(const std::filesystem::path&)>& place);
+    // Uploads of one account (or of all, for 0) that nothing refers to and older than a grant:
+    // their rows deleted in the running transaction, their names returned for their files to
+    // be removed once it commits. An upload is referred to only by the accounts' avatar_upload
+    // and album_upload (no other stored thing names one).
+    std::vector<std::string> deleteUnusedUploads(int64_t accountId);
+    void removeUploadFiles(const std::vector<std::string>& names) const;
+    // At start: files in the stored files' folder named as uploads that no row names.
+    void removeStrayUploadFiles() const;
 
     Reply configConfig(Call& call);
     Reply configUploadToken(Call& call);
@@ -183,6 +189,8 @@ private:
     mutable std::mutex m_addressMutex;
     std::vector<std::string> m_ownAuthorities;  // "host:port" of this server, lower-cased, under m_addressMutex
     std::atomic<bool> m_diskFull{false};        // said so, and no write has succeeded since
+    std::atomic<uint64_t> m_uploadQuota{24 * 1024 * 1024};
+    std::atomic<int64_t> m_lastUploadSweep{0};  // in m_nowMillis() time
     QrCodes m_qrCodes;
 };
 

@@ -10,6 +10,17 @@
 
 namespace gameserver {
 
+// What became of a request's body, as the body policy (BodyPolicy.h) decides it.
+enum class BodyRefusal {
+    None,
+    // Above BodyPolicy::maxBytes, the form's field limits, or its file's maxFileBytes (413).
+    TooLarge,
+    // The form's token refused, or come after the file passed what may wait for it (401).
+    Unauthorized,
+    // BodyPolicy::refuse, or no room left to write the file (507).
+    NoRoom,
+};
+
 struct HttpRequest {
     std::string method;  // GET for HEAD too (the library leaves out the body)
     std::string path;    // decoded, without the query (nor the scheme and authority of an absolute target)
@@ -21,14 +32,9 @@ struct HttpRequest {
     std::map<std::string, std::string> fields;
     std::optional<ReceivedFile> file;
     bool malformed = false;
-    // The body passed BodyPolicy::maxBytes or the form's field limits (and was dropped): the
-    // handler answers 413.
-    bool tooLarge = false;
-    // The form's token was missing, late or refused (BodyPolicy::tokenField): the body was
-    // dropped and nothing stored; the handler answers 401.
-    bool unauthorized = false;
-    // BodyPolicy::refuse, or no room left to write the file: nothing kept; the handler answers 507.
-    bool noRoom = false;
+    // Why the body was refused, read and dropped (nothing of it is kept, no field nor file):
+    // the handler answers with the refusal's status.
+    BodyRefusal refused = BodyRefusal::None;
     // Set on the second call of a request whose first reply was deferred.
     bool resumed = false;
 };

@@ -18,7 +18,7 @@
 #include "tools/gameserver/Connections.h"
 #include "tools/gameserver/Framing.h"
 #include "tools/gameserver/NetAddress.h"
-#include "tools/gameserver/UploadSpool.h"
+#include "tools/gameserver/RequestBody.h"
 
 namespace gameserver {
 
@@ -67,49 +67,19 @@ struct HttpServer::Impl {
         bool badTarget = false;  // a control byte in the target as sent
         bool started = false;    // the headers are in and the access handler has seen them
         HttpRequest request;
-        BodyPolicy policy;
-        uint64_t received = 0;
-        bool tooLarge = false;
+        RequestBody body;
         bool answered = false;  // the reply is queued
         bool parked = false;
         std::optional<Deferral> deferral;
-        MHD_PostProcessor* form = nullptr;
-        size_t fieldCount = 0, fieldBytes = 0;
-        std::string lastField;
-        std::optional<UploadSpool> upload;  // the form's file
 
-        Request(Impl& s, const char* target) : server(s), badTarget(target && Framing::targetHasControl(target)) {}
+        Request(Impl& s, const char* target)
+            : server(s),
+              badTarget(target && Framing::targetHasControl(target)),
+              body(request, s.unverified, s.limits.maxUnverifiedBytes) {}
         ~Request() {
             // A parked request whose connection ends first (the server stopping before the resumed
             // request came round, or the client gone) still ends its deferral for its owner.
             if (deferral && deferral->onResume) deferral->onResume();
-            if (form) MHD_destroy_post_processor(form);
-        }
-
-        void dropFile() {
-            if (upload) upload->drop();
-        }
-
-        // The body as it comes.
-        void take(const char* data, size_t size) {
-            received += size;
-            if (tooLarge) return;
-            if (received > policy.maxBytes) {
-                markTooLarge();
-                return;
-            }
-            if (!policy.multipart) {
-                request.body.append(data, size);
-            } else if (form && !request.malformed && !request.unauthorized && !request.noRoom) {
-                if (MHD_post_process(form, data, size) != MHD_YES && !tooLarge) request.malformed = true;
-            }
-        }
-
-        void markTooLarge() {
-            tooLarge = true;
-            request.body.clear();
-            request.body.shrink_to_fit();
-            dropFile();
         }
     };
 
@@ -151,31 +121,6 @@ struct HttpServer::Impl {
             rescan = true;
         }
         parkChanged.notify_all();
-    }
-
-    static MHD_Result fieldIterator(void* cls, MHD_ValueKind, const char* key, const char*, const char*, const char*,
-                                    const char* data, uint64_t, size_t size) {
-        auto& r = *static_cast<Request*>(cls);
-        if (!key) return MHD_YES;
-        if (r.policy.fileField == key) {
-            r.upload->take(data, size);
-            return r.request.unauthorized || r.request.noRoom ? MHD_NO : MHD_YES;
-        }
-        if (r.lastField != key) {
-            // A new field: the one before it is whole.
-            r.upload->checkToken();
-            r.lastField = key;
-            r.fieldBytes += r.lastField.size();
-            if (!r.request.fields.count(key)) ++r.fieldCount;
-        }
-        r.fieldBytes += size;
-        if (r.fieldCount > r.policy.maxFields || r.fieldBytes > r.policy.maxFieldsBytes) {
-            r.markTooLarge();
-            r.request.fields.clear();
-            return MHD_NO;
-        }
-        r.request.fields[key].append(data, size);
-        return MHD_YES;
     }
 
     static Connection* connectionOf(MHD_Connection* connection) {
@@ -279,26 +224,10 @@ struct HttpServer::Impl {
         req.contentType = type ? type : "";
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         req.remoteIp = numericAddress(info ? info->client_addr : nullptr);
-        r.policy = policy(req);
-        if (r.policy.refuse) {
-            if (c) c->state = Connection::Serving;
-            req.noRoom = true;
-            return answerRefused(connection, r);
-        }
         const auto length = framing.contentLength();
-        const auto declared = decimal(length ? length->c_str() : nullptr);
-        if (declared && *declared > r.policy.maxBytes) {
-            r.tooLarge = true;
-            // Far above the limit: refused before a byte of the body is read.
-            if (*declared - r.policy.maxBytes > r.policy.drainBytes) {
-                if (c) c->state = Connection::Serving;
-                return answerRefused(connection, r);
-            }
-        }
-        if (r.policy.multipart) {
-            r.upload.emplace(r.policy, req, unverified, limits.maxUnverifiedBytes);
-            r.form = MHD_create_post_processor(connection, 16 * 1024, &Impl::fieldIterator, &r);
-            if (!r.form) req.malformed = true;
+        if (r.body.begin(connection, policy(req), decimal(length ? length->c_str() : nullptr))) {
+            if (c) c->state = Connection::Serving;
+            return answerRefused(connection, r);
         }
         return MHD_YES;
     }
@@ -314,10 +243,10 @@ struct HttpServer::Impl {
         if (*uploadSize > 0) {
             const size_t size = *uploadSize;
             *uploadSize = 0;
-            r->take(uploadData, size);
+            r->body.take(uploadData, size);
             // A chunked body far above its limit is not read to its end: answered and closed
             // now (the library takes no reply in the middle of a body, so it is sent as it is).
-            if (r->tooLarge && r->received > r->policy.maxBytes + r->policy.drainBytes) {
+            if (r->body.pastDrain()) {
                 int receiving = Connection::Receiving;
                 if (c && c->state.compare_exchange_strong(receiving, Connection::Cut)) {
                     (void)::send(c->fd, kTooLargeReply, std::strlen(kTooLargeReply), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -339,31 +268,17 @@ struct HttpServer::Impl {
         // The whole request is in.
         int receiving = Connection::Receiving;
         if (c && !c->state.compare_exchange_strong(receiving, Connection::Serving)) return MHD_NO;
-        if (r->form && !r->tooLarge && !r->request.unauthorized && !r->request.noRoom &&
-            MHD_post_process(r->form, nullptr, 0) != MHD_YES && !r->tooLarge)
-            r->request.malformed = true;
-        if (r->tooLarge || r->request.unauthorized || r->request.noRoom) return d.answerRefused(connection, *r);
-        if (r->upload) r->upload->finish();
-        if (r->request.unauthorized) return d.answerRefused(connection, *r);
-        if (r->request.noRoom) return d.answerRefused(connection, *r);
+        if (r->body.finish() != BodyRefusal::None) return d.answerRefused(connection, *r);
         return d.serve(connection, *r);
     }
 
-    // Answers a request whose body was refused (too large, unauthorized, no room) through the
-    // handler, with nothing of the body.
+    // Answers a request whose body was refused through the handler, with its verdict and
+    // nothing of the body.
     MHD_Result answerRefused(MHD_Connection* connection, Request& r) {
-        r.dropFile();
+        r.body.drop();
+        r.request.refused = r.body.verdict();
         HttpReply reply;
-        HttpRequest refused;
-        refused.method = r.request.method;
-        refused.path = r.request.path;
-        refused.host = r.request.host;
-        refused.contentType = r.request.contentType;
-        refused.remoteIp = r.request.remoteIp;
-        refused.tooLarge = r.tooLarge;
-        refused.unauthorized = !r.tooLarge && r.request.unauthorized;
-        refused.noRoom = !r.tooLarge && !refused.unauthorized && r.request.noRoom;
-        handler(refused, reply);
+        handler(r.request, reply);
         reply.defer.reset();
         r.answered = true;
         return queue(connection, reply);

@@ -10,7 +10,6 @@ namespace gameserver {
 struct ReceivedFile {
     std::filesystem::path path;
     uint64_t bytes = 0;
-    bool tooLarge = false;  // above BodyPolicy::maxFileBytes: only the first bytes were kept
 };
 
 }  // namespace gameserver

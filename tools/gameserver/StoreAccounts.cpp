@@ -42,13 +42,14 @@ namespace {
 // The columns of an Account, in the order readAccount() takes them.
 const std::string kSelectAccount =
     "SELECT id, uid, login_type, nickname, avatar, age, gender, coin, diamond, push_id, sid, name_changed_at, "
-    "COALESCE(share_code, '') FROM accounts ";
+    "COALESCE(share_code, ''), avatar_upload, album_upload FROM accounts ";
 }  // namespace
 
 std::optional<GameStore::Account> GameStore::readAccount(Statement& s) {
     if (!s.step()) return std::nullopt;
-    return Account{s.integer(0), s.text(1),    s.integer(2), s.text(3),  s.text(4),     s.integer(5), s.integer(6),
-                   s.integer(7), s.integer(8), s.text(9),    s.text(10), s.integer(11), s.text(12)};
+    return Account{s.integer(0), s.text(1),     s.integer(2), s.text(3),    s.text(4),
+                   s.integer(5), s.integer(6),  s.integer(7), s.integer(8), s.text(9),
+                   s.text(10),   s.integer(11), s.text(12),   s.text(13),   s.text(14)};
 }
 
 std::optional<GameStore::Account> GameStore::accountById(int64_t id) {
@@ -138,11 +139,11 @@ void GameStore::setServerAddress(const std::string& host, int port) {
     m_ownAuthorities = std::move(authorities);
 }
 
-bool GameStore::acceptableAvatar(const std::string& url) {
+GameStore::Picture GameStore::acceptableAvatar(const std::string& url, std::string* upload) {
     // Printable ASCII without spaces or backslashes: nothing two URL readers could take apart
     // differently.
     for (unsigned char c : url)
-        if (c <= 0x20 || c >= 0x7f || c == '\\') return false;
+        if (c <= 0x20 || c >= 0x7f || c == '\\') return Picture::Refused;
     const std::string lowered = lowerAscii(url);
     size_t authorityAt = 0;
     if (lowered.rfind("http://", 0) == 0)
@@ -150,24 +151,26 @@ bool GameStore::acceptableAvatar(const std::string& url) {
     else if (lowered.rfind("https://", 0) == 0)
         authorityAt = 8;
     else
-        return false;
+        return Picture::Refused;
     const size_t pathAt = std::min(url.find_first_of("/?#", authorityAt), url.size());
     const std::string authority = lowered.substr(authorityAt, pathAt - authorityAt);
     // User information would let "http://named.host@elsewhere/" pass for the named host.
-    if (authority.empty() || authority.find('@') != std::string::npos) return false;
+    if (authority.empty() || authority.find('@') != std::string::npos) return Picture::Refused;
     const auto& named = m_content.avatarHosts();
-    if (std::find(named.begin(), named.end(), authority) != named.end()) return true;
+    if (std::find(named.begin(), named.end(), authority) != named.end()) return Picture::Elsewhere;
     {
         std::lock_guard lock(m_addressMutex);
         if (std::find(m_ownAuthorities.begin(), m_ownAuthorities.end(), authority) == m_ownAuthorities.end())
-            return false;
+            return Picture::Refused;
     }
     // On this server: a content picture or an upload, exactly as the server names them.
     const std::string path = url.substr(pathAt);
-    if (path.rfind("/res/", 0) == 0) return m_content.image(path.substr(5)) != nullptr;
-    if (path.rfind("/files/", 0) == 0)
-        return db().queryInteger("SELECT 1 FROM uploads WHERE name = ?", path.substr(7)).has_value();
-    return false;
+    if (path.rfind("/res/", 0) == 0) return m_content.image(path.substr(5)) ? Picture::Content : Picture::Refused;
+    if (path.rfind("/files/", 0) == 0 && db().queryInteger("SELECT 1 FROM uploads WHERE name = ?", path.substr(7))) {
+        if (upload) *upload = path.substr(7);
+        return Picture::Upload;
+    }
+    return Picture::Refused;
 }
 
 std::string GameStore::avatarUrl(const std::string& stored, const std::string& baseUrl) const {
@@ -301,19 +304,47 @@ Reply GameStore::updateUserInfo(Call& call) {
         if (!gender) return call.refusal;
         a.gender = *gender;
     }
-    if (const std::string* url = call.find("headimgurl")) {
-        if (url->size() > kMaxUrlLength || !acceptableAvatar(*url)) return Reply::refuse(400, "参数错误：headimgurl");
-        a.avatar = *url;
+    if (const std::string* url = call.find("headimgurl"); url && *url != a.avatar) {
+        std::string upload;
+        const Picture picture = url->size() > kMaxUrlLength ? Picture::Refused : acceptableAvatar(*url, &upload);
+        if (picture == Picture::Refused) return Reply::refuse(400, "参数错误：headimgurl");
+        changeAvatar(call, *url, picture, upload);
     }
     if (const std::string* pushId = call.find("push_id")) {
         if (pushId->size() > 256 || !StringUtils::utf16Length(*pushId)) return Reply::refuse(400, "参数错误：push_id");
         a.pushId = *pushId;
     }
     db().run(
-        "UPDATE accounts SET nickname = ?, name_changed_at = ?, age = ?, gender = ?, avatar = ?, push_id = ? "
-        "WHERE id = ?",
-        a.nickname, a.nameChangedAt, a.age, a.gender, a.avatar, a.pushId, a.id);
+        "UPDATE accounts SET nickname = ?, name_changed_at = ?, age = ?, gender = ?, avatar = ?, push_id = ?, "
+        "avatar_upload = ?, album_upload = ? WHERE id = ?",
+        a.nickname, a.nameChangedAt, a.age, a.gender, a.avatar, a.pushId, a.avatarUpload, a.albumUpload, a.id);
     return Reply::ok({{"state", "ok"}, {"last_update_time", a.nameChangedAt}});
+}
+
+void GameStore::changeAvatar(Call& call, const std::string& url, Picture picture, const std::string& upload) {
+    Account& a = call.account;
+    // The last avatar that was not a picture of the content stays at hand to be taken again.
+    const bool wasContent = a.avatar.rfind("res:", 0) == 0 || acceptableAvatar(a.avatar, nullptr) == Picture::Content;
+    std::string album = a.albumUpload;
+    if (picture != Picture::Content)
+        album = upload;
+    else if (!wasContent)
+        album = a.avatarUpload;
+    // What the account no longer uses goes once the change is committed, unless another
+    // account shows it too.
+    for (const std::string& old : {a.avatarUpload, a.albumUpload}) {
+        if (old.empty() || old == upload || old == album ||
+            std::find(call.unusedUploads.begin(), call.unusedUploads.end(), old) != call.unusedUploads.end())
+            continue;
+        if (db().queryInteger("SELECT 1 FROM accounts WHERE id != ? AND (avatar_upload = ? OR album_upload = ?)", a.id,
+                              old, old))
+            continue;
+        db().run("DELETE FROM uploads WHERE name = ?", old);
+        call.unusedUploads.push_back(old);
+    }
+    a.avatar = url;
+    a.avatarUpload = upload;
+    a.albumUpload = album;
 }
 
 Reply GameStore::getUserInfo(Call& call) {

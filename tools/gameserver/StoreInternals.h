@@ -26,6 +26,10 @@ using platform::jsonutil::integerAt;
 
 inline constexpr int64_t kNicknameCooldownSeconds = 2592000;  // 30 days
 inline constexpr int64_t kUploadGrantMillis = 3600 * 1000;
+// Unused upload tokens an account holds at most: a new one replaces its oldest.
+inline constexpr int64_t kMaxUploadTokens = 4;
+// Uploads nothing refers to are looked for at most this often (as tokens are granted).
+inline constexpr int64_t kUploadSweepMillis = 60 * 1000;
 inline constexpr int64_t kTopListSize = 20;
 inline constexpr int64_t kUserMailType = 2;
 inline constexpr size_t kMaxNicknameUnits = 20;
@@ -85,6 +89,9 @@ struct GameStore::Account {
     std::string pushId, sid;
     int64_t nameChangedAt = 0;
     std::string shareCode;
+    // The upload of this server that the avatar shows, and the one the player last took as the
+    // avatar (kept while the avatar is a picture of the content, so that it can be taken again).
+    std::string avatarUpload, albumUpload;
 };
 
 // One endpoint call: its parameters and the readers that refuse a missing or malformed one.
@@ -93,6 +100,8 @@ struct GameStore::Call {
     std::string baseUrl;
     Reply refusal;
     Account account;  // the caller, for endpoints that need one
+    // Uploads whose rows the call deleted: their files go once it commits.
+    std::vector<std::string> unusedUploads;
 
     const std::string* find(const char* key) const {
         auto it = params.find(key);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
 #include "tools/gameserver/Content.h"
+#include "tools/gameserver/Database.h"
 #include "tools/gameserver/GameStore.h"
 #include "tools/gameserver/QrCodes.h"
 
@@ -442,6 +444,135 @@ TEST_F(AttackTest, UploadsWithoutAGoodTokenReachNoDisk) {
         ASSERT_GT(::recv(fd, reply, sizeof reply - 1, 0), 12);
         EXPECT_EQ(std::string(reply).rfind("HTTP/1.1 401", 0), 0u) << reply;
     }
+}
+
+// The status line of the reply to a raw request sent on a connection of its own.
+std::string statusOf(int port, const std::string& request) {
+    const int fd = connectTo(port);
+    if (fd < 0 || !sendAll(fd, request)) {
+        if (fd >= 0) ::close(fd);
+        return "";
+    }
+    const std::string head = replyHead(fd, 30000);
+    ::close(fd);
+    return head.substr(0, head.find("\r\n"));
+}
+
+// Files that arrive before their token: one past what may wait for its token is refused, and
+// what it held of the server's allowance is given back, no more; so the next such upload, small
+// and with a good token, is stored.
+TEST_F(AttackTest, AFileOverItsAllowanceBeforeItsTokenSpoilsNoLaterUpload) {
+    const Session player = visitor();
+    auto token = [&] { return post("config/get_upload_token", as(player, {{"bucket", "tarnel"}})).data()["token"]; };
+    const int port = m_server->port();
+    EXPECT_EQ(statusOf(port, uploadRequest(token(), 200 * 1024, false, false)).rfind("HTTP/1.1 401", 0), 0u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(statusOf(port, uploadRequest(token(), 4 * 1024, false, false)).rfind("HTTP/1.1 200", 0), 0u);
+    }
+}
+
+// Uploads left open after their token: while the request is still open, the file of a refused
+// token is nowhere on disk, even one that came whole before it; a good token's file is written
+// as it comes (which shows the look is made in time).
+TEST_F(AttackTest, AFileBeforeABadTokenIsNotWrittenWhileTheRequestIsOpen) {
+    const std::string boundary = "----open";
+    auto part = [&](const std::string& name, const std::string& value) {
+        return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"" +
+               (name == "file" ? "; filename=\"a.jpg\"\r\nContent-Type: image/jpeg" : "") + "\r\n\r\n" + value + "\r\n";
+    };
+    // Sent up to the start of a field after the token, so the token is whole; never ended.
+    auto openUpload = [&](const std::string& body) {
+        return postHead("/upload", "multipart/form-data; boundary=" + boundary, std::to_string(body.size() + 4096)) +
+               body + "--" + boundary + "\r\nContent-Disposition: form-data; name=\"more\"\r\n\r\nx";
+    };
+    const std::string badToken(64, 'f');
+    // Exactly what may wait for a token: with it good, written at once.
+    const std::string fileFirst = openUpload(part("file", std::string(64 * 1024, 'B')) + part("token", badToken));
+    const std::string tokenFirst = openUpload(part("token", badToken) + part("file", std::string(256 * 1024, 'B')));
+    const std::string good = openUpload(
+        part("token", post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}})).data()["token"]) +
+        part("file", std::string(256 * 1024, 'B')));
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(sendAtOnce(
+        2, [&](int i) -> const std::string& { return i == 0 ? fileFirst : tokenFirst; }, sent));
+    ASSERT_EQ(sent, 2);
+    const fs::path files = testenv::tempDir() / "server" / "files";
+    auto spooled = [&] {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(files, ec))
+            count += entry.path().filename().string().find(".tmp-") != std::string::npos;
+        return count;
+    };
+    const int fd = connectTo(m_server->port());
+    ASSERT_GE(fd, 0);
+    m_attackers.push_back(fd);
+    ASSERT_TRUE(sendAll(fd, good));
+    const auto giveUp = Clock::now() + std::chrono::seconds(30);
+    while (spooledBytes(files) < 64 * 1024 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(spooledBytes(files), 64 * 1024u) << "the good token's file is written while it comes";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(spooled(), 1) << "a file under a refused token reached the disk";
+    for (int attacker : m_attackers) EXPECT_FALSE(endedByServer(attacker)) << "the requests are still open";
+}
+
+// One account's uploads are kept within its quota, so they leave the disk to the others: past
+// it, its uploads are refused (507) with nothing kept, and another player's upload goes through.
+TEST_F(AttackTest, OneAccountsUploadsStayWithinItsQuota) {
+    constexpr size_t kFileBytes = 100 * 1024;
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    options.uploadQuotaBytes = 3 * kFileBytes;
+    startServer(options);
+    const fs::path files = testenv::tempDir() / "server" / "files";
+    auto stored = [&](const std::set<std::string>& but) {
+        uint64_t bytes = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(files, ec))
+            if (!but.count(entry.path().filename().string())) bytes += entry.file_size(ec);
+        return bytes;
+    };
+    std::set<std::string> before;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(files, ec)) before.insert(entry.path().filename().string());
+    const Session stranger = visitor();
+    std::vector<int> statuses;
+    for (int i = 0; i < 8; ++i) {
+        const std::string token = post("config/get_upload_token", as(stranger, {{"bucket", "tarnel"}})).data()["token"];
+        std::string file(kFileBytes, '\x42');
+        file.replace(0, 4, "\xFF\xD8\xFF\xE0");
+        auto res = m_client->Post("/upload", httplib::MultipartFormDataItems{{"token", token, "", ""},
+                                                                             {"file", file, "a.jpg", "image/jpeg"}});
+        statuses.push_back(res ? res->status : 0);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 507, 507, 507, 507, 507}));
+    EXPECT_LE(stored(before), 3 * kFileBytes);
+    EXPECT_FALSE(uploadOf(5000).empty()) << "another player's small upload is taken";
+}
+
+// Upload tokens asked for again and again by one account leave a few rows: expired ones go, a
+// new one replaces the account's oldest unused one, and a spent one is gone.
+TEST_F(AttackTest, TokenRequestsFromOneAccountLeaveAFewRows) {
+    const Session stranger = visitor();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 200; ++i)
+        tokens.push_back(post("config/get_upload_token", as(stranger, {{"bucket", "tarnel"}})).data()["token"]);
+    auto upload = [&](const std::string& token) {
+        auto res = m_client->Post("/upload",
+                                  httplib::MultipartFormDataItems{{"token", token, "", ""},
+                                                                  {"file", "\xFF\xD8\xFF\xE0", "a.jpg", "image/jpeg"}});
+        return res ? res->status : 0;
+    };
+    EXPECT_EQ(upload(tokens.front()), 401) << "the oldest made way";
+    EXPECT_EQ(upload(tokens.back()), 200) << "the latest serves";
+    m_server->advanceClock(2LL * 3600 * 1000);
+    // Another account's request clears what expired.
+    post("config/get_upload_token", as(visitor(), {{"bucket", "tarnel"}}));
+    m_server.reset();
+    Database db(testenv::tempDir() / "server" / "gameserver.sqlite3");
+    EXPECT_EQ(db.queryInteger("SELECT COUNT(*) FROM upload_tokens"), 1);
 }
 
 // An upload form of many small fields, or of a few large ones, is refused as too large, and 40

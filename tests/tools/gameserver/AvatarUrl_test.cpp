@@ -102,13 +102,14 @@ TEST_F(AvatarUrlTest, OnlyOwnPicturesAndUploadsAndNamedHostsAreTaken) {
         }
         EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["avatar"], c.taken ? c.url : before);
     }
-    // The rankings show only what was taken.
+    // The rankings show only what was taken. (The first upload went once other avatars replaced it.)
     ASSERT_EQ(post("top_list_v2/update_score", as(s, {{"kill", "1"}, {"length", "999999"}, {"game_mode", "1"}})).code(),
               200);
-    ASSERT_EQ(post("user_api/update_user_info", as(s, {{"headimgurl", base + "files/" + key}})).code(), 200);
+    const std::string shown = upload(s);
+    ASSERT_EQ(post("user_api/update_user_info", as(s, {{"headimgurl", base + "files/" + shown}})).code(), 200);
     EXPECT_EQ(post("user_api/update_user_info", as(s, {{"headimgurl", "http://127.0.0.1:22/probe"}})).code(), 400);
     Result top = post("top_list_v2/get_top_list", common());
-    EXPECT_EQ(top.data()["length_top_list"][0]["avatar"], base + "files/" + key);
+    EXPECT_EQ(top.data()["length_top_list"][0]["avatar"], base + "files/" + shown);
 }
 
 // An address of this machine other than loopback, as a URL names it; empty when it has none.

@@ -5,6 +5,7 @@
 #include "platform/foundation/Directories.h"
 #include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
+#include "tools/gameserver/Database.h"
 
 #include <nlohmann/json.hpp>
 
@@ -375,6 +376,69 @@ TEST_F(GameFlowTest, AStartRemovesTheTemporaryFilesOfUploadsItWasKilledIn) {
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_TRUE(std::filesystem::exists(running));
     EXPECT_EQ(get("/files/" + key).body, "\x89PNG kept") << "finished uploads stay";
+}
+
+// An account keeps the uploads its profile uses: the avatar, and the last one it took (which
+// the game offers again after a skin's picture); a replaced one goes as soon as the change is
+// made, unless another account shows it. An upload nothing refers to goes once a token's
+// lifetime has passed (as tokens are asked for, or at a start); a younger one stays, as it may
+// be the avatar about to be set.
+TEST_F(GameFlowTest, UploadsStayWhileSomethingRefersToThem) {
+    const Session s = visitor(), other = visitor();
+    auto upload = [&](const Session& who) {
+        const std::string token = post("config/get_upload_token", as(who, {{"bucket", "tarnel"}})).data()["token"];
+        auto res = m_client->Post(
+            "/upload",
+            httplib::MultipartFormDataItems{{"token", token, "", ""}, {"file", "\x89PNG pic", "a.png", "image/png"}});
+        EXPECT_TRUE(res && res->status == 200);
+        return res ? platform::jsonutil::parse(res->body).value_or(json()).value("key", "") : "";
+    };
+    auto setAvatar = [&](const Session& who, const std::string& url) {
+        EXPECT_EQ(post("user_api/update_user_info", as(who, {{"headimgurl", url}})).code(), 200) << url;
+    };
+    const std::string files = m_server->baseUrl() + "files/";
+    auto stored = [&](const std::string& key) { return get("/files/" + key).status == 200; };
+    const std::string first = upload(s), second = upload(s), shared = upload(s), unused = upload(other);
+    setAvatar(s, files + first);
+    setAvatar(s, files + second);
+    EXPECT_FALSE(stored(first)) << "replaced by another upload";
+    setAvatar(s, m_server->baseUrl() + "res/skin2_avatar.png");
+    EXPECT_TRUE(stored(second)) << "the last one taken, to be taken again";
+    setAvatar(s, files + second);
+    setAvatar(other, files + shared);
+    setAvatar(s, files + shared);
+    EXPECT_FALSE(stored(second));
+    const std::string third = upload(s);
+    setAvatar(s, files + third);
+    EXPECT_TRUE(stored(shared)) << "another account shows it";
+
+    m_server->advanceClock(2LL * 3600 * 1000);
+    const std::string young = upload(other);
+    EXPECT_FALSE(stored(unused)) << "nothing refers to it, and its token has expired";
+    EXPECT_TRUE(stored(young));
+
+    // Two hours pass while the server is down; a file that no upload names is left in its folder.
+    m_server.reset();
+    const std::filesystem::path folder = testenv::tempDir() / "server";
+    {
+        Database db(folder / "gameserver.sqlite3");
+        db.exec("UPDATE uploads SET created_at = created_at - 4 * 3600 * 1000");
+    }
+    ASSERT_TRUE(platform::writeFileAtomically(folder / "files" / "0123456789abcdef0123456789abcdef.png", "stray"));
+    Options options;
+    options.dataDir = folder;
+    startServer(options);
+    EXPECT_FALSE(stored(young));
+    EXPECT_TRUE(stored(shared)) << "still the other account's avatar";
+    EXPECT_TRUE(stored(third));
+    std::error_code ec;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "files", ec))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> used = {shared, third};
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(left, used) << "only the files something refers to are on disk";
 }
 
 TEST_F(GameFlowTest, ASecondLoginElsewhereMakesTheOldSidStale) {
