@@ -441,6 +441,33 @@ TEST_F(GameFlowTest, UploadsStayWhileSomethingRefersToThem) {
     EXPECT_EQ(left, used) << "only the files something refers to are on disk";
 }
 
+// Data from before uploads were kept by what refers to them: the avatars it shows are found and
+// kept through the first start's clearing.
+TEST_F(GameFlowTest, DataFromBeforeKeepsTheUploadsItsAvatarsShow) {
+    const Session s = visitor();
+    const std::string token = post("config/get_upload_token", as(s, {{"bucket", "tarnel"}})).data()["token"];
+    auto res = m_client->Post("/upload", httplib::MultipartFormDataItems{
+                                             {"token", token, "", ""}, {"file", "\x89PNG pic", "a.png", "image/png"}});
+    ASSERT_TRUE(res && res->status == 200);
+    const std::string key = platform::jsonutil::parse(res->body).value()["key"];
+    const std::string url = m_server->baseUrl() + "files/" + key;
+    ASSERT_EQ(post("user_api/update_user_info", as(s, {{"headimgurl", url}})).code(), 200);
+    m_server.reset();
+    const std::filesystem::path folder = testenv::tempDir() / "server";
+    {
+        Database db(folder / "gameserver.sqlite3");
+        db.exec(
+            "DROP INDEX accounts_by_avatar_upload; DROP INDEX accounts_by_album_upload; "
+            "ALTER TABLE accounts DROP COLUMN avatar_upload; ALTER TABLE accounts DROP COLUMN album_upload; "
+            "UPDATE uploads SET created_at = created_at - 4 * 3600 * 1000");
+    }
+    Options options;
+    options.dataDir = folder;
+    startServer(options);
+    EXPECT_EQ(get("/files/" + key).status, 200);
+    EXPECT_EQ(m_server->userPayload(s.uid)["user_info"]["avatar"], url);
+}
+
 TEST_F(GameFlowTest, ASecondLoginElsewhereMakesTheOldSidStale) {
     // Device A signs in with QQ as a new platform account and binds, keeping the visitor's data.
     Session a = visitor();
