@@ -17,7 +17,7 @@
 // - GET <base>/share: the landing page that shares link to.
 // - Cloud-storage stand-in: "config/get_upload_token" grants {"token", "domain"}; POST
 //   <base>/upload as multipart/form-data with the fields "token" (single use, one hour) and
-//   "file" answers {"key": "<name>"} (or HTTP 4xx with {"error": "..."}); the stored object is
+//   "file" answers {"key": "<name>"} (or HTTP 4xx/5xx with {"error": "..."}); the stored object is
 //   then GET <domain><key>, i.e. <base>/files/<key>. An account holds a few unused tokens at
 //   most (a new one replaces its oldest). It keeps the uploads its profile shows or last showed
 //   and those younger than a token, within Options::uploadQuotaBytes; others are removed.

@@ -140,7 +140,8 @@ private:
     // and album_upload (no other stored thing names one).
     std::vector<std::string> deleteUnusedUploads(int64_t accountId);
     void removeUploadFiles(const std::vector<std::string>& names) const;
-    // At start: files in the stored files' folder named as uploads that no row names.
+    // At start, on the constructor's connection: files in the stored files' folder named as
+    // uploads that no row names.
     void removeStrayUploadFiles() const;
 
     Reply configConfig(Call& call);

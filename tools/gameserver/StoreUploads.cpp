@@ -166,7 +166,6 @@ void GameStore::removeUploadFiles(const std::vector<std::string>& names) const {
 }
 
 void GameStore::removeStrayUploadFiles() const {
-    Connection c(*this, false);
     std::error_code ec;
     for (fs::directory_iterator it(m_dataDir / "files", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
