@@ -44,7 +44,7 @@ TEST(GlProbe, AHangingCopyHoldsTheCallerNoLongerThanItsLimit) {
         platform::ui::GlProbeOptions options;
         options.limitMs = 500;
         options.copy = copy;
-        options.copyHangMs = 8000;
+        options.copyHangMs = 5000;
         options.endSignal = SIGTERM;  // which the hanging copy ignores
         const auto start = std::chrono::steady_clock::now();
         const std::string name = platform::ui::probeGlRenderer(options);
