@@ -103,6 +103,12 @@ void AlertView::pressButton(int index) {
     removeThenCall(*this, m_callback, index);
 }
 
+bool AlertView::answerKey(Key key) {
+    if (m_buttons.empty() || (key != Key::Escape && key != Key::Return)) return false;
+    pressButton(key == Key::Escape ? 0 : int(m_buttons.size()) - 1);
+    return true;
+}
+
 std::shared_ptr<ActionSheet> ActionSheet::show(const ViewPtr& hostView, const std::string& title,
                                                const std::string& cancelTitle, const std::vector<std::string>& options,
                                                Callback callback) {
@@ -152,6 +158,12 @@ std::shared_ptr<ActionSheet> ActionSheet::show(const ViewPtr& hostView, const st
 
 void ActionSheet::choose(int index) {
     removeThenCall(*this, m_callback, index);
+}
+
+bool ActionSheet::answerKey(Key key) {
+    if (key != Key::Escape) return false;
+    choose(-1);
+    return true;
 }
 
 void ActionSheet::touchesEnded(const TouchList& touches) {

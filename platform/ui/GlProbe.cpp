@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/FileDescriptor.h"
@@ -26,7 +30,8 @@ namespace {
 
 constexpr const char* kProbeVariable = "COILTREK_GL_PROBE";
 constexpr unsigned int kGlRenderer = 0x1F01;
-constexpr std::chrono::seconds kProbeTimeout{5};
+// How long a copy that was sent the signal to end gets to leave before a thread waits for it.
+constexpr std::chrono::milliseconds kEndGrace{100};
 
 // A string of the current GL context.
 std::string glString(unsigned int which) {
@@ -47,8 +52,24 @@ std::string glRendererOf(SDL_Renderer* renderer) {
 
 namespace {
 
+// A copy that a test asked to hang ("silent:<ms>" or "answered:<ms>"): it ignores SIGTERM and
+// holds on for that long, with its answer unsaid or said.
+void hangIfAsked(const char* how) {
+    const bool silent = std::strncmp(how, "silent:", 7) == 0;
+    const bool answered = std::strncmp(how, "answered:", 9) == 0;
+    if (!silent && !answered) return;
+    signal(SIGTERM, SIG_IGN);
+    if (answered) {
+        (void)!write(STDOUT_FILENO, "hung", 4);
+        close(STDOUT_FILENO);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(std::strchr(how, ':') + 1, nullptr, 10)));
+    _exit(0);
+}
+
 // The copy started by probeGlRenderer(): it prints the name and leaves before main() runs.
-[[noreturn]] void answerProbe() {
+[[noreturn]] void answerProbe(const char* how) {
+    hangIfAsked(how);
     std::string name;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         graphics::UniqueWindow window(SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL));
@@ -63,14 +84,73 @@ namespace {
 }
 
 const bool kProbeAnswered = [] {
-    if (std::getenv(kProbeVariable)) answerProbe();
+    if (const char* how = std::getenv(kProbeVariable)) answerProbe(how);
     return false;
 }();
 
+using ProbeClock = std::chrono::steady_clock;
+
+// Reads the copy's answer into `name` until the copy closes its end; false when `deadline`
+// came first.
+bool readAnswer(int fd, ProbeClock::time_point deadline, std::string& name) {
+    char buffer[256];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ProbeClock::now()).count();
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return false;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        name.append(buffer, size_t(n));
+    }
+}
+
+// Whether the copy left with status 0, once it has left by `until`; nullopt while it still runs.
+// The copy leaves as it closes its end, so this takes a moment at most, unless it hangs.
+std::optional<bool> waitForExit(pid_t pid, ProbeClock::time_point until) {
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
+        int status = 0;
+        const pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (waited < 0 && errno != EINTR) return false;  // not ours to wait for anymore
+        const auto now = ProbeClock::now();
+        if (now >= until) return std::nullopt;
+        std::this_thread::sleep_for(std::min<ProbeClock::duration>(pause, until - now));
+    }
+}
+
+// A copy that outlived the signal that was to end it (a driver stuck in the kernel): a thread
+// of its own waits for it, so that it leaves no zombie, and the game goes on.
+void reapLater(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        Log::warning(format("ui: no thread to wait for the copy looking at the graphics driver (%s)", e.what()));
+    }
+}
+
+std::string probeValue(const GlProbeOptions& options) {
+    switch (options.copy) {
+        case GlProbeOptions::Copy::HangsSilent:
+            return "silent:" + std::to_string(options.copyHangMs);
+        case GlProbeOptions::Copy::HangsAfterAnswering:
+            return "answered:" + std::to_string(options.copyHangMs);
+        case GlProbeOptions::Copy::Answers:
+            break;
+    }
+    return "1";
+}
+
 }  // namespace
 
-std::string probeGlRenderer() {
+std::string probeGlRenderer(const GlProbeOptions& options) {
     (void)kProbeAnswered;
+    const auto deadline = ProbeClock::now() + std::chrono::milliseconds(std::max(options.limitMs, 0));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";
     FileDescriptor reading(fds[0]), writing(fds[1]);
@@ -80,7 +160,7 @@ std::string probeGlRenderer() {
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.emplace_back(std::string(kProbeVariable) + "=1");
+    env.emplace_back(std::string(kProbeVariable) + "=" + probeValue(options));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -90,40 +170,22 @@ std::string probeGlRenderer() {
     const int rc = posix_spawn(&pid, "/proc/self/exe", &files, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&files);
     writing.reset();  // the copy's end only: its leaving ends the reading
-    std::string name;
-    if (rc == 0) {
-        // A driver that hangs must not hold the game's start: the copy gets a few seconds.
-        const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
-        char buffer[256];
-        bool answered = false;
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd ready{reading.get(), POLLIN, 0};
-            const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
-            if (polled < 0 && errno == EINTR) continue;
-            if (polled <= 0) break;
-            const ssize_t n = read(reading.get(), buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                answered = n == 0;
-                break;
-            }
-            name.append(buffer, size_t(n));
-        }
-        if (!answered) {
-            Log::info("ui: the copy looking at the graphics driver did not answer in time");
-            kill(pid, SIGKILL);
-            name.clear();
-        }
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) name.clear();
-    } else {
+    if (rc != 0) {
         Log::info(format("ui: cannot start a copy to look at the graphics driver: %s", std::strerror(rc)));
+        return "";
     }
-    return name;
+    // A driver that hangs must not hold the game's start: the copy has until the deadline to
+    // answer and leave, and whatever it does then, the caller waits only a moment longer.
+    std::string name;
+    const std::optional<bool> leftCleanly =
+        readAnswer(reading.get(), deadline, name) ? waitForExit(pid, deadline) : std::nullopt;
+    if (!leftCleanly) {
+        Log::info("ui: the copy looking at the graphics driver did not answer and leave in time");
+        kill(pid, options.endSignal > 0 ? options.endSignal : SIGKILL);
+        if (!waitForExit(pid, ProbeClock::now() + kEndGrace)) reapLater(pid);
+        return "";
+    }
+    return *leftCleanly ? name : "";
 }
 
 }  // namespace platform::ui

@@ -229,7 +229,31 @@ void Window::textEditing(const std::string& composition) {
     if (auto* input = focusedTextInput()) input->setMarkedText(composition);
 }
 
+bool Window::popupOnTopAnswered(Key key) {
+    auto top = topViewController();
+    const ViewPtr screenView = top && top->isViewLoaded() ? top->view() : nullptr;
+    const View* layer = this;
+    ViewPtr held;  // the layer below the window
+    for (;;) {
+        ViewPtr above;
+        const auto& views = layer->subviews();
+        for (auto it = views.rbegin(); it != views.rend() && !above; ++it)
+            // A toast lets input through, and so does the keyboard panel for keys.
+            if (!(*it)->isHidden() && (*it)->isUserInteractionEnabled() && *it != m_keyboardView) above = *it;
+        if (!above) return false;
+        if (auto* answering = dynamic_cast<KeyAnswering*>(above.get())) return answering->answerKey(key);
+        // What lies on a screen beneath the top one (the loading screen's alert under the menu)
+        // is not on top, nor is a screen's view still leaving over the top screen.
+        if (layer == this && above != screenView)
+            for (auto c = m_root; c; c = c->presentedViewController())
+                if (c->isViewLoaded() && c->view() == above) return false;
+        held = std::move(above);
+        layer = held.get();
+    }
+}
+
 void Window::keyPressed(Key key) {
+    if ((key == Key::Return || key == Key::Escape) && popupOnTopAnswered(key)) return;
     auto* input = focusedTextInput();
     if (!input) return;
     switch (key) {
@@ -245,7 +269,9 @@ void Window::keyPressed(Key key) {
 }
 
 void Window::pressBegan(Press press) {
-    if (m_presses.count(press) || focusedTextInput()) return;
+    if (m_presses.count(press)) return;
+    if (press == Press::Escape && popupOnTopAnswered(Key::Escape)) return;
+    if (focusedTextInput()) return;
     auto top = topViewController();
     if (!top) return;
     m_presses[press] = top;

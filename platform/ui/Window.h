@@ -26,6 +26,17 @@ public:
 
 enum class Key { Return, Backspace, Escape, Tab, Left, Right, Delete };
 
+// A popup that answers the keys of a dialog while it lies on top of the top screen: Escape as
+// its cancel (or only) button does, Return (or the keypad's Enter) as its default button does.
+class KeyAnswering {
+public:
+    // True when the popup took the key.
+    virtual bool answerKey(Key key) = 0;
+
+protected:
+    ~KeyAnswering() = default;
+};
+
 // Posted after a view left a screen's root view or the window itself, within a window: a
 // popup closed, or a screen's view went. Whoever waits for what lies over a screen to go
 // waits for this rather than looking again and again.
@@ -76,10 +87,12 @@ public:
     // --- keyboard and text entry, sent to the focused text input ---
     void textInput(const std::string& utf8);
     void textEditing(const std::string& composition);
+    // Return goes to the popup on top first when it answers keys (KeyAnswering).
     void keyPressed(Key key);
     // --- desktop keys and buttons held down (space, the right mouse button, Escape) ---
-    // Sent to the top screen unless a text field has focus (a typed space is text there). An
-    // end is sent only for a press whose beginning was.
+    // Escape goes to the popup on top first when it answers keys (KeyAnswering). Otherwise a
+    // press is sent to the top screen unless a text field has focus (a typed space is text
+    // there). An end is sent only for a press whose beginning was.
     void pressBegan(Press press);
     void pressEnded(Press press);
     // The window lost focus: every held press ends.
@@ -111,6 +124,9 @@ private:
         std::weak_ptr<ScrollView> dragging;
     };
     void deliver(const TouchPtr& touch, TouchPhase phase);
+    // Hands `key` to the popup that lies on top of the top screen (however deep in other
+    // popups it was laid) when that popup answers keys; true when it took the key.
+    bool popupOnTopAnswered(Key key);
     void endTouch(int64_t id, Point location, bool cancelled);
     void sizeChanged() override;
 

@@ -33,9 +33,10 @@ inline constexpr const char* kNicknameTooLongText = "昵称不能超过20个字�
 // The refusal text for a trimmed nickname, or nothing when it may be sent.
 std::optional<std::string> nicknameRefusal(const std::string& trimmed);
 
-// Escape on an account screen: closes the avatar chooser when it is the top popup, does nothing
-// while an alert or a spinner is up (they have their own buttons, or a request runs), and
-// otherwise runs `back` when the screen has one. True when Escape was taken.
+// Escape on an account screen (an alert on top answers it before the screen hears it, see
+// platform::ui::KeyAnswering): closes the avatar chooser when it is the top popup, does nothing
+// while a spinner or an alert beneath another popup is up, and otherwise runs `back` when the
+// screen has one. True when Escape was taken.
 bool handleEscape(platform::ui::ViewController& screen, const std::function<void()>& back);
 
 // The current time in whole seconds since 1970, from the injectable clock.

@@ -69,3 +69,15 @@ void ConfirmView::confirm(View*) {
 void ConfirmView::deney(View*) {
     close(false);
 }
+
+bool ConfirmView::answerKey(Key key) {
+    if (key != Key::Escape && key != Key::Return) return false;
+    const bool cancel = key == Key::Escape;
+    // The first of these that shows is pressed as a tap presses it: what it does is the layout's.
+    for (const auto& button : {cancel ? denyBtn() : confirmBtn(), okBtn(), cancel ? confirmBtn() : denyBtn()})
+        if (button && !button->isHidden()) {
+            button->sendActions(TouchUpInside);
+            return true;
+        }
+    return false;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The alert: a message with one OK button (type 1) or confirm and deny buttons (type 2),
-// over a dimmed screen. It closes itself when a button is pressed, then calls its callback.
+// over a dimmed screen. It closes itself when a button is pressed, then calls its callback. On
+// top of the screen, Escape presses its deny button (or its only one) and Return its confirm
+// button (or its only one).
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,12 +10,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "screens/kit/PopupView.h"
 
 inline constexpr int64_t ConfirmViewTypeOk = 1;
 inline constexpr int64_t ConfirmViewTypeConfirmDeny = 2;
 
-class ConfirmView : public PopupView {
+class ConfirmView : public PopupView, public platform::ui::KeyAnswering {
 public:
     using Callback = std::function<void(bool confirmed)>;
 
@@ -31,6 +34,7 @@ public:
     // Button actions: close the alert, then call the callback with YES (confirm) or NO (deny).
     void confirm(platform::ui::View* sender);
     void deney(platform::ui::View* sender);
+    bool answerKey(platform::ui::Key key) override;
 
     std::shared_ptr<platform::ui::View> containerView() const { return outletView("containerView"); }
     std::shared_ptr<platform::ui::Label> msgLabel() const { return outlet<platform::ui::Label>("msgLabel"); }

@@ -6,7 +6,6 @@
 #include "platform/foundation/JsonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
 #include "screens/mail/AttachmentMailView.h"
@@ -231,10 +230,6 @@ bool MailViewController::pressBegan(Press press) {
         }
         if (auto p = std::dynamic_pointer_cast<AttachmentResultView>(top)) {
             p->back(nullptr);
-            return true;
-        }
-        if (auto p = std::dynamic_pointer_cast<ConfirmView>(top)) {
-            p->confirm(nullptr);
             return true;
         }
         break;

@@ -41,8 +41,9 @@ public:
     void deleteAll(platform::ui::View* sender);
     void updateUnreadAndSendNotification();
     void back(platform::ui::View* sender);
-    // Escape closes the top popup of the mailbox (an alert is confirmed, a result goes on to the
-    // next), or the mailbox itself when none is open; nothing while a claim's spinner shows.
+    // Escape closes the top popup of the mailbox (a result goes on to the next; an alert answers
+    // Escape itself), or the mailbox itself when none is open; nothing while a claim's spinner
+    // shows.
     bool pressBegan(platform::ui::Press press) override;
 
     std::shared_ptr<platform::ui::TableView> tableView() const { return outlet<platform::ui::TableView>("tableView"); }

@@ -38,3 +38,9 @@ void SharePasteTipView::confirm(View*) {
 void SharePasteTipView::deney(View*) {
     removeThenCall(*this, m_confirmCallback, false);
 }
+
+bool SharePasteTipView::answerKey(Key key) {
+    if (key != Key::Escape && key != Key::Return) return false;
+    if (auto button = key == Key::Escape ? denyBtn() : confirmBtn()) button->sendActions(TouchUpInside);
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Tells the player that a share text was copied and offers to open the platform's app.
+// Tells the player that a share text was copied and offers to open the platform's app. On top of
+// the screen, Escape answers it as its deny button and Return as its confirm button.
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,9 +8,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "screens/kit/PopupView.h"
 
-class SharePasteTipView : public PopupView {
+class SharePasteTipView : public PopupView, public platform::ui::KeyAnswering {
 public:
     using Callback = std::function<void(bool confirmed)>;
 
@@ -22,6 +24,7 @@ public:
 
     void confirm(platform::ui::View* sender);
     void deney(platform::ui::View* sender);
+    bool answerKey(platform::ui::Key key) override;
 
     std::shared_ptr<platform::ui::View> containerView() const { return outletView("containerView"); }
     std::shared_ptr<platform::ui::Label> msgLabel() const { return outlet<platform::ui::Label>("msgLabel"); }

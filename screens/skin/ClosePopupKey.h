@@ -1,10 +1,10 @@
 #pragma once
 // What Escape does on the shop and the rankings: it closes the popup on top of the screen first
-// (an alert as its deny or OK button, the share popup as its close button); a spinner keeps the
-// screen as it is while its request runs. Only with nothing on top does the screen itself close.
+// (the share popup as its close button; an alert answers Escape itself, as its deny or OK button,
+// before the screen hears it); a spinner keeps the screen as it is while its request runs. Only
+// with nothing on top does the screen itself close.
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
-#include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
 #include "screens/share/ShareTipView.h"
@@ -17,14 +17,6 @@ inline bool closeTopPopup(const platform::ui::ViewPtr& host) {
         const auto& top = *it;
         if (dynamic_cast<TipView*>(top.get())) continue;  // a toast lets everything through
         if (dynamic_cast<ProgressView*>(top.get())) return true;
-        if (auto alert = std::dynamic_pointer_cast<ConfirmView>(top)) {
-            auto deny = alert->denyBtn();
-            if (deny && !deny->isHidden())
-                alert->deney(nullptr);
-            else
-                alert->confirm(nullptr);
-            return true;
-        }
         if (auto share = std::dynamic_pointer_cast<ShareTipView>(top)) {
             share->back(nullptr);
             return true;

@@ -65,7 +65,6 @@ void OVPushService::savePushId(const std::string& pushId) {
         platform::Log::error("could not store the push id at " + pathForPushId());
 }
 
-void OVPushService::resetForTesting() {
+void OVPushService::forgetCachedIdForTesting() {
     cache() = {};
-    resetRegistrationForTesting();
 }

@@ -49,13 +49,14 @@ public:
     void pushClientRequestSucceeded(const std::string& operation, const nlohmann::json& reply) override;
     void pushClientRequestFailed(const std::string& operation, int32_t code, const nlohmann::json& reply) override;
 
-    // Forgets the cached id and the shared instance (with its observers).
+    // Forgets the shared instance (with its observers) and the cached id.
     static void resetForTesting();
 
     OVPushService() = default;
 
 private:
-    static void resetRegistrationForTesting();
+    // The id store's part of resetForTesting().
+    static void forgetCachedIdForTesting();
 
     platform::ObserverToken m_successToken;
     platform::ObserverToken m_failToken;

@@ -119,10 +119,11 @@ void OVPushService::updatePushIdIfNeed(const std::string& id) {
         [id](const platform::Error& error) { Log::info("更新PushId失败 " + error.description); });
 }
 
-void OVPushService::resetRegistrationForTesting() {
+void OVPushService::resetForTesting() {
     std::shared_ptr<OVPushService> old;
     {
         std::lock_guard lock(instanceMutex());
         old = std::move(instanceSlot());
     }
+    forgetCachedIdForTesting();
 }

@@ -241,6 +241,37 @@ TEST(AlertView, ClosesBeforeCallingBackAndTheSheetCancelsOnATapBeside) {
     EXPECT_TRUE(h.window->subviews().empty());
 }
 
+// On top, the alert answers Escape as its first button (cancel, or the only one) and Return
+// (also the keypad's Enter) as its last (the default); the sheet answers Escape as its cancel.
+TEST(AlertView, EscapeAnswersAsTheCancelButtonAndReturnAsTheDefault) {
+    struct Case {
+        std::vector<std::string> buttons;
+        int escape, enter;
+    } cases[] = {{{"好"}, 0, 0}, {{"取消", "退出"}, 0, 1}, {{"不了，谢谢", "稍后提醒", "去评分"}, 0, 2}};
+    for (const Case& c : cases) {
+        for (const bool escape : {true, false}) {
+            uitest::Harness h;
+            std::vector<int> answers;
+            AlertView::show(nullptr, "", "确定要退出吗？", c.buttons, [&](int i) { answers.push_back(i); });
+            if (escape) {
+                h.window->pressBegan(Press::Escape);
+                h.window->pressEnded(Press::Escape);
+            } else {
+                h.window->keyPressed(Key::Return);
+            }
+            EXPECT_EQ(answers, std::vector<int>{escape ? c.escape : c.enter}) << c.buttons.size() << escape;
+            EXPECT_TRUE(h.window->subviews().empty());
+        }
+    }
+    uitest::Harness h;
+    std::vector<int> answers;
+    ActionSheet::show(nullptr, "", "取消", {"拍照"}, [&](int i) { answers.push_back(i); });
+    h.window->keyPressed(Key::Return);
+    EXPECT_TRUE(answers.empty()) << "the sheet has no default";
+    h.window->pressBegan(Press::Escape);
+    EXPECT_EQ(answers, std::vector<int>{-1});
+}
+
 TEST(SegmentedControl, ATapOnAnotherSegmentSelectsItAndTellsOnce) {
     uitest::Harness h;
     auto seg = make<SegmentedControl>(makeRect(100, 100, 200, 30), std::vector<std::string>{"长度", "击杀"});

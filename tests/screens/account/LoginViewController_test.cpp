@@ -393,13 +393,13 @@ TEST_F(LoginTest, EscapeClosesTheChooserThenTheScreenButNeverTheForm) {
     h.window->pressEnded(Press::Escape);
     EXPECT_FALSE(chooserShown());
     EXPECT_EQ(top(), login);
-    // An alert takes its own answer: Escape leaves it and the screen alone.
+    // An alert takes Escape as its only button's answer, and the screen stays.
     ConfirmView::showInView(login->view(), "提示");
     h.window->pressBegan(Press::Escape);
     h.window->pressEnded(Press::Escape);
     settle(0.45);
     EXPECT_EQ(top(), login);
-    answerAlert(true);
+    for (auto& v : login->view()->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<ConfirmView>(v));
     h.window->pressBegan(Press::Escape);
     h.window->pressEnded(Press::Escape);
     settle(0.45);

@@ -7,6 +7,7 @@
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
 #include "screens/kit/ViewAnimationHelper.h"
+#include "screens/share/SharePasteTipView.h"
 #include "tests/support/platform/UiTestHarness.h"
 
 using namespace platform;
@@ -101,6 +102,105 @@ TEST(ConfirmView, LeavesTheScreenBeforeItsCallbackRunsOnce) {
     ASSERT_EQ(f.popups<ConfirmView>().size(), 1u);
     EXPECT_EQ(f.alert()->msgLabel()->text(), "第一");
     ConfirmView::showInView(nullptr, "nowhere");  // no host: nothing, no crash
+}
+
+namespace popup_keys {
+
+// A screen that tells which Escape presses reached it.
+struct KeyedScreen : ViewController {
+    int escapes = 0;
+    bool pressBegan(Press press) override {
+        escapes += press == Press::Escape;
+        return true;
+    }
+};
+
+enum class Sent { Escape, Return };
+
+void send(Window& window, Sent key) {
+    if (key == Sent::Escape) {
+        window.pressBegan(Press::Escape);
+        window.pressEnded(Press::Escape);
+    } else {
+        window.keyPressed(Key::Return);  // also what the keypad's Enter gives
+    }
+}
+
+}  // namespace popup_keys
+
+// Escape answers an alert as its cancel (or only) button does, Return as its default: the alert
+// alone on a bare screen (as the refused second copy of the game shows it), the two-button one
+// and the share popup's offer to open the other app.
+TEST(ConfirmView, EscapeAnswersAsTheCancelButtonAndReturnAsTheDefault) {
+    using popup_keys::Sent;
+    struct Case {
+        const char* what;
+        int64_t type;  // 0: the share popup's offer
+        Sent key;
+        bool answer;
+    } cases[] = {{"one button, Escape", ConfirmViewTypeOk, Sent::Escape, true},
+                 {"one button, Return", ConfirmViewTypeOk, Sent::Return, true},
+                 {"confirm and deny, Escape", ConfirmViewTypeConfirmDeny, Sent::Escape, false},
+                 {"confirm and deny, Return", ConfirmViewTypeConfirmDeny, Sent::Return, true},
+                 {"the share offer, Escape", 0, Sent::Escape, false},
+                 {"the share offer, Return", 0, Sent::Return, true}};
+    for (const Case& c : cases) {
+        uitest::Harness h;
+        auto screen = std::make_shared<popup_keys::KeyedScreen>();
+        h.window->setRootViewController(screen);
+        std::vector<bool> answers;
+        auto record = [&](bool yes) { answers.push_back(yes); };
+        if (c.type)
+            ConfirmView::showInView(screen->view(), "游戏已在运行", c.type, record);
+        else
+            SharePasteTipView::showInView(screen->view(), "分享内容已复制", "去微信粘贴", record);
+        popup_keys::send(*h.window, c.key);
+        EXPECT_EQ(answers, std::vector<bool>{c.answer}) << c.what;
+        EXPECT_TRUE(screen->view()->subviews().empty() ||
+                    !dynamic_cast<KeyAnswering*>(screen->view()->subviews().back().get()))
+            << c.what << ": the alert closed";
+        EXPECT_EQ(screen->escapes, 0) << c.what << ": the screen beneath heard nothing";
+    }
+}
+
+// Only an alert that lies on top of the top screen takes the keys: one beneath a spinner or on
+// a covered screen does not, one under a toast (which lets input through) or laid in a popup on
+// top does.
+TEST(ConfirmView, OnlyTheAlertOnTopOfTheTopScreenTakesTheKeys) {
+    using popup_keys::Sent;
+    enum class Over { Nothing, Spinner, Toast, PopupHostingIt, CoveredScreen };
+    struct Case {
+        const char* what;
+        Over over;
+        bool answered;
+    } cases[] = {{"beneath a spinner", Over::Spinner, false},
+                 {"beneath a toast", Over::Toast, true},
+                 {"in a popup on top", Over::PopupHostingIt, true},
+                 {"on a screen beneath the top one", Over::CoveredScreen, false}};
+    for (const Case& c : cases) {
+        uitest::Harness h;
+        auto screen = std::make_shared<popup_keys::KeyedScreen>();
+        h.window->setRootViewController(screen);
+        ViewPtr host = screen->view();
+        if (c.over == Over::PopupHostingIt) {
+            host = make<View>(makeRect(0, 0, 1136, 640));
+            screen->view()->addSubview(host);
+        }
+        int answers = 0;
+        ConfirmView::showInView(host, "无法连接到服务器。", ConfirmViewTypeOk, [&](bool) { ++answers; });
+        auto top = screen;
+        if (c.over == Over::Spinner) ProgressView::showProgressInView(screen->view());
+        if (c.over == Over::Toast) TipView::showInView(screen->view(), "已复制");
+        if (c.over == Over::CoveredScreen) {
+            top = std::make_shared<popup_keys::KeyedScreen>();
+            ASSERT_TRUE(screen->presentViewController(top, false));
+        }
+        popup_keys::send(*h.window, Sent::Escape);
+        popup_keys::send(*h.window, Sent::Return);
+        EXPECT_EQ(answers, c.answered ? 1 : 0) << c.what;
+        EXPECT_EQ(top->escapes, c.answered ? 0 : 1) << c.what << ": Escape went on to the top screen";
+        ProgressView::dismissAll();
+    }
 }
 
 TEST(ViewAnimationHelper, PopsInFromSixTenthsAndTransparentOverATenthOfASecond) {
