@@ -66,6 +66,10 @@ void SdlViewPainter::fillRect(Rect rect, Color color) {
     SDL_SetRenderDrawBlendMode(m_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
     SDL_FRect r{p.x, p.y, p.w, p.h};
+    // A hairline thinner than a pixel at this scale is one whole pixel where its middle lies: a
+    // renderer may light no pixel at all for a fraction of one.
+    if (r.w > 0 && r.w < 1) r.x = std::floor(r.x + r.w / 2), r.w = 1;
+    if (r.h > 0 && r.h < 1) r.y = std::floor(r.y + r.h / 2), r.h = 1;
     SDL_RenderFillRectF(m_renderer, &r);
 }
 

@@ -16,6 +16,8 @@ constexpr double kButtonHeight = 44;
 constexpr double kRowHeight = 50;
 const Color kDim = Color{0, 0, 0, 0.4f};
 const Color kAccent = Color::rgb(0, 122, 255);
+const Color kBoxColor = Color::rgb(242, 242, 242);
+constexpr double kDivider = 0.5;
 
 ViewPtr hostOrWindow(const ViewPtr& host) {
     if (host) return host;
@@ -39,6 +41,20 @@ std::shared_ptr<Button> makeChoice(const std::string& title, bool bold, const st
     return b;
 }
 
+// Lines over the gap before a button in the box (above it, and left of it in a row), laid over
+// the buttons: a hairline is drawn at least a pixel wide at any scale, where a bare gap between
+// two buttons may round away.
+void addDividers(View& box, Rect button) {
+    auto line = [&box](Rect r) {
+        auto divider = make<View>(r);
+        divider->setBackgroundColor(kBoxColor);
+        divider->setUserInteractionEnabled(false);
+        box.addSubview(divider);
+    };
+    line(makeRect(button.minX(), button.minY() - kDivider, button.size.width, kDivider));
+    if (button.minX() > 0) line(makeRect(button.minX() - kDivider, button.minY(), kDivider, button.size.height));
+}
+
 }  // namespace
 
 std::shared_ptr<AlertView> AlertView::show(const ViewPtr& hostView, const std::string& title,
@@ -52,7 +68,7 @@ std::shared_ptr<AlertView> AlertView::show(const ViewPtr& hostView, const std::s
     alert->m_callback = std::move(callback);
 
     auto box = make<View>();
-    box->setBackgroundColor(Color::rgb(242, 242, 242));
+    box->setBackgroundColor(kBoxColor);
     box->setCornerRadius(12);
     box->setClipsToBounds(true);
     double y = 18;
@@ -80,6 +96,7 @@ std::shared_ptr<AlertView> AlertView::show(const ViewPtr& hostView, const std::s
         alert->m_buttons.push_back(b);
         box->addSubview(b);
     }
+    for (const auto& b : alert->m_buttons) addDividers(*box, b->frame());
     double height =
         y + (buttons.empty() ? 0 : (stacked ? buttons.size() * (kButtonHeight + 0.5) : kButtonHeight + 0.5));
     box->setFrame(makeRect(0, 0, kAlertWidth, height));

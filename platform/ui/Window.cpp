@@ -88,7 +88,11 @@ std::shared_ptr<View> Window::viewForTouch(int64_t id) const {
 
 void Window::touchDown(int64_t id, Point location) {
     if (m_touches.count(id)) endTouch(id, location, true);
-    if (isIgnoringInteraction()) return;
+    m_heldBack.erase(id);
+    if (isIgnoringInteraction()) {
+        m_heldBack[id] = location;
+        return;
+    }
     layoutIfNeeded();
     ViewPtr hit = hitTest(location);
     if (!hit) return;
@@ -119,6 +123,10 @@ void Window::touchDown(int64_t id, Point location) {
 }
 
 void Window::touchMove(int64_t id, Point location) {
+    if (auto held = m_heldBack.find(id); held != m_heldBack.end()) {
+        held->second = location;
+        return;
+    }
     auto it = m_touches.find(id);
     if (it == m_touches.end()) return;
     TouchPtr touch = it->second.touch;
@@ -159,6 +167,7 @@ void Window::touchUp(int64_t id, Point location) {
 }
 
 void Window::endTouch(int64_t id, Point location, bool cancelled) {
+    m_heldBack.erase(id);
     auto it = m_touches.find(id);
     if (it == m_touches.end()) return;
     Tracked tracked = std::move(it->second);
@@ -198,9 +207,20 @@ void Window::endTouch(int64_t id, Point location, bool cancelled) {
 }
 
 void Window::cancelAllTouches() {
+    m_heldBack.clear();
     std::vector<std::pair<int64_t, Point>> live;
     for (auto& [id, tracked] : m_touches) live.emplace_back(id, tracked.touch->windowLocation);
     for (auto& [id, location] : live) endTouch(id, location, true);
+}
+
+void Window::endIgnoringInteraction() {
+    if (m_ignoring > 0) --m_ignoring;
+    if (m_ignoring > 0 || m_heldBack.empty()) return;
+    // Presses made while a screen faded in or out and still down begin now, where they are, on
+    // the screen that is there: a drag begun early goes on from here as any other.
+    std::map<int64_t, Point> held;
+    held.swap(m_heldBack);
+    for (const auto& [id, location] : held) touchDown(id, location);
 }
 
 void Window::scrollWheel(Point location, double notchesX, double notchesY) {

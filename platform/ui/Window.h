@@ -77,11 +77,11 @@ public:
     // that way takes it.
     void scrollWheel(Point location, double notchesX, double notchesY);
 
-    // While ignoring (a screen transition runs), new touches are dropped.
+    // While ignoring (a screen transition runs), new touches reach no view: each is held back,
+    // following its moves, and one still down when the last transition ends begins then, where
+    // it is by then. One that ends before that is dropped.
     void beginIgnoringInteraction() { ++m_ignoring; }
-    void endIgnoringInteraction() {
-        if (m_ignoring > 0) --m_ignoring;
-    }
+    void endIgnoringInteraction();
     bool isIgnoringInteraction() const { return m_ignoring > 0; }
 
     // --- keyboard and text entry, sent to the focused text input ---
@@ -133,6 +133,7 @@ private:
     std::shared_ptr<ViewController> m_root;
     double m_scale;
     std::map<int64_t, Tracked> m_touches;
+    std::map<int64_t, Point> m_heldBack;                       // down while ignoring, and where each is now
     std::map<Press, std::weak_ptr<ViewController>> m_presses;  // held, and the screen that got each
     int m_ignoring = 0;
     TextInputHost* m_textHost = nullptr;

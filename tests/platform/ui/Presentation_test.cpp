@@ -120,3 +120,38 @@ TEST(Presentation, ClosingAtOnceCutsAPresentationShort) {
     h.advance(0.5);
     EXPECT_EQ(h.window->topViewController(), menu);
 }
+
+// A touch that goes down while a screen fades in reaches no view then: one lifted before the
+// fade ends is gone, one still down begins on the new screen where it is by then.
+TEST(Presentation, ATouchMadeDuringTheFadeBeginsWhenItEndsIfStillDown) {
+    struct Case {
+        const char* what;
+        bool liftedDuringTheFade;
+        int presses;
+    } cases[] = {{"lifted during the fade", true, 0}, {"still down when it ends", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> log;
+        uitest::Harness h;
+        auto root = std::make_shared<LoggingScreen>("root", &log);
+        h.window->setRootViewController(root);
+        auto menu = std::make_shared<LoggingScreen>("menu", &log);
+        menu->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+        auto button = make<Button>(makeRect(0, 0, 100, 100));
+        int presses = 0;
+        button->addAction(TouchUpInside, [&](Control*) { ++presses; });
+        menu->view()->addSubview(button);
+        ASSERT_TRUE(root->presentViewController(menu, true));
+        h.advance(0.1);
+        h.window->touchDown(1, {500, 500});
+        h.window->touchMove(1, {50, 50});
+        EXPECT_EQ(h.window->activeTouchCount(), 0u) << "no view has it yet";
+        if (c.liftedDuringTheFade) h.window->touchUp(1, {50, 50});
+        h.advance(0.4);
+        ASSERT_FALSE(h.window->isIgnoringInteraction());
+        EXPECT_EQ(h.window->viewForTouch(1), c.liftedDuringTheFade ? nullptr : button);
+        h.window->touchUp(1, {50, 50});
+        EXPECT_EQ(presses, c.presses);
+        EXPECT_EQ(h.window->activeTouchCount(), 0u);
+    }
+}

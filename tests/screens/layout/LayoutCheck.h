@@ -412,6 +412,30 @@ inline std::vector<std::string> layoutDifferences(const Signature& resized, cons
     return differences;
 }
 
+// A look at the pixels of one case as drawn at `scale` (the screenshot): faults, one line each.
+using PixelCheck = std::function<std::vector<std::string>(const platform::graphics::Image&, double scale)>;
+
+// A divider between two views stacked one above the other: down a column 8 points inside their
+// left edges, from the middle of `upper` to the middle of `lower`, some row of pixels has another
+// colour than `upper` shows there. Empty when there is one, else the fault.
+inline std::vector<std::string> dividerFaults(const platform::graphics::Image& image, double scale,
+                                              const platform::ui::View& upper, const platform::ui::View& lower) {
+    const platform::Rect a = upper.convertRectToView(upper.bounds(), nullptr);
+    const platform::Rect b = lower.convertRectToView(lower.bounds(), nullptr);
+    const int x = int(std::floor((std::max(a.minX(), b.minX()) + 8) * scale));
+    const int y0 = int(std::floor(a.midY() * scale)), y1 = int(std::floor(b.midY() * scale));
+    if (x < 0 || x >= image.width || y0 < 0 || y1 >= image.height || y1 <= y0)
+        return {"no divider to look for between " + describe(upper, scale) + " and " + describe(lower, scale)};
+    auto pixel = [&](int y) { return &image.rgba[(size_t(y) * image.width + x) * 4]; };
+    const uint8_t* own = pixel(y0);
+    for (int y = y0 + 1; y < y1; ++y)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(pixel(y)[c]) - int(own[c])) > 3) return {};
+    return {"no divider between " + describe(upper, scale) + " and " + describe(lower, scale) + ": pixel rows " +
+            std::to_string(y0) + " to " + std::to_string(y1) + " at column " + std::to_string(x) +
+            " are all of one colour"};
+}
+
 // Gives the window the canvas and scale of a window of `pixels`.
 inline platform::ui::WindowFit fitTo(platform::ui::Window& window, platform::Size pixels) {
     platform::ui::WindowFit fit = platform::ui::fitWindow(pixels);
@@ -442,16 +466,24 @@ inline void report(const std::string& key, const std::string& where, const std::
 inline constexpr platform::Size kOpeningWindowSize{2560, 1080};
 
 // Checks the screen now shown in `window` at every window size of the table, saving a
-// screenshot of each, and returns the tree's signature at the last size.
-inline Signature checkEverySize(const std::string& screen, platform::ui::Window& window) {
+// screenshot of each (and looking at its pixels when `pixelCheck` is given), and returns the
+// tree's signature at the last size.
+inline Signature checkEverySize(const std::string& screen, platform::ui::Window& window,
+                                const PixelCheck& pixelCheck = nullptr) {
     for (platform::Size pixels : kWindowSizes) {
         const platform::ui::WindowFit fit = fitTo(window, pixels);
-        const std::vector<std::string> faults = findFaults(window, fit.uiScale);
+        std::vector<std::string> faults = findFaults(window, fit.uiScale);
         // One image for every screenshot: a 4K one is not fetched anew each time.
         static const auto canvas = std::make_shared<platform::graphics::Image>();
-        if (auto image = platform::graphics::renderViewToImage(window, fit.uiScale, canvas))
+        auto image = platform::graphics::renderViewToImage(window, fit.uiScale, canvas);
+        if (image)
             testenv::saveScreenshot(
                 *image, testenv::binaryDir() / "artefacts" / "layout" / (screen + "-" + sizeText(pixels) + ".png"));
+        if (pixelCheck) {
+            std::vector<std::string> more =
+                image ? pixelCheck(*image, fit.uiScale) : std::vector<std::string>{"the screen could not be drawn"};
+            faults.insert(faults.end(), more.begin(), more.end());
+        }
         report(screen + "@" + sizeText(pixels),
                screen + " in a " + sizeText(pixels) + " window (canvas " + sizeText(fit.canvas) + " pt):", faults);
     }
@@ -468,13 +500,13 @@ inline void expectSameLayout(const std::string& screen, const Signature& resized
 
 // The whole check of one screen: `open` shows it (with everything it needs) in the window,
 // `close` takes it away again. Shown at the opening size, resized through the table, then shown
-// afresh at the last size to compare.
+// afresh at the last size to compare. `pixelCheck`, when given, looks at each size's pixels too.
 inline void checkScreen(const std::string& screen, platform::ui::Window& window, const std::function<void()>& open,
-                        const std::function<void()>& close) {
+                        const std::function<void()>& close, const PixelCheck& pixelCheck = nullptr) {
     fitTo(window, kOpeningWindowSize);
     open();
     window.layoutTree();  // as the first frame drawn does
-    const Signature resized = checkEverySize(screen, window);
+    const Signature resized = checkEverySize(screen, window, pixelCheck);
     close();
     open();
     expectSameLayout(screen, resized, signatureOf(window));

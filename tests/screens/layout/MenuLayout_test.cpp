@@ -120,12 +120,23 @@ TEST_F(MenuLayout, SharePopup) {
 }
 
 // The popup kit over the menu: alerts of both types, a toast and the spinners; and the rating
-// prompt's alert.
+// prompt's alert, whose three stacked buttons have a divider between each two at every size.
 TEST_F(MenuLayout, KitPopups) {
+    const layoutcheck::PixelCheck promptDividers = [this](const platform::graphics::Image& image, double scale) {
+        auto alerts = popupsOn<platform::ui::AlertView>(menu->view());
+        if (alerts.size() != 1 || alerts[0]->buttons().size() != 3) return std::vector<std::string>{"no prompt"};
+        const auto& buttons = alerts[0]->buttons();
+        std::vector<std::string> faults;
+        for (size_t i = 0; i + 1 < buttons.size(); ++i)
+            for (auto& fault : layoutcheck::dividerFaults(image, scale, *buttons[i], *buttons[i + 1]))
+                faults.push_back(fault);
+        return faults;
+    };
     struct Case {
         const char* screen;
         std::function<void(const platform::ui::ViewPtr&)> show;
         double settle;
+        layoutcheck::PixelCheck pixels = nullptr;  // a look at the pixels, where one is needed
     } cases[] = {
         {"alert-ok", [](auto& host) { ConfirmView::showInView(host, "您的帐号已在其他设备上登录，已切换到游客帐号"); },
          0.3},
@@ -141,7 +152,7 @@ TEST_F(MenuLayout, KitPopups) {
              RatingPrompt::showIfNeeded(host);
              ASSERT_EQ(popupsOn<platform::ui::AlertView>(host).size(), 1u);
          },
-         0.3},
+         0.3, promptDividers},
     };
     for (const auto& c : cases)
         layoutcheck::checkScreen(
@@ -155,7 +166,8 @@ TEST_F(MenuLayout, KitPopups) {
             [&] {
                 ProgressView::dismissAll();
                 closeMenu();
-            });
+            },
+            c.pixels);
 }
 
 }  // namespace menu_layout_test

@@ -18,6 +18,7 @@
 #include "services/prefs/PrefUtils.h"
 #include "services/util/NotificationNames.h"
 #include "services/util/NotificationUtils.h"
+#include "tests/support/game/SceneFixture.h"
 #include "tests/support/screens/AppFixture.h"
 
 using apptest::popupsOn;
@@ -154,6 +155,54 @@ TEST_F(MenuTest, OnceTheGuideWasSeenEachButtonOpensItsGame) {
         menu->dismissViewController(false);
         ui.advance(0.6);
     }
+}
+
+// A press on the steering ring made while the menu still fades out, moved and held, steers once
+// the game shows: the knob goes where the finger is then and follows it on.
+TEST_F(MenuTest, APressOnTheRingDuringTheFadeToTheGameSteersOnceTheGameShows) {
+    PrefUtils::setPrefWithKey(HELP_HAVE_SEEN_KEY, true);
+    scenefixture::installSkins(4);  // the game makes the player's snake from the catalogue
+    scenefixture::resetWorld();
+    ui.drain();
+    for (auto& panel : popupsOn<ActivityView>(menu->view())) panel->removeFromSuperview();
+    ui.window->layoutTree();
+    auto endless = menu->outlet<platform::ui::Button>("endlessBtn");
+    ASSERT_TRUE(endless);
+    const platform::Rect b = endless->convertRectToView(endless->bounds(), nullptr);
+    ui.tap({b.midX(), b.midY()});
+    auto game = std::dynamic_pointer_cast<GameViewController>(menu->presentedViewController());
+    ASSERT_TRUE(game) << "无尽模式 opens the game";
+    ASSERT_TRUE(ui.window->isIgnoringInteraction()) << "the menu fades out";
+    ui.window->layoutTree();
+    auto ring = game->dirOut();
+    const platform::Rect r = ring->convertRectToView(ring->bounds(), nullptr);
+    const platform::Point o{r.midX(), r.midY()};
+    auto knob = [&] {
+        return platform::Point{game->dirInXConstraint()->constant(), game->dirInYConstraint()->constant()};
+    };
+    auto heading = [&] { return game->gameScene()->mySnake()->destDirection(); };
+
+    ui.advance(0.1);
+    ui.window->touchDown(1, {o.x, o.y - 20});
+    ui.advance(0.1);
+    ui.window->touchMove(1, {o.x + 20, o.y});
+    ASSERT_TRUE(ui.window->isIgnoringInteraction()) << "still fading";
+    ui.advance(platform::ui::ViewController::kTransitionDuration);
+    ASSERT_FALSE(ui.window->isIgnoringInteraction());
+    EXPECT_NEAR(knob().x, 20, 1e-9) << "the held press steers from where it is when the game shows";
+    EXPECT_NEAR(knob().y, 0, 1e-9);
+    EXPECT_NEAR(heading(), 0, 1e-9);
+    ui.window->touchMove(1, {o.x, o.y + 20});
+    EXPECT_NEAR(knob().x, 0, 1e-9) << "and the drag goes on steering";
+    EXPECT_NEAR(knob().y, 20, 1e-9);
+    EXPECT_NEAR(heading(), -M_PI / 2, 1e-9);
+    ui.window->touchUp(1, {o.x, o.y + 20});
+    EXPECT_EQ(knob().x, 0);
+    EXPECT_EQ(knob().y, 0);
+    EXPECT_NEAR(heading(), -M_PI / 2, 1e-9) << "the heading stays";
+    menu->dismissViewController(false);
+    ui.advance(0.6);
+    scenefixture::resetWorld();
 }
 
 TEST_F(MenuTest, TheRulesButtonOpensTheGuideWithABackButton) {
