@@ -36,18 +36,34 @@ enum class CorruptFile { Copy, Move };
 // one is set aside and also gives an empty object: copied (or moved, as `corrupt` says) to
 // <name>.corrupt-<millis> when it is within the limit, moved unread to <name>.too-large-<millis>
 // when it is above it (a copy of a file of any size could fill the disk, and no store of ours
-// grows that large by itself). Every outcome but a good or missing file logs one line.
-LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBytes, CorruptFile corrupt) {
+// grows that large by itself). Every outcome but a good or missing file logs one line; with
+// `said`, a file that stays in place (not a regular file, or one that could not be read or set
+// aside) is said only while *said is false, which it then becomes, and a good or missing file
+// makes it false again.
+LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBytes, CorruptFile corrupt,
+                          bool* said = nullptr) {
     removeLeftoverTemporaries(path.parent_path(), path.filename().string());
     LoadedFile loaded;
+    bool quiet = false;
+    if (said) {
+        quiet = *said;
+        *said = true;
+    }
+    auto stays = [&](const std::string& line) {
+        if (!quiet) Log::error(line);
+    };
     std::string text;
     const FileRead read = readFileUpTo(path, text, maxBytes);
-    if (read == FileRead::Missing) return loaded;
-    // Something else in the file's place holds nothing to keep, and copying it aside would read it.
-    if (read == FileRead::NotAFile) {
-        Log::error(format("%s file %s is not a regular file; started empty", what, path.c_str()));
+    if (read == FileRead::Missing) {
+        if (said) *said = false;
         return loaded;
     }
+    // Something else in the file's place holds nothing to keep, and copying it aside would read it.
+    if (read == FileRead::NotAFile) {
+        stays(format("%s file %s is not a regular file; started empty", what, path.c_str()));
+        return loaded;
+    }
+    if (said) *said = false;
     if (read == FileRead::Read) {
         auto v = jsonutil::parse(text);
         if (v && v->is_object()) {
@@ -66,7 +82,8 @@ LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBy
                               path.c_str(), sizeText(maxBytes).c_str(), aside.c_str()));
         } else {
             loaded.mayReplace = false;
-            Log::error(
+            if (said) *said = true;
+            stays(
                 format("%s file %s is larger than %s and cannot be moved aside (%s); started empty and "
                        "leave the file as it is",
                        what, path.c_str(), sizeText(maxBytes).c_str(), ec.message().c_str()));
@@ -75,7 +92,8 @@ LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBy
     }
     if (read == FileRead::Failed) {
         loaded.mayReplace = false;
-        Log::error(format("%s file %s cannot be read; started empty and leave the file as it is", what, path.c_str()));
+        if (said) *said = true;
+        stays(format("%s file %s cannot be read; started empty and leave the file as it is", what, path.c_str()));
         return loaded;
     }
     fs::path aside = path;
@@ -93,10 +111,36 @@ LoadedFile loadObjectFile(const fs::path& path, const char* what, uint64_t maxBy
         return loaded;
     }
     loaded.mayReplace = false;
-    Log::error(
-        format("%s file %s is corrupt and could not be set aside (%s); started empty and leave the file as it is", what,
-               path.c_str(), ec.message().c_str()));
+    if (said) *said = true;
+    stays(format("%s file %s is corrupt and could not be set aside (%s); started empty and leave the file as it is",
+                 what, path.c_str(), ec.message().c_str()));
     return loaded;
+}
+
+// The keychain's file, read. The keychain reads it at every access: trouble that leaves the file
+// in place is said once per process, not by each access.
+LoadedFile loadKeychain(const fs::path& path) {
+    static std::mutex mutex;
+    static std::string saidFor;  // the file whose trouble was said, while it lasts
+    std::lock_guard lock(mutex);
+    bool said = saidFor == path.string();
+    LoadedFile loaded = loadObjectFile(path, "keychain", Keychain::kMaxFileBytes, CorruptFile::Move, &said);
+    saidFor = said ? path.string() : std::string();
+    return loaded;
+}
+
+// A file of `folder` whose name begins with `prefix` and that holds exactly `text`.
+std::optional<fs::path> fileHolding(const fs::path& folder, const std::string& prefix, const std::string& text) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(prefix, 0) != 0) continue;
+        std::error_code statError;
+        if (!fs::is_regular_file(it->symlink_status(statError)) || it->file_size(statError) != text.size() || statError)
+            continue;
+        std::string held;
+        if (readFileUpTo(it->path(), held, text.size()) == FileRead::Read && held == text) return it->path();
+    }
+    return std::nullopt;
 }
 
 void flushAtExit() {
@@ -123,7 +167,7 @@ fs::path Preferences::path() const {
 
 void Preferences::loadLocked() {
     if (m_loaded) return;
-    LoadedFile loaded = loadObjectFile(path(), "preferences", kMaxFileBytes, CorruptFile::Copy);
+    LoadedFile loaded = loadObjectFile(path(), "preferences", m_maxFileBytes, CorruptFile::Copy);
     *m_values = std::move(loaded.values);
     m_mayWrite = loaded.mayReplace;
     m_loaded = true;
@@ -158,10 +202,13 @@ bool Preferences::synchronize() {
     // The file in place could not be read nor set aside: it is left as it is (said at the load).
     if (!m_mayWrite) return false;
     const std::string text = m_values->dump(1, '\t', false, json::error_handler_t::replace);
-    // Written, it would be refused at the next start: the last good file stays instead.
-    if (text.size() > kMaxFileBytes) {
-        Log::error(format("preferences of %zu bytes are over the file's limit of %s; not written", text.size(),
-                          sizeText(kMaxFileBytes).c_str()));
+    // Written, it would be refused at the next start: the last good file stays instead. Every
+    // write of the process would be refused alike, and is not said again.
+    if (text.size() > m_maxFileBytes) {
+        if (!m_saidTooLarge)
+            Log::error(format("preferences of %zu bytes are over the file's limit of %s; not written (said once)",
+                              text.size(), sizeText(m_maxFileBytes).c_str()));
+        m_saidTooLarge = true;
         return false;
     }
     if (!writeFileAtomically(path(), text)) {
@@ -175,9 +222,18 @@ bool Preferences::synchronize() {
 std::optional<fs::path> Preferences::keepCopy(const std::string& reason) {
     std::lock_guard lock(m_mutex);
     loadLocked();
-    fs::path copy = path();
-    copy += "." + reason + "-" + std::to_string(Clock::current().wallMillis());
+    const std::string prefix = path().filename().string() + "." + reason + "-";
+    fs::path copy = path().parent_path() / (prefix + std::to_string(Clock::current().wallMillis()));
     const std::string text = m_values->dump(1, '\t', false, json::error_handler_t::replace);
+    if (text.size() > m_maxFileBytes) {
+        // Such a copy would be refused when read, and could fill the disk: the file, read within
+        // the limit, is moved there instead. The values are written again once they fit.
+        std::error_code ec;
+        fs::rename(path(), copy, ec);
+        if (ec) return std::nullopt;
+        return copy;
+    }
+    if (auto kept = fileHolding(path().parent_path(), prefix, text)) return kept;
     if (!writeFileAtomically(copy, text)) return std::nullopt;
     return copy;
 }
@@ -187,12 +243,17 @@ void Preferences::reloadForTesting() {
     m_loaded = false;
     m_dirty = false;
     m_mayWrite = true;
+    m_saidTooLarge = false;
     *m_values = json::object();
 }
 
+void Preferences::setMaxFileBytesForTesting(uint64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_maxFileBytes = bytes ? bytes : kMaxFileBytes;
+}
+
 std::optional<std::string> Keychain::get(const std::string& key) {
-    json all =
-        loadObjectFile(Directories::data() / "keychain.json", "keychain", kMaxFileBytes, CorruptFile::Move).values;
+    json all = loadKeychain(Directories::data() / "keychain.json").values;
     auto it = all.find(key);
     if (it == all.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -200,7 +261,7 @@ std::optional<std::string> Keychain::get(const std::string& key) {
 
 bool Keychain::set(const std::string& key, const std::string& value) {
     fs::path p = Directories::data() / "keychain.json";
-    LoadedFile loaded = loadObjectFile(p, "keychain", kMaxFileBytes, CorruptFile::Move);
+    LoadedFile loaded = loadKeychain(p);
     if (!loaded.mayReplace) return false;
     loaded.values[key] = value;
     const std::string text = loaded.values.dump(1, '\t', false, json::error_handler_t::replace);

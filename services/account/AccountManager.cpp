@@ -52,8 +52,9 @@ std::optional<bool>& storesAccount() {
 
 // Before the first install of a process writes over a stored account other than the one
 // installed (one this launch could not use: an id or sid it could not read, a session the server
-// refused), the preferences are copied aside, so that the account can still be found. False when
-// no copy could be kept: the stored account is then left in place for the rest of the process.
+// refused), the preferences are kept aside, so that the account can still be found: copied, once
+// for the same values, or the file itself moved when a copy would be over its limit. False when
+// they could not be kept: the stored account is then left in place for the rest of the process.
 bool keepStoredAccountBefore(const User& user) {
     auto storedId = PrefUtils::prefForKey(SNAKE_USER_ID_KEY);
     if (!storedId || storedId->is_null()) return true;
@@ -66,8 +67,8 @@ bool keepStoredAccountBefore(const User& user) {
         return false;
     }
     platform::Log::warning(
-        "account: the stored account is replaced by another; the preferences that held it were "
-        "copied to " +
+        "account: the stored account is replaced by another; the preferences that held it are kept "
+        "at " +
         copy->string());
     return true;
 }

@@ -46,7 +46,7 @@ public:
 
     // Where the server listens, once it does: an avatar URL on this server names this address
     // (or a loopback name for it, when it listens there or everywhere; or the addresses and name
-    // of this machine, when it listens everywhere).
+    // of this machine, when it listens everywhere), and so does a share QR code.
     void setServerAddress(const std::string& host, int port);
     // Whether a Host header may stand in the URLs the server hands out.
     static bool validAuthority(const std::string& host);

@@ -1,5 +1,7 @@
 #include "tools/gameserver/QrCodes.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Crypto.h"
 #include "tools/gameserver/QrImage.h"
 
@@ -42,7 +44,25 @@ void QrCodes::setOnDrawn(std::function<void()> onDrawn) {
     m_onDrawn = std::move(onDrawn);
 }
 
+void QrCodes::setAuthorities(std::vector<std::string> authorities) {
+    std::lock_guard lock(m_authoritiesMutex);
+    m_authorities = std::move(authorities);
+}
+
 std::string QrCodes::nameFor(const std::string& authority) const {
+    std::string folded = authority;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // A Host header leaves out the default port.
+    const size_t hostEnd = folded.rfind(']');
+    if (folded.find(':', hostEnd == std::string::npos ? 0 : hostEnd) == std::string::npos) folded += ":80";
+    std::lock_guard lock(m_authoritiesMutex);
+    if (m_authorities.empty() || std::find(m_authorities.begin(), m_authorities.end(), folded) != m_authorities.end())
+        return signedName(folded);
+    return signedName(m_authorities.front());
+}
+
+std::string QrCodes::signedName(const std::string& authority) const {
     const std::string digest = platform::crypto::hex(platform::crypto::hmacSha1(m_key, authority));
     return kPrefix + platform::crypto::hex(authority) + "_" + digest.substr(0, kDigestHex) + kSuffix;
 }
@@ -57,7 +77,7 @@ bool QrCodes::authorityOf(const std::string& name, std::string& authority) const
     if (middle[mark] != '_') return false;
     authority = fromHex(middle.substr(0, mark));
     // The digest is checked before anything else is done with the name.
-    return !authority.empty() && platform::crypto::constantTimeEquals(nameFor(authority), name);
+    return !authority.empty() && platform::crypto::constantTimeEquals(signedName(authority), name);
 }
 
 QrCodes::Found QrCodes::find(const std::string& name, std::shared_ptr<const std::string>& png) {

@@ -135,6 +135,7 @@ void GameStore::setServerAddress(const std::string& host, int port) {
         if (h == "0.0.0.0" || h == "::") continue;
         authorities.push_back((h.find(':') == std::string::npos ? h : "[" + h + "]") + ":" + std::to_string(port));
     }
+    m_qrCodes.setAuthorities(authorities);
     std::lock_guard lock(m_addressMutex);
     m_ownAuthorities = std::move(authorities);
 }

@@ -332,4 +332,37 @@ TEST(StoredFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(bytes, "{\"uid\": \"kept\"}");
 }
 
+// Something that is not a file in the keychain's place stays there: a start (the read that finds
+// no identifier, then the write of a new one) says so in one line, and so does the next start.
+TEST(StoredFiles, AKeychainThatIsNotAFileIsSaidOncePerStart) {
+    const fs::path file = Directories::data() / "keychain.json";
+    Directories::ensure(file.parent_path());
+    struct Kind {
+        const char* name;
+        std::function<void()> make;
+    } kinds[] = {
+        {"a folder", [&] { fs::create_directory(file); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (int start = 0; start < 2; ++start) {
+            // A FIFO is replaced by the write of the first start.
+            fs::remove(file);
+            kind.make();
+            EXPECT_TRUE(endsSoonWithSuccess([&] {
+                int lines = 0;
+                Log::setSink(
+                    [&](LogLevel, const std::string& line) { lines += line.find(file.string()) != std::string::npos; });
+                Keychain::get("id");
+                Keychain::set("id", "new");
+                Keychain::get("id");
+                return lines == 1;
+            })) << "start "
+                << start + 1;
+        }
+        fs::remove_all(file);
+    }
+}
+
 }  // namespace stored_file_kinds_test

@@ -286,4 +286,76 @@ TEST_F(AccountManagerTest, AStoredAccountThatCannotBeCopiedAsideIsNeverWrittenOv
     EXPECT_EQ(PrefUtils::prefForKey(USER_SID_KEY), json("sid-old"));
 }
 
+// A preferences file near its limit whose account this game cannot use, over three launches
+// that each log a new visitor in: the account is kept aside once, never in a file over the
+// limit, and a refused write is said once per launch. A small limit stands for the 64 MiB one.
+TEST_F(AccountManagerTest, ANearLimitFileWithAnUnusableAccountIsKeptAsideOnceOverThreeLaunches) {
+    constexpr uint64_t kLimit = 64 * 1024;
+    auto& prefs = platform::Preferences::standard();
+    struct Restore {
+        ~Restore() { platform::Preferences::standard().setMaxFileBytesForTesting(0); }
+    } restore;
+    prefs.setMaxFileBytesForTesting(kLimit);
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::install(clock);
+    const std::string newSid = "sid-" + std::string(200, 'n');
+    // The stored values with `filler` bytes of public mails, in the form the store writes them.
+    auto values = [](size_t filler) {
+        return json{{SNAKE_USER_ID_KEY, true},
+                    {USER_SID_KEY, "sid-old"},
+                    {"LocalPublicMailListKey_100013", std::string(filler, 'm')}};
+    };
+    auto written = [](const json& v) { return v.dump(1, '\t'); };
+    const size_t compactBytes = values(0).dump().size(), writtenBytes = written(values(0)).size();
+    struct Case {
+        const char* name;
+        std::string file;
+        bool copyOver;  // the values, written as the store writes them, are over the limit
+    } cases[] = {
+        // Written compactly by another program: kept as the store writes, it would be over the limit.
+        {"a copy would be over the limit", values(kLimit - compactBytes - 8).dump(), true},
+        // Kept as it stands it fits; with the new account it would not, so it is never written.
+        {"the copy fits but not the new account", written(values(kLimit - writtenBytes - 2)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.file.size(), kLimit);
+        ASSERT_EQ(written(json::parse(c.file)).size() > kLimit, c.copyOver);
+        for (const auto& file : accountCopies()) std::filesystem::remove(file);
+        ASSERT_TRUE(platform::writeFileAtomically(prefs.path(), c.file));
+        for (int launch = 0; launch < 3; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch + 1));
+            clock->advance(60);
+            prefs.reloadForTesting();
+            AccountManager::resetForTesting();
+            int refusals = 0;
+            platform::Log::setSink([&](platform::LogLevel, const std::string& line) {
+                refusals += line.find("not written") != std::string::npos;
+            });
+            // The loading screen: the stored account refreshed, or a new visitor logged in.
+            auto id = AccountManager::currentUserId();
+            auto sid = AccountManager::currentUserSid();
+            if (id && sid && !id->empty())
+                ASSERT_TRUE(AccountManager::setUserWithDict(payload(*id, *sid), false));
+            else
+                ASSERT_TRUE(AccountManager::setUserWithDict(payload(std::to_string(200000 + launch), newSid), true));
+            // More writes of a start.
+            PrefUtils::setPrefWithKey(HELP_HAVE_SEEN_KEY, true);
+            PrefUtils::setPrefWithKey(BEST_ITEM_LIMIT_NAME, "阿蛇");
+            PrefUtils::setPrefWithKey(BEST_ITEM_LIMIT_SCORE, 100 + launch);
+            platform::Log::setSink({});
+            EXPECT_LE(refusals, 1);
+        }
+        const auto copies = accountCopies();
+        EXPECT_EQ(copies.size(), 1u);
+        for (const auto& copy : copies) EXPECT_LE(std::filesystem::file_size(copy), kLimit) << copy;
+        std::string text;
+        ASSERT_FALSE(copies.empty());
+        ASSERT_TRUE(platform::readFile(copies[0], text));
+        auto kept = platform::jsonutil::parse(text);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ((*kept)[SNAKE_USER_ID_KEY], json(true)) << "the account replaced";
+    }
+}
+
 }  // namespace stored_account_test

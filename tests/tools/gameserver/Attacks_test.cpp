@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -360,41 +362,124 @@ TEST_F(AttackTest, AHugeDeclaredBodyIsRefusedAtOnce) {
     }
 }
 
-// A stranger's flood of distinct share QR codes, all of them names the server handed out for
-// long host names: they are drawn one at a time on the codes' own thread, so a player's request
-// waits for none of them, and the flood's surplus is told to come back later.
-TEST_F(AttackTest, AFloodOfNewQrCodesDelaysOnlyOtherQrFetches) {
-    constexpr int kNames = 100;
+// A stranger asks for share QR codes under every Host it can think of (other hosts, other ports,
+// the server's own names in other letter cases) and fetches each picture it is handed, on many
+// connections at once, over and over. A player who asks for its code and fetches it, as the game
+// does when it shares, is answered 200 within a second every time.
+TEST_F(AttackTest, AFloodOfQrCodesAnyoneCanGetLeavesThePlayersOwnCodeServed) {
+    const std::string port = std::to_string(m_server->port());
     const std::string body = formBody("config/get_share_qr_code_url", common());
-    std::vector<std::string> requests;
-    for (int i = 0; i < kNames; ++i) {
-        const std::string host = "h" + std::to_string(i) + "-" + std::string(100, 'a') + ".example:80";
-        httplib::Client client("127.0.0.1", m_server->port());
+    // The path of the picture handed to a request with `host`, from the server's reply.
+    auto pictureFor = [&](httplib::Client& client, const std::string& host) {
         auto res = client.Post("/config/get_share_qr_code_url", httplib::Headers{{"Host", host}}, body,
                                "application/x-www-form-urlencoded");
-        ASSERT_TRUE(res && res->status == 200);
+        EXPECT_TRUE(res && res->status == 200) << host;
         const std::string url =
-            platform::jsonutil::parse(res->body).value_or(json())["data"].value("share_qr_code_url", "");
-        ASSERT_NE(url.find("/res/share_qr_"), std::string::npos) << url;
-        requests.push_back("GET " + url.substr(url.find("/res/")) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+            res ? platform::jsonutil::parse(res->body).value_or(json())["data"].value("share_qr_code_url", "") : "";
+        EXPECT_EQ(url.rfind("http://" + host + "/res/share_qr_", 0), 0u) << url;
+        return url.substr(std::min(url.size(), url.find("/res/")));
+    };
+    // The game reaches the server under its loopback names with the port of its base URL; each
+    // gets a picture that is there.
+    for (const std::string host : {"127.0.0.1:" + port, "localhost:" + port, "LocalHost:" + port}) {
+        httplib::Client client("127.0.0.1", m_server->port());
+        auto res = client.Get(pictureFor(client, host).c_str(), httplib::Headers{{"Host", host}});
+        ASSERT_TRUE(res && res->status == 200) << host;
+        EXPECT_EQ(res->body.compare(0, 4, "\x89PNG"), 0) << host;
     }
-    for (const std::string& request : requests) {
-        const int fd = connectTo(m_server->port());
-        ASSERT_GE(fd, 0);
-        m_attackers.push_back(fd);
-        ASSERT_TRUE(sendAll(fd, request));
+    // The stranger's names: whatever the server hands out for 300 Host headers.
+    struct Fetch {
+        std::string host, path;
+    };
+    std::vector<Fetch> fetches;
+    for (int i = 0; i < 300; ++i) {
+        std::string host = i % 3 == 0   ? "h" + std::to_string(i) + "-" + std::string(60, 'a') + ".example:80"
+                           : i % 3 == 1 ? "localhost:" + std::to_string(1 + i)
+                                        : "LocalHost:" + port;
+        if (i % 3 == 2)
+            for (size_t c = 0; c < 9; ++c)
+                if ((i >> c) & 1) host[c] = static_cast<char>(std::toupper(static_cast<unsigned char>(host[c])));
+        fetches.push_back({host, pictureFor(*m_client, host)});
     }
-    const Clock::duration slowest = slowestOf20NormalRequests();
-    // Every fetch is answered: a picture, or 503 for one that did not find room in the queue.
-    int pictures = 0, later = 0;
-    for (int fd : m_attackers) {
-        const std::string reply = replyHead(fd, 60000);
-        pictures += reply.rfind("HTTP/1.1 200", 0) == 0;
-        later += reply.rfind("HTTP/1.1 503", 0) == 0;
+    // 100 connections fetch them one after another, each on a connection of its own.
+    constexpr size_t kConnections = 100;
+    std::atomic<bool> stop{false};
+    std::mutex answeredMutex;
+    std::set<size_t> answered;  // the names sent as a picture (200) since the player's last fetch
+    size_t pictures = 0;
+    std::thread flood([&] {
+        std::vector<pollfd> fds(kConnections, pollfd{-1, POLLIN, 0});
+        std::vector<size_t> fetching(kConnections);
+        size_t next = 0;
+        auto open = [&](size_t slot) {
+            pollfd& p = fds[slot];
+            fetching[slot] = next++ % fetches.size();
+            const Fetch& f = fetches[fetching[slot]];
+            p.fd = connectTo(m_server->port());
+            if (p.fd >= 0 &&
+                !sendAll(p.fd, "GET " + f.path + " HTTP/1.1\r\nHost: " + f.host + "\r\nConnection: close\r\n\r\n")) {
+                ::close(p.fd);
+                p.fd = -1;
+            }
+        };
+        for (size_t slot = 0; slot < kConnections; ++slot) open(slot);
+        char buffer[65536];
+        while (!stop) {
+            ::poll(fds.data(), fds.size(), 100);
+            for (size_t slot = 0; slot < kConnections; ++slot) {
+                pollfd& p = fds[slot];
+                if (p.fd < 0) {
+                    open(slot);
+                    continue;
+                }
+                if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t got = ::recv(p.fd, buffer, sizeof buffer, 0);
+                if (got >= 12 && std::string(buffer, 12) == "HTTP/1.1 200") {
+                    std::lock_guard lock(answeredMutex);
+                    answered.insert(fetching[slot]);
+                    ++pictures;
+                }
+                if (got > 0) continue;
+                ::close(p.fd);
+                open(slot);
+            }
+        }
+        for (auto& p : fds)
+            if (p.fd >= 0) ::close(p.fd);
+    });
+    // The player asks for its code and fetches it, each time on new connections: at least 0.5 s
+    // apart, and once the flood has been sent 130 of its names (more than the codes kept), or
+    // after 15 s.
+    std::vector<std::string> failures;
+    for (int probe = 0; probe < 4; ++probe) {
+        {
+            std::lock_guard lock(answeredMutex);
+            answered.clear();
+        }
+        const auto earliest = Clock::now() + std::chrono::milliseconds(500);
+        const auto latest = Clock::now() + std::chrono::seconds(15);
+        auto floodedEnough = [&] {
+            std::lock_guard lock(answeredMutex);
+            return answered.size() >= 130;
+        };
+        while (Clock::now() < latest && (Clock::now() < earliest || !floodedEnough()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        httplib::Client client("127.0.0.1", m_server->port());
+        client.set_read_timeout(30, 0);
+        const auto start = Clock::now();
+        const std::string path = pictureFor(client, "127.0.0.1:" + port);
+        httplib::Client fetcher("127.0.0.1", m_server->port());
+        fetcher.set_read_timeout(30, 0);
+        auto res = fetcher.Get(path.c_str());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!res || res->status != 200 || seconds >= 1.0)
+            failures.push_back("probe " + std::to_string(probe) + ": " + (res ? std::to_string(res->status) : "none") +
+                               " in " + std::to_string(seconds) + " s");
     }
-    EXPECT_EQ(pictures + later, kNames);
-    EXPECT_GE(pictures, static_cast<int>(QrCodes::kQueued) / 2);
-    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
+    stop = true;
+    flood.join();
+    EXPECT_GE(pictures, 4 * 130u) << "the flood ran";
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
     // A name no reply gave out is not drawn.
     EXPECT_EQ(get("/res/share_qr_" + platform::crypto::hex("h1.example:80") + ".png").status, 404);
 }
@@ -704,6 +789,41 @@ TEST(SharedQrCodeTest, EveryHostGetsItsCodeAndTheLatest64AreKept) {
           mine.substr(0, mine.size() - 4) + ".PNG"})
         EXPECT_FALSE(store.image(name)) << name;
     EXPECT_EQ(codes.drawings(), names.size() + 1) << "nothing is drawn for a name not made here";
+}
+
+// Once the server's addresses are known, a request is handed the code of the address it reached
+// the server under when the server answers there, in any letter case, and the code of the
+// server's own address under any other name: as many codes as addresses, however many names.
+TEST(SharedQrCodeTest, OnlyTheServersOwnAddressesHaveCodesOfTheirOwn) {
+    std::string error;
+    auto content = Content::load(testenv::sourceDir() / "resources" / "server", error);
+    ASSERT_TRUE(content) << error;
+    GameStore store(testenv::tempDir() / "store", std::move(*content), [] { return int64_t(0); });
+    store.setServerAddress("127.0.0.1", 8000);
+    const struct {
+        const char* host;
+        const char* codeOf;  // the address the code is drawn for
+    } cases[] = {
+        {"127.0.0.1:8000", "127.0.0.1:8000"},     {"localhost:8000", "localhost:8000"},
+        {"LocalHost:8000", "localhost:8000"},     {"[::1]:8000", "[::1]:8000"},
+        {"host1.example:8000", "127.0.0.1:8000"}, {"localhost:8001", "127.0.0.1:8000"},
+        {"localhost", "127.0.0.1:8000"},          {"127.0.0.1:80", "127.0.0.1:8000"},
+    };
+    std::set<std::string> names;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string base = std::string("http://") + c.host + "/";
+        Reply r = store.handle("config/get_share_qr_code_url", Params(), base);
+        ASSERT_EQ(r.code, 200);
+        const std::string url = r.data.value("share_qr_code_url", "");
+        ASSERT_EQ(url.rfind(base + "res/", 0), 0u) << "fetched where the request came: " << url;
+        const std::string name = url.substr(url.rfind('/') + 1);
+        EXPECT_EQ(name.rfind("share_qr_" + platform::crypto::hex(c.codeOf) + "_", 0), 0u) << name;
+        ASSERT_TRUE(store.image(name));
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(store.qrCodes().drawings(), 3u) << "each drawn once, then kept";
 }
 
 }  // namespace attacks_test
