@@ -11,8 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/render/ViewRenderer.h"
 
 namespace platform::ui {
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/LiveResize.h"
 #include "platform/ui/FramePacer.h"
 #include "platform/ui/HostEvent.h"
 #include "platform/ui/HostInput.h"
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFit.h"
+#include "platform/ui/render/LiveResize.h"
 
 struct SDL_Renderer;
 union SDL_Event;

@@ -1,11 +1,11 @@
-#include "platform/graphics/LiveResize.h"
+#include "platform/ui/render/LiveResize.h"
 
 #include <SDL.h>
 
 #include <cmath>
 
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/render/ViewRenderer.h"
 
 namespace platform::graphics {
 
