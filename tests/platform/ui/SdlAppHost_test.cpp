@@ -405,4 +405,18 @@ TEST(SdlAppHost, TheMouseWheelAndATouchpadScrollTheListUnderThePointer) {
     EXPECT_EQ(table->contentOffset().y, 0);
     wheel(-1, 700, 250);  // beside the list: nothing moves
     EXPECT_EQ(table->contentOffset().y, 0);
+
+    // Pages on their first page: a touchpad's small step against it is no drag past it; the
+    // steps that add up to a notch are.
+    auto pages = make<ScrollView>(makeRect(100, 420, 400, 200));
+    pages->setContentSize({1200, 200});
+    pages->setPagingEnabled(true);
+    screen->view()->addSubview(pages);
+    int drags = 0;
+    pages->onEndDragging = [&](ScrollView&, bool) { ++drags; };
+    wheel(0.5f, 300, 500);
+    EXPECT_EQ(drags, 0);
+    wheel(0.5f, 300, 500);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(pages->contentOffset().x, 0);
 }
