@@ -15,12 +15,12 @@
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "tests/support/platform/PaintedImage.h"
 
 namespace fs = std::filesystem;

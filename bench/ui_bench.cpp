@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "tests/support/platform/PaintedImage.h"
 
 using namespace platform;

@@ -189,9 +189,9 @@ bool HostInput::pushSyntheticEvent(const HostEvent& h) {
     return SDL_PushEvent(&e) == 1;
 }
 
-bool HostInput::deliver(const HostEvent& e, Window& w, const WindowFit& fit, Size windowSize) {
+bool HostInput::deliver(const HostEvent& e, Window& w, const ShownCanvas& shown, Size windowSize) {
     using K = HostEvent::Kind;
-    auto toPoints = [&](double x, double y) { return fit.toPoints({x, y}); };
+    auto toPoints = [&](double x, double y) { return shown.toPoints({x, y}); };
     switch (e.kind) {
         // A finger on a touch screen also arrives as a mouse event unless filtered: one finger
         // must act once, so mouse events made from fingers are dropped (and fingers made from

@@ -184,29 +184,34 @@ bool ScrollView::scrollWheel(double notchesX, double notchesY) {
     if (m_dragging) return true;  // a finger holds the content
     const Point offset = contentOffset();
     const Point max = maxContentOffset();
-    Point target = offset;
+    // Where the step would take the content were there no ends.
+    Point wanted = offset;
     if (m_paging) {
         // One page a notch from the page shown; smaller steps add up (a change of direction
-        // starts anew).
-        auto turn = [](double& pending, double notches, double off, double page, double maxOffset) {
+        // starts anew) and move nothing until they make a page.
+        auto turn = [](double& pending, double notches, double off, double page) {
             if (page <= 0) return off;
             pending = (pending > 0) == (notches > 0) ? pending + notches : notches;
             if (std::fabs(pending) < 1 - 1e-9) return off;
             const double pages = pending > 0 ? std::floor(pending + 1e-9) : std::ceil(pending - 1e-9);
             pending -= pages;
-            return std::clamp((std::round(off / page) + pages) * page, 0.0, maxOffset);
+            return (std::round(off / page) + pages) * page;
         };
-        if (x) target.x = turn(m_wheelPages.x, notchesX, offset.x, frame().size.width, max.x);
-        if (y) target.y = turn(m_wheelPages.y, notchesY, offset.y, frame().size.height, max.y);
+        if (x) wanted.x = turn(m_wheelPages.x, notchesX, offset.x, frame().size.width);
+        if (y) wanted.y = turn(m_wheelPages.y, notchesY, offset.y, frame().size.height);
     } else {
         const double step = wheelStep();
-        target = clampedOffset({offset.x + (x ? notchesX * step : 0), offset.y + (y ? notchesY * step : 0)});
+        wanted = {offset.x + (x ? notchesX * step : 0), offset.y + (y ? notchesY * step : 0)};
     }
+    const Point target = clampedOffset(wanted);
     if (target == offset) {
-        // Pushed against an end it cannot pass, as a finger's drag there would: what answers a
-        // drag past the end (the guide's last page starting the game) answers the wheel too.
-        if (onBeginDragging) onBeginDragging(*this);
-        if (onEndDragging) onEndDragging(*this, false);
+        // A step that would carry the content past the end it rests at answers as a finger's
+        // drag there would (the guide's last page starts the game); one that moves nothing
+        // (steps adding up to a page, or away from an end) raises nothing.
+        if (wanted != offset) {
+            if (onBeginDragging) onBeginDragging(*this);
+            if (onEndDragging) onEndDragging(*this, false);
+        }
         return true;
     }
     setContentOffset(target, m_paging);

@@ -55,7 +55,9 @@ public:
     // from a touchpad's smooth scroll. A notch moves the content by wheelStep(), as a drag of
     // that distance would, and no further than the ends; a paging view turns a page a notch
     // (a touchpad's small steps add up to one first). A view that scrolls only sideways takes
-    // the vertical wheel as sideways. False when this view cannot move that way.
+    // the vertical wheel as sideways. A step that would carry the content past the end it rests
+    // at answers as a drag there (drag begin and end); one that moves nothing else raises
+    // nothing. False when this view cannot move that way.
     bool scrollWheel(double notchesX, double notchesY);
     // How far one notch moves the content: about three lines of a list.
     virtual double wheelStep() const { return 3 * kWheelLine; }

@@ -11,8 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/render/ViewRenderer.h"
 
 namespace platform::ui {
 
@@ -163,7 +163,16 @@ void SdlAppHost::handleInput(const HostEvent& e) {
         default:
             break;
     }
-    m_input.deliver(e, w, m_hostWindow.fit(), m_hostWindow.size());
+    m_input.deliver(e, w, shownCanvas(), m_hostWindow.size());
+}
+
+ShownCanvas SdlAppHost::shownCanvas() const {
+    // A frame held through a live resize keeps the layout of the canvas it began with,
+    // stretched over the canvas's area now: input lands on what is drawn under it.
+    const WindowFit& fit = m_hostWindow.fit();
+    const Size canvas = m_window->size();
+    if (canvas == fit.canvas || canvas.width <= 0 || canvas.height <= 0) return ShownCanvas::of(fit);
+    return ShownCanvas::stretched(canvas, fit.area);
 }
 
 bool SdlAppHost::drawable() {

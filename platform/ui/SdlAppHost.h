@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/LiveResize.h"
 #include "platform/ui/FramePacer.h"
 #include "platform/ui/HostEvent.h"
 #include "platform/ui/HostInput.h"
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFit.h"
+#include "platform/ui/render/LiveResize.h"
 
 struct SDL_Renderer;
 union SDL_Event;
@@ -79,6 +79,9 @@ public:
     bool isFullscreen() const { return m_hostWindow.isFullscreen(); }
     // How the UI canvas lies in the window now.
     const WindowFit& fit() const { return m_hostWindow.fit(); }
+    // Where the canvas drawn is shown: as the fit says, but for a frame held through a live
+    // resize, whose canvas keeps the layout it began with, stretched over the fit's area.
+    ShownCanvas shownCanvas() const;
     // The largest the window may be, in window units: what the renderer can draw (its largest
     // texture; the software renderer names none and is bounded by kMaximumWindowSize) and, on
     // a display, no more than the displays cover together. The window manager is told it, and

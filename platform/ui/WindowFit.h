@@ -24,6 +24,21 @@ struct WindowFit {
     }
 };
 
+// Where a canvas is shown in the window, each side at a scale of its own: a WindowFit's canvas
+// (the same scale on both), or the canvas of a frame held through a live resize, laid out for
+// the window as it was, stretched over the area the window's fit gives now.
+struct ShownCanvas {
+    Point origin;                   // the canvas's top left, in window units
+    double scaleX = 1, scaleY = 1;  // window units per point
+
+    static ShownCanvas of(const WindowFit& fit) { return {fit.area.origin, fit.uiScale, fit.uiScale}; }
+    // A canvas of `canvas` points stretched over `area`.
+    static ShownCanvas stretched(Size canvas, Rect area) {
+        return {area.origin, area.size.width / canvas.width, area.size.height / canvas.height};
+    }
+    Point toPoints(Point window) const { return {(window.x - origin.x) / scaleX, (window.y - origin.y) / scaleY}; }
+};
+
 constexpr Size kDesignSize{1136, 640};
 // The smallest window, in window units: a small phone held sideways.
 constexpr Size kMinimumWindowSize{568, 320};

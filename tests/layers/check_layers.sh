@@ -14,6 +14,7 @@ cd "$root" || exit 2
 # platform wraps (SDL, libcurl, OpenSSL, X11): everything above talks to the platform instead.
 rules='
 platform/                    libs platform/
+platform/graphics/           libs platform/foundation/ platform/graphics/ platform/sprite/
 services/                    platform/ services/
 game/                        platform/ services/ game/
 game/world/                  platform/foundation/ platform/sprite/ platform/audio/ platform/net/ services/ game/world/
@@ -35,6 +36,8 @@ tests/tools/                 platform/ services/ tools/gameserver/ tests/support
 # that layer's tests (they may include what its tests may, and the helpers of the layers below);
 # tests/support/ itself holds only the test main and the environment every test program sets
 # up, which need nothing but the platform. A test folder includes no other test folder.
+# platform/graphics/ is pixels, SDL and text: it knows nothing of the view tree (platform/ui/),
+# whose drawing walk lives beside the views it walks (platform/ui/render/) and paints through it.
 # game/world/ is the rules of the game: it draws nothing (no platform/graphics/, platform/ui/,
 # SDL) and knows nothing of the scene that shows it.
 

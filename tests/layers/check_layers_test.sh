@@ -9,6 +9,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 put() { mkdir -p "$(dirname "$tree/$1")"; printf '%s\n' "${@:2}" >"$tree/$1"; }
 put platform/foundation/Log.h '#pragma once' '#include <string>' '#include "platform/foundation/Error.h"'
+put platform/graphics/Renderer.cpp '#include "platform/graphics/Renderer.h"' '#include <SDL.h>' '#include "platform/foundation/Log.h"'
+put platform/ui/render/Walk.cpp '#include "platform/ui/View.h"' '#include "platform/graphics/Renderer.h"'
 put services/net/Client.cpp '#include "services/net/Client.h"' '#include "platform/net/Http.h"'
 put game/world/Snake.cpp '#include "game/world/Snake.h"' '#include "platform/sprite/Sprite.h"' '#include "services/config/Skin.h"'
 put game/scene/Scene.cpp '#include "game/world/Snake.h"' '#include "platform/graphics/Renderer.h"'
@@ -22,6 +24,8 @@ out=$("$check" "$tree" 2>&1) || fail "a tree of downward includes fails the chec
 # Each planted include points up: file, line and include are named.
 planted=(
   'platform/foundation/Log.h|4|#include "services/prefs/Prefs.h"'
+  'platform/graphics/Renderer.cpp|4|#include "platform/ui/View.h"'
+  'platform/graphics/Renderer.cpp|5|#include "platform/ui/render/Walk.h"'
   'services/net/Client.cpp|3|#include "screens/kit/Kit.h"'
   'game/world/Snake.cpp|4|#include <SDL.h>'
   'game/world/Snake.cpp|5|#include "platform/graphics/Renderer.h"'

@@ -8,10 +8,10 @@
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/SpriteRendererView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlAppHost.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/render/SpriteRendererView.h"
 #include "tests/support/game/SceneFixture.h"
 
 namespace {

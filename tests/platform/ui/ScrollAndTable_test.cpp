@@ -310,6 +310,51 @@ TEST(ScrollView, TheWheelTurnsPagesOneANotchAndATouchpadsStepsAddUp) {
     }
 }
 
+// Only a step that would carry a paging view past the end it rests at answers as a drag there
+// (what starts the game from the guide's last page). A touchpad's small steps turn no page until
+// they add up to one, and a step back from an end moves nothing at first: neither is a drag.
+TEST(ScrollView, OnlyAWheelStepPastTheEndAPagingViewRestsAtActsAsADragThere) {
+    uitest::Harness h;
+    auto pages = make<ScrollView>(makeRect(0, 0, 400, 300));
+    pages->setContentSize({1200, 300});
+    pages->setPagingEnabled(true);
+    pages->setBounces(false);
+    h.window->addSubview(pages);
+    int begins = 0, ends = 0;
+    pages->onBeginDragging = [&](ScrollView&) { ++begins; };
+    pages->onEndDragging = [&](ScrollView&, bool) { ++ends; };
+    struct Step {
+        const char* what;
+        double notchesX, notchesY;
+        double page;
+        int drags;  // so far
+    } steps[] = {
+        {"a small step against the first page", 0, -0.25, 0, 0},
+        {"another, still under a notch", 0, -0.25, 0, 0},
+        {"a small step away from the first page", 0, 0.25, 0, 0},
+        {"a notch against the first page", 0, -1, 0, 1},
+        {"a notch on", 0, 1, 1, 1},
+        {"to the last page", 0, 1, 2, 1},
+        {"half a notch against the last page", 0, 0.5, 2, 1},
+        {"half a notch back", 0, -0.5, 2, 1},
+        {"half a notch on again", 0, 0.5, 2, 1},
+        {"the half that makes a page past the last", 0, 0.5, 2, 2},
+        {"a slight scroll back from the last page", 0, -0.4, 2, 2},
+        {"a notch back", 0, -1, 1, 2},
+        {"sideways back to the first page", -1, 0, 0, 2},
+        {"sideways, a small step against it", -0.5, 0, 0, 2},
+        {"sideways, the step that makes a page past it", -0.5, 0, 0, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        h.window->scrollWheel({200, 150}, step.notchesX, step.notchesY);
+        h.advance(0.5);
+        EXPECT_EQ(pages->contentOffset().x, step.page * 400);
+        EXPECT_EQ(begins, step.drags);
+        EXPECT_EQ(ends, step.drags);
+    }
+}
+
 TEST(ScrollView, PagesTurnBySlowDragsPastHalfAPageAndByQuickFlicksWhateverTheDistance) {
     uitest::Harness h;
     auto pages = make<ScrollView>(makeRect(0, 0, 1136, 640));

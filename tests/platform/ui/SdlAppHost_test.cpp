@@ -232,6 +232,76 @@ TEST(SdlAppHost, TheCanvasIsScaledToTheWindowAndInputFollowsIt) {
     }
 }
 
+// Through a live resize the frame drawn keeps the layout it began with, stretched over the
+// canvas's new area until the size settles: a click lands on what is drawn under it, where the
+// canvas changes shape with bars around it and without.
+TEST(SdlAppHost, InputDuringAHeldFrameLandsOnWhatIsDrawnUnderIt) {
+    struct Case {
+        const char* what;
+        Size first, held;  // window sizes: one change on its own, then one of a quick run
+    } cases[] = {
+        {"wider, no bars", {1200, 700}, {1400, 700}},
+        {"wider than a canvas goes: bars at the sides", {1200, 700}, {2000, 700}},
+        {"taller than a canvas goes: bars above and below", {1200, 700}, {700, 900}},
+    };
+    auto clock = std::make_shared<ManualClock>();
+    Clock::install(clock);
+    const std::array<int, 3> red{200, 30, 30};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SdlAppHost host(SdlAppHost::Options{"coiltrek", {1136, 640}, false, true});
+        ASSERT_TRUE(host.open());
+        Window& w = host.window();
+        auto screen = std::make_shared<ViewController>();
+        w.setRootViewController(screen);
+        screen->view()->setBackgroundColor(Color::rgb(30, 200, 30));
+        host.draw();
+        auto resize = [&](Size size) { host.handleInput(event(K::ResizeAsked, size.width, size.height)); };
+        clock->advance(1);
+        resize(c.first);  // after a still while: laid out and drawn for it at once
+        host.draw();
+        const Size canvas = w.size();
+        ASSERT_EQ(canvas, host.fit().canvas);
+        // A button in the canvas's bottom-right corner.
+        auto button = make<Button>(makeRect(canvas.width - 100, canvas.height - 100, 100, 100));
+        button->setBackgroundColor(Color::rgb(red[0], red[1], red[2]));
+        int ups = 0;
+        button->addAction(TouchUpInside, [&](Control*) { ++ups; });
+        screen->view()->addSubview(button);
+        host.draw();
+
+        clock->advance(0.02);
+        resize(c.held);
+        ASSERT_NE(host.fit().canvas, canvas) << "the canvas changes shape";
+        auto path = testenv::tempDir() / "held.png";
+        host.requestScreenshot(path);
+        host.draw();
+        ASSERT_EQ(w.size(), canvas) << "the frame is held in its layout";
+        // Near the button's far corner, as the held frame shows it.
+        const Rect area = host.fit().area;
+        const Point at{area.origin.x + (canvas.width - 10) * area.size.width / canvas.width,
+                       area.origin.y + (canvas.height - 10) * area.size.height / canvas.height};
+        auto image = graphics::loadImageFile(path);
+        ASSERT_TRUE(image);
+        const size_t i = (size_t(at.y) * image->width + size_t(at.x)) * 4;
+        EXPECT_EQ((std::array<int, 3>{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]}), red)
+            << "the button is drawn there";
+        host.handleInput(event(K::MouseDown, at.x, at.y));
+        host.handleInput(event(K::MouseUp, at.x, at.y));
+        EXPECT_EQ(ups, 1) << "the click lands on it";
+
+        // Settled: laid out for the new size, and input follows its fit.
+        clock->advance(0.5);
+        host.draw();
+        ASSERT_EQ(w.size(), host.fit().canvas);
+        const Point middle = host.fit().toWindow({button->frame().midX(), button->frame().midY()});
+        host.handleInput(event(K::MouseDown, middle.x, middle.y));
+        host.handleInput(event(K::MouseUp, middle.x, middle.y));
+        EXPECT_EQ(ups, 2);
+    }
+    Clock::install(nullptr);
+}
+
 // A window size from the settings may be anything; the window opens within what can be drawn.
 TEST(SdlAppHost, AnyAskedSizeOpensAWindowWithinTheLimits) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -335,4 +405,18 @@ TEST(SdlAppHost, TheMouseWheelAndATouchpadScrollTheListUnderThePointer) {
     EXPECT_EQ(table->contentOffset().y, 0);
     wheel(-1, 700, 250);  // beside the list: nothing moves
     EXPECT_EQ(table->contentOffset().y, 0);
+
+    // Pages on their first page: a touchpad's small step against it is no drag past it; the
+    // steps that add up to a notch are.
+    auto pages = make<ScrollView>(makeRect(100, 420, 400, 200));
+    pages->setContentSize({1200, 200});
+    pages->setPagingEnabled(true);
+    screen->view()->addSubview(pages);
+    int drags = 0;
+    pages->onEndDragging = [&](ScrollView&, bool) { ++drags; };
+    wheel(0.5f, 300, 500);
+    EXPECT_EQ(drags, 0);
+    wheel(0.5f, 300, 500);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(pages->contentOffset().x, 0);
 }

@@ -5,8 +5,8 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/SpriteRendererView.h"
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/render/SpriteRendererView.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "screens/game/ShareView.h"
 #include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/world/GameMapManager.h"
-#include "platform/graphics/SpriteRendererView.h"
+#include "platform/ui/render/SpriteRendererView.h"
 #include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "services/models/RankTodayBestItem.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/ImageCodec.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/OVAutoSpringTextViewController.h"
 #include "screens/kit/ProgressView.h"

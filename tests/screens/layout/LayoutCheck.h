@@ -31,7 +31,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/TextRasterizer.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DrawnText.h"
@@ -44,6 +43,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFit.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/platform/Screenshots.h"
 

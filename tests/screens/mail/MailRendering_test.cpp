@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/ImageCodec.h"
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "services/api/SnakeAPI.h"
 #include "tests/support/platform/PixelProbe.h"
 #include "tests/support/platform/UiShots.h"

@@ -110,6 +110,12 @@ TEST_F(GuideTest, TheWheelPastTheLastPageStartsTheGameOnlyFromAGameButton) {
         }
         EXPECT_DOUBLE_EQ(help->scrollView()->contentOffset().x, 2 * 1136);
         EXPECT_EQ(host->presentedViewController(), help) << "reaching the last page starts nothing";
+        // A touchpad's slight scroll back, or on by less than a notch, turns no page: no drag.
+        for (const double step : {-0.3, 0.3, -0.3}) {
+            ui.window->scrollWheel({900, 320}, 0, step);
+            ui.advance(1.0);
+        }
+        EXPECT_EQ(host->presentedViewController(), help) << "a slight scroll starts nothing";
         ui.window->scrollWheel({900, 320}, 0, 1);
         ui.advance(1.0);
         auto game = std::dynamic_pointer_cast<GameViewController>(host->presentedViewController());

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/graphics/ImageCodec.h"
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace uitest {

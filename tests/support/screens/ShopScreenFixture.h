@@ -10,9 +10,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "screens/kit/ConfirmView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"

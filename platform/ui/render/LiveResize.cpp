@@ -1,40 +1,29 @@
-#include "platform/graphics/LiveResize.h"
+#include "platform/ui/render/LiveResize.h"
 
 #include <SDL.h>
 
 #include <cmath>
 
-#include "platform/graphics/ResizeSettling.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/render/ViewRenderer.h"
 
 namespace platform::graphics {
 
 void LiveResize::sized(double scale, double now) {
-    if (!m_started) {
-        m_started = true;
-        m_last = m_drawn = scale;
-        return;
-    }
-    if (scale == m_last) return;
-    // A change after a still while is drawn at its own scale; one of a quick run holds the
-    // scale drawn.
-    if (!m_changed || now - m_lastChange >= ResizeSettling::kSettleSeconds) m_drawn = scale;
-    m_changed = true;
-    m_lastChange = now;
-    m_last = scale;
+    // The first scale, and a change after a still while, are drawn at their own; one of a
+    // quick run holds the scale drawn.
+    const SizeChanges::Change change = m_sizes.see(scale, now);
+    if (change == SizeChanges::Change::First || change == SizeChanges::Change::Alone) m_drawn = scale;
 }
 
 LiveResize::Frame LiveResize::frame(double scale, double now) {
     sized(scale, now);
-    if (m_drawn != scale && now - m_lastChange >= ResizeSettling::kSettleSeconds) m_drawn = scale;  // settled
+    if (m_drawn != scale && m_sizes.settled(now)) m_drawn = scale;
     return {m_drawn, m_drawn != scale};
 }
 
 double LiveResize::secondsToSettle(double now) const {
-    if (!holding()) return -1;
-    const double left = m_lastChange + ResizeSettling::kSettleSeconds - now;
-    return left > 0 ? left : 0;
+    return holding() ? m_sizes.secondsToSettle(now) : -1;
 }
 
 void LiveResize::render(ViewRenderer& renderer, SDL_Renderer* sdl, ui::View& root, Frame frame, Rect areaPx) {

@@ -2,17 +2,18 @@
 // until the size has settled.
 #include <gtest/gtest.h>
 
-#include "platform/graphics/LiveResize.h"
 #include "platform/graphics/ResizeSettling.h"
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/TextRasterizer.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/render/LiveResize.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "tests/support/platform/UiTestHarness.h"
 
 namespace live_resize_test {
 
 using namespace platform;
+using platform::graphics::Color;
 using platform::ui::Label;
 using platform::ui::make;
 using platform::ui::View;

@@ -1,4 +1,4 @@
-#include "platform/graphics/SubtreePictureCache.h"
+#include "platform/ui/render/SubtreePictureCache.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/graphics/SdlContext.h"
 #include "platform/graphics/SdlHandles.h"
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/render/ViewRenderer.h"
 
 namespace platform::graphics {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/graphics/FramePlan.h"
+#include "platform/ui/render/FramePlan.h"
 #include "tests/support/platform/UiTestHarness.h"
 
 namespace frame_plan_test {

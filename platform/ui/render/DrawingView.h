@@ -3,7 +3,7 @@
 // game's sprite scene) takes its place in the view tree, beneath the views above it.
 #include <functional>
 
-#include "platform/graphics/SdlViewPainter.h"
+#include "platform/ui/render/SdlViewPainter.h"
 
 namespace platform::graphics {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/graphics/DrawingMemory.h"
-#include "platform/graphics/FramePlan.h"
 #include "platform/graphics/LayerPool.h"
 #include "platform/graphics/RoundedImageCache.h"
 #include "platform/graphics/SdlTextureCache.h"
-#include "platform/graphics/SdlViewPainter.h"
-#include "platform/graphics/SubtreePictureCache.h"
 #include "platform/ui/View.h"
+#include "platform/ui/render/DrawingMemory.h"
+#include "platform/ui/render/FramePlan.h"
+#include "platform/ui/render/SdlViewPainter.h"
+#include "platform/ui/render/SubtreePictureCache.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -1,4 +1,4 @@
-#include "platform/graphics/ViewRenderer.h"
+#include "platform/ui/render/ViewRenderer.h"
 
 #include <SDL.h>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/SubtreePictureCache.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/render/SubtreePictureCache.h"
 #include "tests/support/platform/UiTestHarness.h"
 
 namespace subtree_picture_cache_test {

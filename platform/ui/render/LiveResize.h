@@ -6,9 +6,10 @@
 // pictures already made and the layout they were made for, into a frame of that scale which
 // SDL stretches over the canvas's new area of the window. A
 // single change (the window maximised) is drawn at its own scale at once; a resize that has
-// held still for ResizeSettling::kSettleSeconds is drawn at its own scale again, as any frame
-// is (the renderer's DrawingMemory lets go of the old scale's pictures then).
+// settled (SizeChanges, the rule the renderer's DrawingMemory lets go of the old scale's
+// pictures by) is drawn at its own scale again, as any frame is.
 #include "platform/foundation/Geometry.h"
+#include "platform/graphics/ResizeSettling.h"
 #include "platform/graphics/SdlHandles.h"
 
 struct SDL_Renderer;
@@ -38,7 +39,7 @@ public:
     // nothing is held.
     double secondsToSettle(double now) const;
     // Whether frames are held now (until the size settles).
-    bool holding() const { return m_started && m_drawn != m_last; }
+    bool holding() const { return m_sizes.started() && m_drawn != m_sizes.size(); }
 
     // Draws `root` over `areaPx` of the renderer's output, the rest black, as
     // ViewRenderer::render does for a frame at its own scale; a held frame is drawn at its
@@ -46,12 +47,9 @@ public:
     void render(ViewRenderer& renderer, SDL_Renderer* sdl, ui::View& root, Frame frame, Rect areaPx);
 
 private:
-    bool m_started = false;
-    double m_last = 0;   // the scale of the last frame
-    double m_drawn = 0;  // the scale frames are drawn at
-    double m_lastChange = 0;
-    bool m_changed = false;  // since the start
-    UniqueTexture m_frame;   // what a held frame is drawn into
+    SizeChanges m_sizes;    // the scales measured
+    double m_drawn = 0;     // the scale frames are drawn at
+    UniqueTexture m_frame;  // what a held frame is drawn into
     int m_frameW = 0, m_frameH = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/FramePlan.h"
+#include "platform/ui/render/FramePlan.h"
 
 #include <cmath>
 

@@ -6,12 +6,12 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/SdlContext.h"
-#include "platform/graphics/ViewRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/render/ViewRenderer.h"
 #include "tests/support/platform/PaintedImage.h"
 #include "tests/support/platform/PixelProbe.h"
 #include "tests/support/platform/UiTestHarness.h"

@@ -1,4 +1,4 @@
-#include "platform/graphics/SdlViewPainter.h"
+#include "platform/ui/render/SdlViewPainter.h"
 
 #include <SDL.h>
 

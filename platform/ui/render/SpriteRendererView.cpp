@@ -1,8 +1,8 @@
-#include "platform/graphics/SpriteRendererView.h"
+#include "platform/ui/render/SpriteRendererView.h"
 
 #include <cmath>
 
-#include "platform/graphics/SdlViewPainter.h"
+#include "platform/ui/render/SdlViewPainter.h"
 
 namespace platform::graphics {
 

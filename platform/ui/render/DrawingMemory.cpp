@@ -1,4 +1,4 @@
-#include "platform/graphics/DrawingMemory.h"
+#include "platform/ui/render/DrawingMemory.h"
 
 #include <malloc.h>
 
@@ -6,8 +6,8 @@
 #include "platform/graphics/LayerPool.h"
 #include "platform/graphics/RoundedImageCache.h"
 #include "platform/graphics/SdlTextureCache.h"
-#include "platform/graphics/SubtreePictureCache.h"
 #include "platform/graphics/TextRasterizer.h"
+#include "platform/ui/render/SubtreePictureCache.h"
 
 namespace platform::graphics {
 
