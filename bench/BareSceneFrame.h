@@ -27,7 +27,8 @@ struct BareFrame {
         int order;
         SDL_Texture* texture;  // nullptr: a filled rectangle
         SDL_FRect dst;
-        double angle;  // degrees, clockwise on screen
+        SDL_FPoint centre;  // of a turned one, from its upper-left corner
+        double angle;       // degrees, clockwise on screen
         SDL_RendererFlip flip;
         SDL_Color color;
     };
@@ -68,8 +69,7 @@ struct BareFrame {
         // zoom) is scaled once, into the target's pixel format, and then copied pixel for pixel.
         for (Copy& c : copies) {
             if (!c.texture || c.angle != 0 || c.flip != SDL_FLIP_NONE) continue;
-            const SDL_Rect at{int(std::lround(c.dst.x)), int(std::lround(c.dst.y)), int(std::lround(c.dst.w)),
-                              int(std::lround(c.dst.h))};
+            const SDL_Rect at{int(c.dst.x), int(c.dst.y), int(c.dst.w), int(c.dst.h)};
             SDL_Texture* scaled =
                 SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, at.w, at.h);
             SDL_SetRenderTarget(renderer, scaled);
@@ -112,24 +112,48 @@ struct BareFrame {
         } else if (node.kind() == Node::Kind::Label) {
             const auto& l = static_cast<const Label&>(node);
             if (l.text().empty()) return;
+            // Rasterised at its shown density, in eighths (as the game's renderer keeps it).
             const double density = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
-            image = platform::graphics::TextRasterizer::shared().render(l.text(), l.fontSize(), l.fontColor(),
-                                                                        std::clamp(density, 0.25, 8.0));
+            image = platform::graphics::TextRasterizer::shared().render(
+                l.text(), l.fontSize(), l.fontColor(), std::clamp(std::round(density * 8.0) / 8.0, 0.25, 8.0));
             if (!image) return;
             w = image->pointWidth(), h = image->pointHeight();
-            left = -w / 2, bottom = -h / 2;
+            using H = Label::HorizontalAlignment;
+            using V = Label::VerticalAlignment;
+            const H horizontal = l.horizontalAlignmentMode();
+            const V vertical = l.verticalAlignmentMode();
+            left = horizontal == H::Center ? -w / 2 : horizontal == H::Right ? -w : 0;
+            // The line's descent, about a fifth of its height, hangs below the baseline.
+            bottom = vertical == V::Baseline ? -h * 0.2 : vertical == V::Center ? -h / 2 : vertical == V::Top ? -h : 0;
         } else {
             return;
         }
         if (!(w > 0) || !(h > 0)) return;
         const double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
         const auto centre = t.apply({left + w / 2, bottom + h / 2});
-        const SDL_FRect dst{float(centre.x - sx * w / 2), float(centre.y - sy * h / 2), float(sx * w), float(sy * h)};
-        const float reach = std::max(dst.w, dst.h);
+        const float reach = float(std::max(sx * w, sy * h));
         if (centre.x + reach < 0 || centre.x - reach > width || centre.y + reach < 0 || centre.y - reach > height)
             return;
         const double angle = std::atan2(t.b, t.a) * 180 / M_PI;
         const SDL_RendererFlip flip = t.a * t.d - t.b * t.c > 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        SDL_FRect dst;
+        SDL_FPoint turnedAbout{};
+        if (angle == 0 && flip == SDL_FLIP_NONE) {
+            // Upright: from its upper-left to its lower-right corner; a picture at whole pixels,
+            // its edges rounded (so that neighbouring tiles meet).
+            const auto upperLeft = t.apply({left, bottom + h}), lowerRight = t.apply({left + w, bottom});
+            const SDL_FPoint a{float(upperLeft.x), float(upperLeft.y)}, b{float(lowerRight.x), float(lowerRight.y)};
+            dst = {a.x, a.y, b.x - a.x, b.y - a.y};
+            if (image) {
+                const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+                dst = {x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
+            }
+        } else {
+            // Turned about its centre, scaled to whole pixels.
+            const float shownW = float(sx * w), shownH = float(sy * h);
+            dst = {float(centre.x - sx * w / 2), float(centre.y - sy * h / 2), float(int(shownW)), float(int(shownH))};
+            turnedAbout = {shownW / 2, shownH / 2};
+        }
         SDL_Texture* texture = nullptr;
         if (image) {
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width,
@@ -140,10 +164,11 @@ struct BareFrame {
             textures.push_back(texture);
         }
         rotated += std::fabs(angle) > 1e-6;
-        copies.push_back({z, int(copies.size()), texture, dst, angle, flip, color});
+        copies.push_back({z, int(copies.size()), texture, dst, turnedAbout, angle, flip, color});
     }
 
-    void draw() const {
+    // Out of line, so that a profiler (valgrind --tool=callgrind --toggle-collect=...) finds it.
+    [[gnu::noinline]] void draw() const {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, background.r, background.g, background.b, background.a);
         SDL_RenderClear(renderer);
@@ -162,7 +187,7 @@ struct BareFrame {
             if (upright)
                 SDL_RenderCopyF(renderer, c.texture, nullptr, &c.dst);
             else
-                SDL_RenderCopyExF(renderer, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
+                SDL_RenderCopyExF(renderer, c.texture, nullptr, &c.dst, c.angle, &c.centre, c.flip);
         }
     }
 };

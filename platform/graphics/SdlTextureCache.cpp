@@ -53,7 +53,7 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int h
                                          bool* tinted) {
     if (tinted) *tinted = false;
     if (!m_software || !holdsPixels(image) || width <= 0 || height <= 0 ||
-        (width == image->width && height == image->height && tint.none()) ||
+        (width == image->width && height == image->height && tint.none() && !turned) ||
         size_t(width) * height * 4 > kScaledBytes / 4)
         return textureFor(image);
     const ScaledKey key{image.get(), width, height, turned, uint32_t(tint.r) << 16 | uint32_t(tint.g) << 8 | tint.b};
@@ -84,29 +84,37 @@ SDL_Texture* SdlTextureCache::textureFor(const ImagePtr& image, int width, int h
 }
 
 UniqueTexture SdlTextureCache::makeScaled(const Image& image, int width, int height, bool turned, Tint tint) {
-    // The same smooth scaling, in the same pixel format, as the software renderer's scaled copy;
-    // before turning a picture it converts the scaled one to ARGB8888.
     UniqueSurface source{SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
                                                             image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32)};
-    UniqueSurface scaled{SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)};
-    if (!source || !scaled || SDL_SoftStretchLinear(source.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    if (!source) return nullptr;
+    // Upright: the same smooth scaling, in the same pixel format, as the software renderer's
+    // scaled copy. Turned: as its turned copy of a picture sampled at the nearest texel, scaled
+    // that way into the pixel layout it turns pictures in (and then turned without a new scaling).
+    const Uint32 format = turned ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+    UniqueSurface scaled{SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format)};
+    if (!scaled) return nullptr;
+    if (turned) {
+        SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+        SDL_Rect all{0, 0, width, height};
+        if (SDL_BlitScaled(source.get(), nullptr, scaled.get(), &all) != 0) return nullptr;
+    } else if (SDL_SoftStretchLinear(source.get(), nullptr, scaled.get(), nullptr) != 0) {
+        return nullptr;
+    }
     if (!tint.none()) {
-        // As a colour-modulated copy multiplies (channel × tint / 255).
-        const uint8_t mul[3] = {tint.r, tint.g, tint.b};
+        // As a colour-modulated copy multiplies (channel × tint / 255); ARGB8888 keeps its
+        // bytes as blue, green, red, alpha.
+        const uint8_t mul[3] = {turned ? tint.b : tint.r, tint.g, turned ? tint.r : tint.b};
         for (int y = 0; y < height; ++y) {
             uint8_t* row = static_cast<uint8_t*>(scaled->pixels) + size_t(y) * scaled->pitch;
             for (int x = 0; x < width; ++x)
                 for (int k = 0; k < 3; ++k) row[x * 4 + k] = uint8_t(row[x * 4 + k] * mul[k] / 255);
         }
     }
-    const Uint32 format = turned ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
-    if (turned) scaled.reset(SDL_ConvertSurfaceFormat(scaled.get(), format, 0));
-    if (!scaled) return nullptr;
     UniqueTexture texture{SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STATIC, width, height)};
     if (texture) {
         SDL_UpdateTexture(texture.get(), nullptr, scaled->pixels, scaled->pitch);
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(texture.get(), turned ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     return texture;
 }

@@ -36,12 +36,14 @@ public:
     // With SDL's software renderer: the texture of `image` scaled once to `width` x `height`
     // pixels, smoothly, as a scaled copy of textureFor(image) would show it; drawn at that size it
     // is copied pixel for pixel. (The software renderer scales a copy anew each time, through a
-    // temporary picture of the shown size.) For a turned copy (SDL_RenderCopyEx) it is made in the
-    // pixel layout that renderer turns pictures in, so that it is turned as it is. Kept while the
+    // temporary picture of the shown size.) For a turned copy (SDL_RenderCopyEx) it is scaled as
+    // that renderer scales a picture sampled at the nearest texel before turning it, in the pixel
+    // layout it turns pictures in, and samples the nearest texel itself: turned as it is, it shows
+    // what a turned copy of textureFor(image) shows with SDL_ScaleModeNearest. Kept while the
     // image lives, as long as the size was among the latest shown. With a tint, its colour is
     // multiplied in too (at the image's own size as well), so the copy needs no colour change.
-    // With any other renderer, or when the size is the image's own and there is no tint:
-    // textureFor(image).
+    // With any other renderer, or when an upright picture's size is its own and there is no
+    // tint: textureFor(image).
     // `tinted`, when given, tells whether the tint is in the texture.
     SDL_Texture* textureFor(const ImagePtr& image, int width, int height, bool turned = false, Tint tint = {},
                             bool* tinted = nullptr);

@@ -301,17 +301,16 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
                                 first.corner[1].y - first.corner[3].y};
             if (first.texture) {
                 SDL_Texture* texture = first.texture;
-                SDL_FRect at = dst;
                 // Whole-pixel edges, rounded where neighbouring tiles round them too, so that
-                // tiles meet without a gap.
+                // tiles meet without a gap (and opaque pictures cover the pixels the background
+                // test above counts).
                 const float x0 = std::round(dst.x), y0 = std::round(dst.y);
                 const int w = static_cast<int>(std::round(dst.x + dst.w) - x0);
                 const int h = static_cast<int>(std::round(dst.y + dst.h) - y0);
+                SDL_FRect at{x0, y0, float(w), float(h)};
                 const ImagePtr& image = f.images[first.image];
                 SDL_Color color = first.color;
                 if (first.opaque) {
-                    // Opaque pictures cover whole pixels, as the background test above counts them.
-                    at = SDL_FRect{x0, y0, float(w), float(h)};
                     // Scaled or darkened once, then copied pixel for pixel (a darkened copy would
                     // otherwise multiply every pixel of the background again each frame).
                     const bool tinted = color.r != 255 || color.g != 255 || color.b != 255;
@@ -323,10 +322,9 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
                     }
                 }
                 if (texture == first.texture) {
-                    // The software renderer draws a copy at its rectangle's whole pixels (each
-                    // number cut to an integer); a picture shown at another size is scaled to it
-                    // once and then copied pixel for pixel. In a darkened scene the colour is
-                    // multiplied in then too.
+                    // The software renderer draws a copy at its rectangle's whole pixels; a
+                    // picture shown at another size is scaled to it once and then copied pixel
+                    // for pixel. In a darkened scene the colour is multiplied in then too.
                     const int shownW = static_cast<int>(at.w), shownH = static_cast<int>(at.h);
                     const SdlTextureCache::Tint tint = bakedTint(color, shade);
                     if (shownW != image->width || shownH != image->height || !tint.none()) {
@@ -357,9 +355,11 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
             continue;
         }
         if (first.turnedCopy) {
-            // Scaled and turned smoothly (the textures sample linearly). The software renderer
-            // scales the picture to the box's whole pixels before turning it, about the box's
-            // centre: a picture scaled to that size once is turned as it is.
+            // The software renderer scales the picture to the box's whole pixels before turning
+            // it, about the box's centre: a picture scaled to that size once is turned as it is.
+            // There it samples the nearest texel, as its textured triangles do: turning smoothly
+            // reads four texels for every pixel and costs about three times as much, the most of
+            // a frame full of snakes. Other renderers turn smoothly.
             SDL_Texture* texture = first.texture;
             SDL_FRect box = first.box;
             const SDL_FPoint centre{box.w / 2, box.h / 2};
@@ -367,13 +367,11 @@ void SpriteRenderer::render(const sprite::Scene& scene, Viewport vp, double shad
             const int shownW = static_cast<int>(box.w), shownH = static_cast<int>(box.h);
             SDL_Color color = first.color;
             const SdlTextureCache::Tint tint = bakedTint(color, shade);
-            if (shownW != image->width || shownH != image->height || !tint.none()) {
-                SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH, true, tint);
-                if (scaled && scaled != texture) {
-                    texture = scaled;
-                    box.w = float(shownW), box.h = float(shownH);
-                    if (!tint.none()) color.r = color.g = color.b = 255;
-                }
+            if (SDL_Texture* scaled = m_textures.textureFor(image, shownW, shownH, true, tint);
+                scaled && scaled != texture) {
+                texture = scaled;
+                box.w = float(shownW), box.h = float(shownH);
+                if (!tint.none()) color.r = color.g = color.b = 255;
             }
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(texture, color.r, color.g, color.b);

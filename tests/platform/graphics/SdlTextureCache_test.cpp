@@ -42,7 +42,7 @@ int largestDifference(const Image& a, const Image& b) {
 
 // Draws `image` over a grey target twice: scaled (and tinted) by the renderer at each copy, and
 // from the cache's picture of the shown size, the tint multiplied in when `baked`; upright or
-// turned.
+// turned (sampled smoothly upright, at the nearest texel turned).
 struct Pair {
     ImagePtr scaledEachTime, scaledOnce;
 };
@@ -72,6 +72,7 @@ Pair drawBoth(const ImagePtr& image, SDL_FRect dst, double angle, SDL_RendererFl
         else
             SDL_SetTextureColorMod(texture, 250, 200, 255);
         SDL_SetTextureAlphaMod(texture, 230);
+        if (turned && !once) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         if (turned)
             SDL_RenderCopyExF(r, texture, nullptr, &at, angle, &centre, flip);
         else
@@ -96,6 +97,7 @@ TEST(SdlTextureCache, APictureScaledOnceShowsTheSamePixelsAsAScaledCopy) {
         {"half way out of the target", {-20.4f, 90.6f, 47.3f, 40.1f}, 0, SDL_FLIP_NONE},
         {"turned", {40.2f, 30.7f, 35.7f, 26.4f}, 37.5, SDL_FLIP_NONE},
         {"turned and mirrored", {60.9f, 50.1f, 23.8f, 31.3f}, -121.25, SDL_FLIP_VERTICAL},
+        {"turned at its own size", {30.4f, 20.6f, 64.0f, 48.0f}, 71.5, SDL_FLIP_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
