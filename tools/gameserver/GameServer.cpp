@@ -133,8 +133,11 @@ struct GameServer::Impl {
         std::string error;
         int status = 500;
         auto key = store->storeUploadFile(req.fields["token"], req.file->path, error, status);
+        // Taken by the store, or refused: either way the spooled file is gone before the answer,
+        // so a refused upload holds no room once it is answered.
+        if (!key) ::unlink(req.file->path.c_str());
+        req.file->path.clear();
         if (!key) return fail(status, error);
-        req.file->path.clear();  // the store took it
         res.set(platform::jsonutil::dump({{"key", *key}}), kJsonType);
     }
 
