@@ -55,7 +55,9 @@ struct Options {
     // Room kept free on the data folder's disk for the database: uploads are refused (507, with
     // one log line until there is room again) while less is free.
     uint64_t minFreeBytes = 128 * 1024 * 1024;
-    // Connections served at once; past seven eighths of it, the one idle longest is cut for a new one.
+    // Connections served at once; past seven eighths of it, each new one cuts a batch of those that
+    // hold the server longest for the least (idle, receiving slowly, or long without finishing a
+    // request; HttpServer.h).
     size_t maxConnections = 4096;
 };
 
