@@ -59,8 +59,8 @@ struct HttpServer::Impl {
     // One request from its request line to the end of its reply.
     struct Request {
         Impl& server;
-        bool badTarget = false;  // a control byte in the target as sent
-        bool started = false;    // the headers are in and the access handler has seen them
+        std::string target;    // as sent
+        bool started = false;  // the headers are in and the access handler has seen them
         HttpRequest request;
         BodyPolicy policy;
         uint64_t received = 0;
@@ -73,7 +73,7 @@ struct HttpServer::Impl {
         std::string lastField;
         std::optional<UploadSpool> upload;  // the form's file
 
-        Request(Impl& s, const char* target) : server(s), badTarget(target && Framing::targetHasControl(target)) {}
+        Request(Impl& s, const char* sent) : server(s), target(sent ? sent : "") {}
         ~Request() {
             // A parked request whose connection ends first (the server stopping before the resumed
             // request came round, or the client gone) still ends its deferral for its owner.
@@ -181,11 +181,14 @@ struct HttpServer::Impl {
     }
 
     // A request whose framing is refused: answered and closed, its body never read.
-    static MHD_Result refuseFraming(MHD_Connection* connection, Connection* c, Request& r, int status) {
+    static MHD_Result refuseFraming(MHD_Connection* connection, Connection* c, Request& r,
+                                    const Framing::Refusal& refusal) {
         if (c) c->state = Connection::Serving;
         r.answered = true;
         HttpReply reply;
-        reply.status = status;
+        reply.status = refusal.status;
+        reply.set(std::string("the request is refused for its framing: ") + refusal.problem + "\n",
+                  "text/plain; charset=utf-8");
         reply.headers.emplace_back("Connection", "close");
         return queue(connection, reply);
     }
@@ -221,7 +224,8 @@ struct HttpServer::Impl {
     }
 
     // The headers are in: the framing checked, the request filled in and its body policy set.
-    MHD_Result begin(MHD_Connection* connection, Connection* c, Request& r, const char* url, const char* method) {
+    MHD_Result begin(MHD_Connection* connection, Connection* c, Request& r, const char* url, const char* method,
+                     const char* version) {
         int waiting = Connection::Waiting;
         if (c && !c->state.compare_exchange_strong(waiting, Connection::Receiving) && waiting != Connection::Receiving)
             return MHD_NO;
@@ -231,8 +235,13 @@ struct HttpServer::Impl {
             c->bodyBytes = 0;
         }
         Framing framing;
+        framing.requestLine(method, r.target, version ? version : "");
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &readFraming, &framing);
-        if (const int status = r.badTarget ? 400 : framing.refusal()) return refuseFraming(connection, c, r, status);
+        if (const MHD_ConnectionInfo* head =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+            framing.headBytes(head->header_size);
+        if (const Framing::Refusal refusal = framing.refusal(); refusal.status)
+            return refuseFraming(connection, c, r, refusal);
 
         HttpRequest& req = r.request;
         req.method = std::strcmp(method, "HEAD") == 0 ? "GET" : method;
@@ -275,14 +284,14 @@ struct HttpServer::Impl {
         return MHD_YES;
     }
 
-    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                             const char* uploadData, size_t* uploadSize, void** context) {
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char* version, const char* uploadData, size_t* uploadSize, void** context) {
         Impl& d = *static_cast<Impl*>(cls);
         Connection* c = connectionOf(connection);
         if (c && *uploadSize > 0) c->bodyBytes.fetch_add(*uploadSize, std::memory_order_relaxed);
         auto* r = static_cast<Request*>(*context);
         if (!r) *context = r = new Request(d, url);
-        if (!r->started) return d.begin(connection, c, *r, url, method);
+        if (!r->started) return d.begin(connection, c, *r, url, method, version);
         if (r->answered) return MHD_YES;
         if (*uploadSize > 0) {
             const size_t size = *uploadSize;

@@ -3,6 +3,7 @@
 // bytes come (headers, fixed-length and chunked bodies), bounds the connections and the memory
 // of each, ends idle ones and streams the replies. What it leaves to this class: the framing
 // checks the library lets pass (a Transfer-Encoding beside a Content-Length, differing lengths,
+// a NUL or a folded line, whitespace before a colon, a missing or repeated Host,
 // transfer codings other than chunked, control bytes in a header or in the path, absolute
 // targets), a deadline for a request's headers and body together, bodies held within a limit
 // set per request (in memory, or a form's file field written to disk as it comes, once its
