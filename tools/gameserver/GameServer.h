@@ -60,7 +60,9 @@ struct Options {
     // The bytes of uploads one account keeps at once: the picture its avatar shows, the one it
     // took last (to take again), and a new one on its way. An upload beyond it is refused (507).
     uint64_t uploadQuotaBytes = 24 * 1024 * 1024;
-    // Connections served at once; past seven eighths of it, the one idle longest is cut for a new one.
+    // Connections served at once; past seven eighths of it, each new one cuts a batch of those that
+    // hold the server longest for the least (idle, receiving slowly, or long without finishing a
+    // request; HttpServer.h).
     size_t maxConnections = 4096;
 };
 

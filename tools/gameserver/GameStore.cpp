@@ -189,7 +189,7 @@ Reply GameStore::handle(const std::string& path, const Params& params, const std
     auto it = endpoints().find(path);
     if (it == endpoints().end()) return Reply::refuse(404, "接口不存在");
     const bool writes = it->second.writes;
-    Call call{params, baseUrl, {}, {}};
+    Call call{params, baseUrl, {}, {}, {}};
     try {
         Connection c(*this, writes);
         // A refusal leaves no trace: only a successful call commits what it wrote.

@@ -3,19 +3,17 @@
 #include <microhttpd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <list>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "tools/gameserver/Connections.h"
+#include "tools/gameserver/Deadlines.h"
 #include "tools/gameserver/Framing.h"
 #include "tools/gameserver/NetAddress.h"
 #include "tools/gameserver/RequestBody.h"
@@ -27,11 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sent as it is to a connection whose body the server stops reading, just before it closes.
-constexpr const char* kTooLargeReply = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-// The checker looks at the deadlines at most this often.
-constexpr auto kTick = std::chrono::milliseconds(50);
-constexpr int64_t kNever = INT64_MAX;
-
+constexpr const char* kTooLargeReply =
+    "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 int64_t ticks(Clock::time_point t) {
     return t.time_since_epoch().count();
 }
@@ -64,28 +59,21 @@ struct HttpServer::Impl {
     // One request from its request line to the end of its reply.
     struct Request {
         Impl& server;
-        bool badTarget = false;  // a control byte in the target as sent
-        bool started = false;    // the headers are in and the access handler has seen them
+        std::string target;    // as sent
+        bool started = false;  // the headers are in and the access handler has seen them
         HttpRequest request;
         RequestBody body;
         bool answered = false;  // the reply is queued
         bool parked = false;
         std::optional<Deferral> deferral;
 
-        Request(Impl& s, const char* target)
-            : server(s),
-              badTarget(target && Framing::targetHasControl(target)),
-              body(request, s.unverified, s.limits.maxUnverifiedBytes) {}
+        Request(Impl& s, const char* sent)
+            : server(s), target(sent ? sent : ""), body(request, s.unverified, s.limits.maxUnverifiedBytes) {}
         ~Request() {
             // A parked request whose connection ends first (the server stopping before the resumed
             // request came round, or the client gone) still ends its deferral for its owner.
             if (deferral && deferral->onResume) deferral->onResume();
         }
-    };
-
-    struct Parked {
-        MHD_Connection* connection;
-        Request* request;
     };
 
     Limits limits;
@@ -98,30 +86,12 @@ struct HttpServer::Impl {
     std::function<bool()> resumeHook;
 
     Connections connections;
-
-    std::mutex parkMutex;  // guards the fields below
-    std::condition_variable parkChanged;
-    std::list<Parked> parked;
-    bool stopping = false;
-    bool woken = false;
-    bool rescan = false;  // a deadline earlier than the checker's next look came up
-    // When the checker looks next, in Clock ticks (kNever: only when told); a connection whose
-    // deadline comes earlier tells it.
-    std::atomic<int64_t> nextLook{kNever};
-    std::thread checker;
+    Deadlines deadlines{connections, [](void* c) { MHD_resume_connection(static_cast<MHD_Connection*>(c)); }};
 
     Impl(Limits l, Policy p, Handler h) : limits(l), policy(std::move(p)), handler(std::move(h)) {}
 
     int64_t requestDeadlineFrom(Clock::time_point t) const { return ticks(t + limits.requestDeadline); }
 
-    void tellChecker(int64_t deadline) {
-        if (deadline >= nextLook.load()) return;
-        {
-            std::lock_guard lock(parkMutex);
-            rescan = true;
-        }
-        parkChanged.notify_all();
-    }
 
     static Connection* connectionOf(MHD_Connection* connection) {
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -155,11 +125,14 @@ struct HttpServer::Impl {
     }
 
     // A request whose framing is refused: answered and closed, its body never read.
-    static MHD_Result refuseFraming(MHD_Connection* connection, Connection* c, Request& r, int status) {
+    static MHD_Result refuseFraming(MHD_Connection* connection, Connection* c, Request& r,
+                                    const Framing::Refusal& refusal) {
         if (c) c->state = Connection::Serving;
         r.answered = true;
         HttpReply reply;
-        reply.status = status;
+        reply.status = refusal.status;
+        reply.set(std::string("the request is refused for its framing: ") + refusal.problem + "\n",
+                  "text/plain; charset=utf-8");
         reply.headers.emplace_back("Connection", "close");
         return queue(connection, reply);
     }
@@ -169,17 +142,14 @@ struct HttpServer::Impl {
         HttpReply reply;
         handler(r.request, reply);
         if (reply.defer) {
-            std::lock_guard lock(parkMutex);
-            if (!stopping) {
-                r.deferral = std::move(reply.defer);
-                r.parked = true;
-                MHD_suspend_connection(connection);
-                parked.push_back({connection, &r});
-                // The checker sleeps until the next time it knew of: this one may come first.
-                if (ticks(r.deferral->until) < nextLook.load()) rescan = true;
-                parkChanged.notify_all();
+            r.deferral = std::move(reply.defer);
+            if (deadlines.park(connection, *r.deferral, [&] {
+                    r.parked = true;
+                    MHD_suspend_connection(connection);
+                }))
                 return MHD_YES;
-            }
+            reply.defer = std::move(r.deferral);
+            r.deferral.reset();
         }
         if (reply.defer) {
             // Stopping: served at once, as a resumed request.
@@ -198,14 +168,24 @@ struct HttpServer::Impl {
     }
 
     // The headers are in: the framing checked, the request filled in and its body policy set.
-    MHD_Result begin(MHD_Connection* connection, Connection* c, Request& r, const char* url, const char* method) {
+    MHD_Result begin(MHD_Connection* connection, Connection* c, Request& r, const char* url, const char* method,
+                     const char* version) {
         int waiting = Connection::Waiting;
         if (c && !c->state.compare_exchange_strong(waiting, Connection::Receiving) && waiting != Connection::Receiving)
             return MHD_NO;
         r.started = true;
+        if (c) {
+            c->bodySince = ticks(Clock::now());
+            c->bodyBytes = 0;
+        }
         Framing framing;
+        framing.requestLine(method, r.target, version ? version : "");
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &readFraming, &framing);
-        if (const int status = r.badTarget ? 400 : framing.refusal()) return refuseFraming(connection, c, r, status);
+        if (const MHD_ConnectionInfo* head =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+            framing.headBytes(head->header_size);
+        if (const Framing::Refusal refusal = framing.refusal(); refusal.status)
+            return refuseFraming(connection, c, r, refusal);
 
         HttpRequest& req = r.request;
         req.method = std::strcmp(method, "HEAD") == 0 ? "GET" : method;
@@ -232,13 +212,14 @@ struct HttpServer::Impl {
         return MHD_YES;
     }
 
-    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                             const char* uploadData, size_t* uploadSize, void** context) {
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char* version, const char* uploadData, size_t* uploadSize, void** context) {
         Impl& d = *static_cast<Impl*>(cls);
         Connection* c = connectionOf(connection);
+        if (c && *uploadSize > 0) c->bodyBytes.fetch_add(*uploadSize, std::memory_order_relaxed);
         auto* r = static_cast<Request*>(*context);
         if (!r) *context = r = new Request(d, url);
-        if (!r->started) return d.begin(connection, c, *r, url, method);
+        if (!r->started) return d.begin(connection, c, *r, url, method, version);
         if (r->answered) return MHD_YES;
         if (*uploadSize > 0) {
             const size_t size = *uploadSize;
@@ -294,9 +275,10 @@ struct HttpServer::Impl {
             const int64_t deadline = d.requestDeadlineFrom(now + d.limits.idleTimeout);
             c->deadline = deadline;
             c->idleSince = ticks(now);
+            c->answered = true;
             int state = c->state.load();
             if (state != Connection::Cut) c->state.compare_exchange_strong(state, Connection::Waiting);
-            d.tellChecker(deadline);
+            d.deadlines.tell(deadline);
         }
     }
 
@@ -311,52 +293,14 @@ struct HttpServer::Impl {
             c->deadline = d.requestDeadlineFrom(now);
             c->idleSince = ticks(now);
             *socketContext = c;
-            d.connections.add(c);
-            d.tellChecker(c->deadline);
+            d.connections.add(c, ticks(now));
+            d.deadlines.tell(c->deadline);
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             auto* c = static_cast<Connection*>(*socketContext);
             *socketContext = nullptr;
             if (!c) return;
             d.connections.remove(c);
             delete c;
-        }
-    }
-
-    // Lets the deferred replies go when their time comes and cuts the requests past their
-    // deadline, sleeping until the next of either (without end while nothing waits).
-    void releaseAndCut() {
-        std::unique_lock lock(parkMutex);
-        int64_t nextDeadline = kNever;
-        auto lastScan = Clock::now();
-        while (!stopping) {
-            auto next = Clock::time_point::max();
-            if (nextDeadline != kNever) next = Clock::time_point(Clock::duration(nextDeadline));
-            for (const auto& p : parked) next = std::min(next, p.request->deferral->until);
-            nextLook = next == Clock::time_point::max() ? kNever : ticks(next);
-            parkChanged.wait_until(lock, next, [&] { return stopping || woken || rescan; });
-            // New deadlines come with new connections and ended replies, and lie a request's
-            // deadline ahead: under a stream of them, one look per tick is soon enough.
-            if (rescan && !woken) parkChanged.wait_until(lock, lastScan + kTick, [&] { return stopping || woken; });
-            if (stopping) break;
-            const bool wake = woken;
-            woken = false;
-            rescan = false;
-            // Deadlines that come up during this look tell the checker to look again.
-            nextLook = kNever;
-            const auto now = Clock::now();
-            for (auto it = parked.begin(); it != parked.end();) {
-                const Deferral& deferral = *it->request->deferral;
-                if (now >= deferral.until || (wake && deferral.ready && deferral.ready())) {
-                    MHD_resume_connection(it->connection);
-                    it = parked.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            lock.unlock();
-            nextDeadline = connections.cutLate(ticks(now));
-            lastScan = now;
-            lock.lock();
         }
     }
 };
@@ -383,12 +327,22 @@ bool HttpServer::serve() {
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         maxConnections = std::min<size_t>(maxConnections, files.rlim_cur > 256 ? files.rlim_cur - 128 : 128);
     d.connectionLimit = std::max<size_t>(maxConnections, 8);
-    d.connections.setLimit(d.connectionLimit);
+    Connections::Room room;
+    room.limit = d.connectionLimit;
+    room.grace = std::chrono::duration_cast<Clock::duration>(d.limits.headerGrace).count();
+    room.longHold = std::chrono::duration_cast<Clock::duration>(d.limits.longHold).count();
+    room.floorBytesPerSecond = d.limits.floorBytesPerSecond;
+    d.connections.setRoom(room);
     // A thread serves its connections one request at a time, and a request's handler waits on
     // the database: more threads than cores, so that a few busy connections seldom share one.
     unsigned threads = d.limits.threads;
     if (threads == 0) threads = 4 * std::max(1u, std::thread::hardware_concurrency());
-    d.stopping = false;
+    // The library takes the listening socket; on a failed start it has closed it or not, by
+    // where it failed (0.9.75: not when it refuses the options or cannot make its first event
+    // descriptor; yes once it has set the socket up for its threads), and says neither. The
+    // socket is still ours if it is still open as the same socket.
+    struct stat given {};
+    const bool known = ::fstat(d.listening.get(), &given) == 0;
     d.daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access, &d,
         MHD_OPTION_LISTEN_SOCKET, d.listening.get(), MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
@@ -396,10 +350,15 @@ bool HttpServer::serve() {
         static_cast<unsigned>(d.limits.idleTimeout.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         d.limits.memoryPerConnection, MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, &d, MHD_OPTION_NOTIFY_COMPLETED,
         &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &d, MHD_OPTION_END);
-    if (!d.daemon) return false;
+    if (!d.daemon) {
+        struct stat now {};
+        if (!known || ::fstat(d.listening.get(), &now) != 0 || now.st_dev != given.st_dev || now.st_ino != given.st_ino)
+            (void)d.listening.release();  // closed by the library (the number may be another's by now)
+        return false;
+    }
     // The library closes the listening socket when it stops.
     (void)d.listening.release();
-    d.checker = std::thread([&d] { d.releaseAndCut(); });
+    d.deadlines.start();
     return true;
 }
 
@@ -412,24 +371,13 @@ void HttpServer::stop() {
     Impl& d = *m_impl;
     d.listening.reset();
     if (!d.daemon) return;
-    {
-        std::lock_guard lock(d.parkMutex);
-        d.stopping = true;
-        for (const auto& p : d.parked) MHD_resume_connection(p.connection);
-        d.parked.clear();
-    }
-    d.parkChanged.notify_all();
-    d.checker.join();
+    d.deadlines.stop();
     MHD_stop_daemon(d.daemon);
     d.daemon = nullptr;
 }
 
 void HttpServer::wake() {
-    {
-        std::lock_guard lock(m_impl->parkMutex);
-        m_impl->woken = true;
-    }
-    m_impl->parkChanged.notify_all();
+    m_impl->deadlines.wake();
 }
 
 size_t HttpServer::openConnections() const {

@@ -381,7 +381,7 @@ TEST_F(AttackTest, AFloodOfQrCodesAnyoneCanGetLeavesThePlayersOwnCodeServed) {
     };
     // The game reaches the server under its loopback names with the port of its base URL; each
     // gets a picture that is there.
-    for (const std::string host : {"127.0.0.1:" + port, "localhost:" + port, "LocalHost:" + port}) {
+    for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port, "LocalHost:" + port}) {
         httplib::Client client("127.0.0.1", m_server->port());
         auto res = client.Get(pictureFor(client, host).c_str(), httplib::Headers{{"Host", host}});
         ASSERT_TRUE(res && res->status == 200) << host;
@@ -709,6 +709,119 @@ TEST_F(AttackTest, PastTheConnectionLimitTheLongestIdleMakeRoom) {
     EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 20 normal requests";
     pollfd first{m_attackers.front(), POLLIN, 0};
     EXPECT_EQ(::poll(&first, 1, 10000), 1) << "the first connection, idle longest, was cut";
+}
+
+// The status of the reply to `request` on a kept-alive connection (0: none came, the
+// connection ended first), read to the end of its body.
+int exchangeKeptAlive(int fd, const std::string& request) {
+    if (!sendAll(fd, request)) return 0;
+    std::string got = replyHead(fd, 30000);
+    const size_t headEnd = got.find("\r\n\r\n");
+    const size_t lengthAt = got.find("Content-Length: ");
+    if (got.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos || lengthAt == std::string::npos) return 0;
+    const size_t total = headEnd + 4 + std::stoul(got.substr(lengthAt + 16));
+    char buffer[16384];
+    pollfd p{fd, POLLIN, 0};
+    while (got.size() < total && ::poll(&p, 1, 30000) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return 0;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return std::stoi(got.substr(9, 3));
+}
+
+// Connections that send their headers and then a body byte now and then, renewed as the server
+// ends them, held between seven eighths of the connection limit and the limit: they are cut to
+// make room, not a player's connection, new or kept alive, and every normal request is answered
+// in time.
+TEST_F(AttackTest, TricklingBodiesNearTheLimitLeavePlayersServed) {
+    constexpr int kLimit = 128;
+    constexpr int kTricklers = kLimit - 8;
+    Options options;
+    options.dataDir = testenv::tempDir() / "server";
+    options.requestDeadlineMillis = 1000;
+    options.maxConnections = kLimit;
+    startServer(options);
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    platform::Log::setSink([&](platform::LogLevel, const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    });
+    const std::string head = postHead("/config/config_v3_ios", "application/x-www-form-urlencoded", "8000");
+    auto open = [&] {
+        const int fd = connectTo(m_server->port());
+        if (fd >= 0) sendAll(fd, head);
+        return fd;
+    };
+    std::vector<int> fds;
+    for (int i = 0; i < kTricklers; ++i) {
+        fds.push_back(open());
+        ASSERT_GE(fds.back(), 0) << i;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> renewed{0};
+    std::thread attacker([&] {
+        while (!stop) {
+            // A byte each, then the ones the server ended are opened again.
+            for (int& fd : fds) {
+                char buffer[4096];
+                while (fd >= 0 && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+                }
+                if (fd < 0 || !sendAll(fd, "a") || endedByServer(fd)) {
+                    if (fd >= 0) ::close(fd);
+                    fd = open();
+                    ++renewed;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Clock::duration slowest{};
+    int unanswered = 0;
+    const std::string body = formBody("config/config_v3_ios", common());
+    const std::string request =
+        postHead("/config/config_v3_ios", "application/x-www-form-urlencoded", std::to_string(body.size())) + body;
+    int keptAlive = connectTo(m_server->port());
+    for (int probe = 0; probe < 20; ++probe) {
+        SCOPED_TRACE(probe);
+        // On a connection kept alive, idle a moment between its requests (opened again, as
+        // clients do, when the server has closed it meanwhile) ...
+        if (endedByServer(keptAlive)) {
+            ::close(keptAlive);
+            keptAlive = connectTo(m_server->port());
+        }
+        auto start = Clock::now();
+        const int status = exchangeKeptAlive(keptAlive, request);
+        slowest = std::max(slowest, Clock::now() - start);
+        unanswered += status == 0;
+        EXPECT_EQ(status, 200) << "kept alive";
+        if (status != 200) {
+            ::close(keptAlive);
+            keptAlive = connectTo(m_server->port());
+        }
+        // ... and on a connection of its own.
+        start = Clock::now();
+        Result r = normalRequest();
+        slowest = std::max(slowest, Clock::now() - start);
+        unanswered += r.status == 0;
+        EXPECT_EQ(r.code(), 200) << r.status << " " << r.body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    ::close(keptAlive);
+    stop = true;
+    attacker.join();
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    platform::Log::setSink({});
+    EXPECT_EQ(unanswered, 0) << "requests dropped without a reply";
+    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 40 normal requests";
+    EXPECT_GT(renewed, 0) << "the trickling connections were cut";
+    int said = 0;
+    for (const auto& line : lines) said += line.find("near the connection limit") != std::string::npos;
+    EXPECT_GE(said, 1) << "the cuts are logged";
+    EXPECT_LE(said, 2) << "once per episode";
 }
 
 // A free-space floor above what the disk has: uploads are refused with a log line said once,

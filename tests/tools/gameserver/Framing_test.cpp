@@ -62,24 +62,45 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
         std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
         return size + bytes + "\r\n0\r\n\r\n";
     };
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
     struct Case {
         const char* what;
         std::string raw;
         const char* status;
+        const char* problem;  // in the reply's body ("": a bare reply)
     };
     const Case cases[] = {
         {"Transfer-Encoding beside Content-Length",
          post + "Transfer-Encoding: chunked\r\nContent-Length: " + std::to_string(chunked(body).size()) + "\r\n\r\n" +
              chunked(body) + kNext,
-         "400"},
+         "400", "a Transfer-Encoding beside a Content-Length"},
         {"two different Content-Lengths",
          post + "Content-Length: " + std::to_string(body.size()) + "\r\nContent-Length: 3\r\n\r\n" + body + kNext,
-         "400"},
-        {"an unknown transfer coding", post + "Transfer-Encoding: gzip\r\n\r\n" + body, "501"},
-        {"an unknown coding before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(body), "501"},
-        {"a bare CR inside a header", "GET /share HTTP/1.1\r\nHost: 127.0.0.1\rX-Other: 1\r\n\r\n" + kNext, "400"},
-        {"%00 in the path", "GET /res/skin1_head.png%00.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + kNext, "400"},
-        {"%0a in the path", "GET /res/skin1_head.png%0a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + kNext, "400"},
+         "400", "Content-Length headers that differ"},
+        {"an unknown transfer coding", post + "Transfer-Encoding: gzip\r\n\r\n" + body, "501",
+         "a transfer coding other than chunked"},
+        {"an unknown coding before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(body), "501",
+         "a transfer coding other than chunked"},
+        {"a bare CR inside a header", "GET /share HTTP/1.1\r\nHost: 127.0.0.1\rX-Other: 1\r\n\r\n" + kNext, "400",
+         "a control byte in a header"},
+        {"%00 in the path", "GET /res/skin1_head.png%00.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + kNext, "400",
+         "a control byte or a space in the request target"},
+        {"%0a in the path", "GET /res/skin1_head.png%0a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + kNext, "400",
+         "a control byte or a space in the request target"},
+        {"a NUL in a header value",
+         post + "X-Other: a" + std::string(1, '\0') + "b\r\n" + length + "\r\n" + body + kNext, "400", "a NUL"},
+        {"a NUL in the request line",
+         "GET /sh" + std::string(1, '\0') + "are HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + kNext, "400", "a NUL"},
+        {"whitespace before a header's colon",
+         post + "Transfer-Encoding : chunked\r\n" + length + "\r\n" + body + kNext, "400",
+         "whitespace before a header's colon"},
+        {"an obs-folded Content-Length",
+         post + "Content-Length:\r\n " + std::to_string(body.size()) + "\r\n\r\n" + body + kNext, "400",
+         "a folded header line"},
+        {"no Host in HTTP/1.1", "POST /config/config_v3_ios HTTP/1.1\r\n" + kForm + length + "\r\n" + body + kNext,
+         "400", "no Host header"},
+        {"two Hosts", post + "Host: evil.example\r\n" + length + "\r\n" + body + kNext, "400",
+         "more than one Host header"},
         {"a chunked body far over its limit",
          post + "Transfer-Encoding: chunked\r\n\r\n" +
              [] {
@@ -88,13 +109,17 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
                  for (int i = 0; i < 20; ++i) chunks += "100000\r\n" + piece + "\r\n";
                  return chunks;
              }(),
-         "413"},
+         "413", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string got = exchange(c.raw);
         EXPECT_EQ(got.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << got.substr(0, 200);
         EXPECT_EQ(got.find("HTTP/1.1", 1), std::string::npos) << "the bytes after it were served: " << got;
+        EXPECT_NE(got.find(std::string("\r\n\r\n") + (*c.problem ? "the request is refused" : "")), std::string::npos)
+            << got.substr(0, 300);
+        EXPECT_NE(got.find(c.problem), std::string::npos) << got.substr(0, 300);
+        EXPECT_EQ(got.size() >= 8 ? got.substr(got.size() - 8) : got, "<closed>") << "the connection is closed";
     }
 }
 
