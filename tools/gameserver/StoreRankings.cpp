@@ -1,4 +1,5 @@
 // The store's scores and rankings.
+#include "platform/foundation/Log.h"
 #include "tools/gameserver/StoreInternals.h"
 
 namespace gameserver {
@@ -13,9 +14,59 @@ Reply GameStore::updateScore(Call& call) {
     auto length = kill ? call.integer("length", 0, kMaxScore) : std::nullopt;
     auto mode = length ? call.integer("game_mode", 1, 2) : std::nullopt;
     if (!mode) return call.refusal;
-    db().run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)", a.id, *mode,
-             *length, *kill, today(), m_nowMillis());
+    // An account keeps one row per game mode and day: the day's longest length, first reached at
+    // `at` (today's best reads these two), and the day's most kills. Every column of the old row
+    // is read before any is set.
+    const std::string day = today();
+    db().run(
+        "INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT(account_id, game_mode, day) DO UPDATE SET length = MAX(length, excluded.length), "
+        "kill = MAX(kill, excluded.kill), at = CASE WHEN excluded.length > length THEN excluded.at "
+        "WHEN excluded.length = length THEN MIN(at, excluded.at) ELSE at END",
+        a.id, *mode, *length, *kill, day, m_nowMillis());
+    // Of the days before today only the top lists read anything, the best length and the most
+    // kills ever: the rows that hold them stay, the others go.
+    db().run(
+        "DELETE FROM scores WHERE account_id = ?1 AND game_mode = ?2 AND day < ?3 AND id NOT IN ("
+        "SELECT id FROM (SELECT id FROM scores WHERE account_id = ?1 AND game_mode = ?2 AND day < ?3 "
+        "ORDER BY length DESC, day LIMIT 1) UNION ALL "
+        "SELECT id FROM (SELECT id FROM scores WHERE account_id = ?1 AND game_mode = ?2 AND day < ?3 "
+        "ORDER BY kill DESC, day LIMIT 1))",
+        a.id, *mode, day);
     return Reply::ok(json::object());
+}
+
+void GameStore::keepDayBestScores() {
+    if (db().queryInteger("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = 'scores_by_account_day'"))
+        return;
+    // Data from when every report was a row of its own: the rows updateScore would have left.
+    // The day's most kills go to the row that stays for the day, which is the day's longest,
+    // first reached; of the days before today, the rows with the best length and the most kills.
+    Transaction t(db());
+    db().exec(
+        "UPDATE scores SET kill = day_kill FROM (SELECT id AS row_id, MAX(kill) OVER "
+        "(PARTITION BY account_id, game_mode, day) AS day_kill FROM scores) WHERE id = row_id AND kill != day_kill");
+    db().run(
+        "WITH day_best AS (SELECT id, account_id, game_mode, day, length, kill, ROW_NUMBER() OVER "
+        "(PARTITION BY account_id, game_mode, day ORDER BY length DESC, at, id) AS place FROM scores), "
+        "kept AS (SELECT id, day, ROW_NUMBER() OVER (PARTITION BY account_id, game_mode, day < ?1 "
+        "ORDER BY length DESC, day) AS by_length, ROW_NUMBER() OVER (PARTITION BY account_id, game_mode, day < ?1 "
+        "ORDER BY kill DESC, day) AS by_kill FROM day_best WHERE place = 1) "
+        "DELETE FROM scores WHERE id NOT IN (SELECT id FROM kept WHERE day >= ?1 OR by_length = 1 OR by_kill = 1)",
+        today());
+    const int removed = db().changes();
+    db().exec("CREATE UNIQUE INDEX scores_by_account_day ON scores(account_id, game_mode, day)");
+    t.commit();
+    // When most of the file was rows that went, the file gives the room back. VACUUM writes a
+    // copy of it first; without room for that the file stays as it is, and its free pages serve
+    // later writes.
+    const int64_t pages = db().queryInteger("PRAGMA page_count").value_or(0);
+    if (removed == 0 || db().queryInteger("PRAGMA freelist_count").value_or(0) * 2 < pages) return;
+    try {
+        db().exec("VACUUM");
+    } catch (const DatabaseError& e) {
+        platform::Log::error(std::string("gameserver: the database keeps its free pages: ") + e.what());
+    }
 }
 
 Reply GameStore::topList(Call& call) {
