@@ -40,28 +40,39 @@ void GameStore::keepDayBestScores() {
     if (db().queryInteger("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = 'scores_by_account_day'"))
         return;
     // Data from when every report was a row of its own: the rows updateScore would have left.
-    // The day's most kills go to the row that stays for the day, which is the day's longest,
-    // first reached; of the days before today, the rows with the best length and the most kills.
+    // For each account, game mode and day, the day's longest length, first reached, with the
+    // day's most kills; of the days before today, the rows with the best length and the most
+    // kills. They are gathered aside and put back, which takes a sort of the table where
+    // deleting most of its rows one by one takes many times longer.
     Transaction t(db());
+    const int64_t before = db().queryInteger("SELECT COUNT(*) FROM scores").value_or(0);
     db().exec(
-        "UPDATE scores SET kill = day_kill FROM (SELECT id AS row_id, MAX(kill) OVER "
-        "(PARTITION BY account_id, game_mode, day) AS day_kill FROM scores) WHERE id = row_id AND kill != day_kill");
+        "CREATE TEMP TABLE kept_scores(account_id INTEGER, game_mode INTEGER, length INTEGER, kill INTEGER, "
+        "day TEXT, at INTEGER)");
     db().run(
-        "WITH day_best AS (SELECT id, account_id, game_mode, day, length, kill, ROW_NUMBER() OVER "
-        "(PARTITION BY account_id, game_mode, day ORDER BY length DESC, at, id) AS place FROM scores), "
-        "kept AS (SELECT id, day, ROW_NUMBER() OVER (PARTITION BY account_id, game_mode, day < ?1 "
+        "WITH day_best AS (SELECT account_id, game_mode, day, length, at, MAX(kill) OVER day_rows AS kill, "
+        "ROW_NUMBER() OVER (day_rows ORDER BY length DESC, at, id) AS place FROM scores "
+        "WINDOW day_rows AS (PARTITION BY account_id, game_mode, day)), "
+        "kept AS (SELECT *, ROW_NUMBER() OVER (PARTITION BY account_id, game_mode, day < ?1 "
         "ORDER BY length DESC, day) AS by_length, ROW_NUMBER() OVER (PARTITION BY account_id, game_mode, day < ?1 "
         "ORDER BY kill DESC, day) AS by_kill FROM day_best WHERE place = 1) "
-        "DELETE FROM scores WHERE id NOT IN (SELECT id FROM kept WHERE day >= ?1 OR by_length = 1 OR by_kill = 1)",
+        "INSERT INTO temp.kept_scores SELECT account_id, game_mode, length, kill, day, at FROM kept "
+        "WHERE day >= ?1 OR by_length = 1 OR by_kill = 1",
         today());
-    const int removed = db().changes();
+    const int64_t kept = db().queryInteger("SELECT COUNT(*) FROM temp.kept_scores").value_or(0);
+    if (kept < before) {
+        db().exec(
+            "DELETE FROM scores; INSERT INTO scores(account_id, game_mode, length, kill, day, at) "
+            "SELECT account_id, game_mode, length, kill, day, at FROM temp.kept_scores");
+    }
+    db().exec("DROP TABLE temp.kept_scores");
     db().exec("CREATE UNIQUE INDEX scores_by_account_day ON scores(account_id, game_mode, day)");
     t.commit();
     // When most of the file was rows that went, the file gives the room back. VACUUM writes a
     // copy of it first; without room for that the file stays as it is, and its free pages serve
     // later writes.
     const int64_t pages = db().queryInteger("PRAGMA page_count").value_or(0);
-    if (removed == 0 || db().queryInteger("PRAGMA freelist_count").value_or(0) * 2 < pages) return;
+    if (kept == before || db().queryInteger("PRAGMA freelist_count").value_or(0) * 2 < pages) return;
     try {
         db().exec("VACUUM");
     } catch (const DatabaseError& e) {
