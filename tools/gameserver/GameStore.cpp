@@ -97,6 +97,7 @@ GameStore::GameStore(const fs::path& dataDir, Content content, std::function<int
         t.commit();
     }
     db().exec(kUploadIndexes);
+    keepDayBestScores();
     // Tokens spent or expired before this start, uploads no one refers to any more, and files
     // no upload names.
     {

@@ -134,6 +134,9 @@ private:
     std::optional<StoredMail> findMail(Call& call);
     void markMail(int64_t accountId, const StoredMail& mail, bool claimed);
     std::string today() const;
+    // At start: scores kept as updateScore keeps them, one row per account, game mode and day
+    // (data from before that is brought there in place, with the same rankings).
+    void keepDayBestScores();
     // Uploads of one account (or of all, for 0) that nothing refers to and older than a grant:
     // their rows deleted in the running transaction, their names returned for their files to
     // be removed once it commits. An upload is referred to only by the accounts' avatar_upload

@@ -2,9 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <map>
+
 #include "platform/foundation/Directories.h"
 #include "platform/net/UploadClient.h"
 #include "tests/tools/gameserver/ServerFixture.h"
+#include "tools/gameserver/Content.h"
 #include "tools/gameserver/Database.h"
 
 #include <nlohmann/json.hpp>
@@ -13,6 +17,119 @@ namespace gameserver::testing {
 namespace {
 
 using GameFlowTest = ServerFixture;
+
+// The server's day ("YYYY-MM-DD", local time) at a time of its clock.
+std::string serverDayAt(int64_t millis) {
+    std::time_t t = static_cast<std::time_t>(millis / 1000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// How far a clock at `millis` is from the next local noon: a test that starts there has half a
+// day either side before its day changes.
+int64_t millisToNoon(int64_t millis) {
+    std::time_t t = static_cast<std::time_t>(millis / 1000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    local.tm_mday += 1;
+    local.tm_hour = 12;
+    local.tm_min = local.tm_sec = 0;
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local)) * 1000 - millis;
+}
+
+// Every score reported, and the rankings they make when all are kept: the top lists (each
+// player's best length or most kills ever, by score then by account) and today's best (the day's
+// longest length, the first to reach it).
+struct ScoreBook {
+    struct Score {
+        int64_t account;  // the uid's number, in the order the server made the accounts
+        int64_t mode, length, kill;
+        std::string day;
+        int64_t at;
+    };
+    std::map<int64_t, std::string> nicknames;
+    std::vector<Score> scores;
+
+    // The seeded players, made first (uids from 100001), with their scores of no day.
+    static ScoreBook seeded() {
+        ScoreBook book;
+        std::string error;
+        auto content = Content::load(testenv::sourceDir() / "resources" / "server", error);
+        EXPECT_TRUE(content) << error;
+        int64_t account = 100000;
+        for (const auto& player : content ? content->players() : std::vector<SeededPlayer>{}) {
+            book.nicknames[++account] = player.nickname;
+            for (const auto& s : player.scores) book.scores.push_back({account, s.gameMode, s.length, s.kill, "", 0});
+        }
+        return book;
+    }
+
+    json topLists() const {
+        json lists = json::object();
+        for (auto [mode, prefix] : {std::pair<int64_t, std::string>{2, "challenge_"}, {1, ""}}) {
+            for (bool byKill : {false, true}) {
+                std::map<int64_t, int64_t> best;
+                for (const auto& s : scores) {
+                    if (s.mode != mode) continue;
+                    const int64_t score = byKill ? s.kill : s.length;
+                    auto [it, added] = best.emplace(s.account, score);
+                    if (!added) it->second = std::max(it->second, score);
+                }
+                std::vector<std::pair<int64_t, int64_t>> ranked;  // (-score, account)
+                for (auto [account, score] : best) ranked.emplace_back(-score, account);
+                std::sort(ranked.begin(), ranked.end());
+                json list = json::array();
+                for (size_t i = 0; i < ranked.size() && i < 20; ++i)
+                    list.push_back({{"nickname", nicknames.at(ranked[i].second)}, {"score", -ranked[i].first}});
+                lists[prefix + (byKill ? "kill_top_list" : "length_top_list")] = list;
+            }
+        }
+        return lists;
+    }
+
+    json bestOf(const std::string& day) const {
+        json best = json::object();
+        for (auto [mode, key] : {std::pair<int64_t, const char*>{2, "challenge_top_info"}, {1, "endless_top_info"}}) {
+            const Score* first = nullptr;
+            for (const auto& s : scores)
+                if (s.mode == mode && s.day == day &&
+                    (!first || s.length > first->length || (s.length == first->length && s.at < first->at)))
+                    first = &s;
+            if (first) best[key] = {{"nickname", nicknames.at(first->account)}, {"score", first->length}};
+        }
+        return best;
+    }
+
+    // The top lists of a reply as they show: names and scores.
+    static json shown(const json& lists) {
+        json out = json::object();
+        for (const auto& [key, list] : lists.items()) {
+            out[key] = json::array();
+            for (const auto& row : list) out[key].push_back({{"nickname", row["nickname"]}, {"score", row["score"]}});
+        }
+        return out;
+    }
+};
+
+// A small generator of scores, the same on every run.
+struct ScoreDice {
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    int64_t roll(int64_t below) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(below));
+    }
+};
+
+// The largest number of rows one account keeps for one game mode.
+int64_t mostScoreRowsOfAnAccount(const std::filesystem::path& database) {
+    Database db(database);
+    return db.queryInteger("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM scores GROUP BY account_id, game_mode)")
+        .value_or(0);
+}
 
 TEST_F(GameFlowTest, NewVisitorGetsANameCoinsASkinAndAWelcomeMail) {
     Result login = post("login_api/visitor_login", common());
@@ -164,6 +281,109 @@ TEST_F(GameFlowTest, ReportedScoresReachTheTopListsAndTodaysBest) {
 
     m_server->advanceClock(2LL * 86400 * 1000);
     EXPECT_EQ(post("top_list_v2/get_best_today", common()).data(), json::object()) << "yesterday's best is gone";
+}
+
+// Scores reported again and again, by a few accounts over a few days, leave a few rows per
+// account and mode, while the rankings show each day what every report kept would show.
+TEST_F(GameFlowTest, ScoresReportedAgainAndAgainKeepAFewRowsAndTheRankingsTheyMake) {
+    ScoreBook book = ScoreBook::seeded();
+    m_server->advanceClock(millisToNoon(m_server->nowMillis()));
+    std::vector<std::pair<Session, int64_t>> players;
+    for (int i = 0; i < 3; ++i) {
+        Session s = visitor();
+        players.emplace_back(s, std::stoll(s.uid));
+        book.nicknames[players.back().second] = m_server->userPayload(s.uid)["user_info"]["nickname"];
+    }
+    auto report = [&](size_t player, int64_t mode, int64_t length, int64_t kill) {
+        m_server->advanceClock(1000);  // one report a second: "first to reach" is clear
+        const auto& [session, account] = players[player];
+        ASSERT_EQ(post("top_list_v2/update_score", as(session, {{"kill", std::to_string(kill)},
+                                                                {"length", std::to_string(length)},
+                                                                {"game_mode", std::to_string(mode)}}))
+                      .code(),
+                  200);
+        const int64_t now = m_server->nowMillis();
+        book.scores.push_back({account, mode, length, kill, serverDayAt(now), now});
+    };
+    ScoreDice dice;
+    for (int day = 0; day < 3; ++day) {
+        if (day > 0) m_server->advanceClock(86400 * 1000);
+        // Most reports come from the first player; the scores fall among the seeded players'.
+        for (int i = 0; i < 120; ++i)
+            report(i % 4 == 3 ? 1 + (i / 4) % 2 : 0, 1 + dice.roll(2), dice.roll(6000), dice.roll(30));
+        // The day's longest endless game reached again, by another player and then by its own:
+        // the first to reach it stays today's best.
+        const std::string today = serverDayAt(m_server->nowMillis());
+        const json best = book.bestOf(today)["endless_top_info"];
+        size_t holder = 0;
+        while (book.nicknames.at(players[holder].second) != best["nickname"]) ++holder;
+        report((holder + 1) % players.size(), 1, best["score"], 0);
+        report(holder, 1, best["score"], 0);
+
+        EXPECT_EQ(ScoreBook::shown(post("top_list_v2/get_top_list", common()).data()), book.topLists()) << day;
+        EXPECT_EQ(post("top_list_v2/get_best_today", common()).data(), book.bestOf(today)) << day;
+    }
+    m_server.reset();
+    EXPECT_LE(mostScoreRowsOfAnAccount(testenv::tempDir() / "server" / "gameserver.sqlite3"), 3)
+        << "today's best of the account and mode, and the rows of its best length and most kills before";
+}
+
+// Data from when every report was a row of its own: a start keeps only the rows that can still
+// show, the rankings stay what they were, and reports go on.
+TEST_F(GameFlowTest, DataWithEveryReportKeptStartsWithAFewRowsAndTheSameRankings) {
+    ScoreBook book = ScoreBook::seeded();
+    const int64_t toNoon = millisToNoon(m_server->nowMillis());
+    std::vector<std::pair<Session, int64_t>> players;
+    for (int i = 0; i < 3; ++i) {
+        Session s = visitor();
+        players.emplace_back(s, std::stoll(s.uid));
+        book.nicknames[players.back().second] = m_server->userPayload(s.uid)["user_info"]["nickname"];
+    }
+    const int64_t now = m_server->nowMillis() + toNoon;
+    m_server.reset();
+    const std::filesystem::path folder = testenv::tempDir() / "server";
+    {
+        Database db(folder / "gameserver.sqlite3");
+        db.exec("DROP INDEX IF EXISTS scores_by_account_day");
+        Transaction t(db);
+        ScoreDice dice;
+        for (int day = 3; day >= 0; --day) {
+            for (int i = 0; i < 2000; ++i) {
+                const int64_t at = now - day * 86400LL * 1000 - (2000 - i) * 1000;
+                // Lengths from a short range, so that players tie and the first to reach one counts.
+                const ScoreBook::Score s{players[dice.roll(3)].second,
+                                         1 + dice.roll(2),
+                                         5000 + dice.roll(40),
+                                         dice.roll(30),
+                                         serverDayAt(at),
+                                         at};
+                db.run("INSERT INTO scores(account_id, game_mode, length, kill, day, at) VALUES(?, ?, ?, ?, ?, ?)",
+                       s.account - 100000, s.mode, s.length, s.kill, s.day, s.at);
+                book.scores.push_back(s);
+            }
+        }
+        t.commit();
+    }
+    Options options;
+    options.dataDir = folder;
+    m_server = std::make_unique<GameServer>(options);
+    m_server->advanceClock(toNoon);
+    ASSERT_NE(m_server->start(), 0);
+    m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->port());
+    const std::string today = serverDayAt(now);
+    ASSERT_EQ(serverDayAt(m_server->nowMillis()), today);
+    EXPECT_EQ(ScoreBook::shown(post("top_list_v2/get_top_list", common()).data()), book.topLists());
+    EXPECT_EQ(post("top_list_v2/get_best_today", common()).data(), book.bestOf(today));
+
+    const Session& last = players.back().first;
+    ASSERT_EQ(
+        post("top_list_v2/update_score", as(last, {{"kill", "99"}, {"length", "9999"}, {"game_mode", "1"}})).code(),
+        200);
+    book.scores.push_back({players.back().second, 1, 9999, 99, today, m_server->nowMillis()});
+    EXPECT_EQ(ScoreBook::shown(post("top_list_v2/get_top_list", common()).data()), book.topLists());
+    EXPECT_EQ(post("top_list_v2/get_best_today", common()).data(), book.bestOf(today));
+    m_server.reset();
+    EXPECT_LE(mostScoreRowsOfAnAccount(folder / "gameserver.sqlite3"), 3);
 }
 
 TEST_F(GameFlowTest, MailsAreListedReadAndClaimed) {
