@@ -23,47 +23,89 @@ function(coiltrek_grouped_units target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# The sources of a layer folder are compiled a few at a time as one unit (a unity build): most of
-# a unit's cost under the sanitizers is the headers it shares with its neighbours (the standard
-# library, JSON, the layer's own headers) and the inline code they bring, which a group pays once.
-# A folder is split into groups of at most COILTREK_UNITY_LAYER_SIZE files, so that two cores
-# still have units to share. Names a source defines for itself, in its anonymous namespace too,
-# must not clash with the other sources of its folder (STYLE.md); a source that cannot share a
-# unit (one that includes system headers which define common names as macros, like Xlib's) sets
+# Deals the given files of `target` out to unity units: each folder's files stay together, a
+# folder of `size` files or more takes units of its own (split into even groups of at most `size`
+# files when `split` is true, one unit otherwise), and smaller folders share units, each put into
+# the first unit (in the order of their paths) that still has room for it. Every unit has a fixed
+# cost, the headers its files share (the standard library, JSON, gtest, the layers' own) and the
+# inline code they bring, which under the sanitizers is most of it: a folder of one or two small
+# files is cheaper beside its neighbours than alone.
+function(coiltrek_deal_units target size split)
+  coiltrek_grouped_units(${target})
+  # Source properties belong to the folder that defines the target.
+  get_target_property(_home ${target} SOURCE_DIR)
+  set(_files ${ARGN})
+  set(_dirs)
+  foreach(_s ${_files})
+    get_filename_component(_d ${_s} DIRECTORY)
+    list(APPEND _dirs ${_d})
+  endforeach()
+  list(REMOVE_DUPLICATES _dirs)
+  list(SORT _dirs)
+  set(_packNames)  # the units small folders share, and how many files each holds
+  set(_packSizes)
+  foreach(_d ${_dirs})
+    set(_in ${_files})
+    list(FILTER _in INCLUDE REGEX "^${_d}/[^/]+$")
+    list(SORT _in)
+    list(LENGTH _in _n)
+    file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
+    string(MAKE_C_IDENTIFIER "${_g}" _g)
+    if(_n GREATER_EQUAL size)
+      set(_groups 1)
+      if(split)
+        # Even groups: ceil(n / size) of them, the files dealt out in order.
+        math(EXPR _groups "(${_n} + ${size} - 1) / ${size}")
+      endif()
+      math(EXPR _per "(${_n} + ${_groups} - 1) / ${_groups}")
+      set(_i 0)
+      foreach(_s ${_in})
+        math(EXPR _k "${_i} / ${_per}")
+        set_source_files_properties(${_s} DIRECTORY ${_home} PROPERTIES UNITY_GROUP ${_g}_${_k})
+        math(EXPR _i "${_i} + 1")
+      endforeach()
+      continue()
+    endif()
+    # The first shared unit with room for the whole folder, or a new one named after it.
+    set(_unit "")
+    list(LENGTH _packSizes _packs)
+    if(_packs GREATER 0)
+      math(EXPR _last "${_packs} - 1")
+      foreach(_p RANGE ${_last})
+        list(GET _packSizes ${_p} _used)
+        math(EXPR _after "${_used} + ${_n}")
+        if(_after LESS_EQUAL size)
+          list(GET _packNames ${_p} _unit)
+          list(REMOVE_AT _packSizes ${_p})
+          list(INSERT _packSizes ${_p} ${_after})
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(NOT _unit)
+      set(_unit ${_g}_shared)
+      list(APPEND _packNames ${_unit})
+      list(APPEND _packSizes ${_n})
+    endif()
+    set_source_files_properties(${_in} DIRECTORY ${_home} PROPERTIES UNITY_GROUP ${_unit})
+  endforeach()
+endfunction()
+
+# The sources of a layer are compiled a few at a time as one unit (a unity build): a folder of at
+# least COILTREK_UNITY_LAYER_SIZE files is split into even groups of at most that many, so that
+# two cores still have units to share; smaller folders of the layer share units of up to that
+# many files. Names a source defines for itself, in its anonymous namespace too, must not clash
+# with the other sources of its layer (STYLE.md); a source that cannot share a unit (one that
+# includes system headers which define common names as macros, like Xlib's) sets
 # SKIP_UNITY_BUILD_INCLUSION. To build each file alone while hunting a clash:
 # -DCOILTREK_UNITY_LAYERS=OFF.
-option(COILTREK_UNITY_LAYERS "Compile the sources of each layer folder as a few units" ON)
+option(COILTREK_UNITY_LAYERS "Compile the sources of each layer as a few units" ON)
 set(COILTREK_UNITY_LAYER_SIZE 8 CACHE STRING "Most source files in one unit of a layer")
 function(coiltrek_unity_layer target)
   if(NOT COILTREK_UNITY_LAYERS)
     return()
   endif()
-  coiltrek_grouped_units(${target})
-  # Source properties belong to the folder that defines the target.
-  get_target_property(_home ${target} SOURCE_DIR)
-  set(_dirs)
-  foreach(_s ${ARGN})
-    get_filename_component(_d ${_s} DIRECTORY)
-    list(APPEND _dirs ${_d})
-  endforeach()
-  list(REMOVE_DUPLICATES _dirs)
-  foreach(_d ${_dirs})
-    set(_in ${ARGN})
-    list(FILTER _in INCLUDE REGEX "^${_d}/[^/]+$")
-    list(SORT _in)
-    list(LENGTH _in _n)
-    # Even groups: ceil(n / size) of them, the files dealt out in order.
-    math(EXPR _groups "(${_n} + ${COILTREK_UNITY_LAYER_SIZE} - 1) / ${COILTREK_UNITY_LAYER_SIZE}")
-    math(EXPR _per "(${_n} + ${_groups} - 1) / ${_groups}")
-    file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
-    string(MAKE_C_IDENTIFIER "${_g}" _g)
-    set(_i 0)
-    foreach(_s ${_in})
-      math(EXPR _k "${_i} / ${_per}")
-      set_source_files_properties(${_s} DIRECTORY ${_home} PROPERTIES UNITY_GROUP ${_g}_${_k})
-      math(EXPR _i "${_i} + 1")
-    endforeach()
-  endforeach()
+  coiltrek_deal_units(${target} ${COILTREK_UNITY_LAYER_SIZE} TRUE ${ARGN})
 endfunction()
 
 # Registers a test program with CTest as `count` gtest shards (GTEST_TOTAL_SHARDS and
@@ -87,22 +129,18 @@ function(coiltrek_test_shards target)
   endforeach()
 endfunction()
 
-# The test files of one folder are compiled as one unit (a unity build): the headers they share
-# (gtest, the layers, SDL, JSON) are read once per folder instead of once per file. So the
-# names a test file defines for itself must not clash with its neighbours' (STYLE.md). A new
-# folder only ever joins its own files.
-option(COILTREK_UNITY_TESTS "Compile the test files of each folder as one unit" ON)
+# The test files of a folder are compiled as one unit (a unity build): the headers they share
+# (gtest, the layers, SDL, JSON) are read once per unit instead of once per file. A folder of
+# fewer than COILTREK_UNITY_TEST_SIZE files shares its unit with other small folders of the same
+# test program. So the names a test file defines for itself must not clash with those of the
+# other test files of its program (STYLE.md).
+option(COILTREK_UNITY_TESTS "Compile the test files of each program as a few units" ON)
+set(COILTREK_UNITY_TEST_SIZE 8 CACHE STRING "Most test files of small folders in one unit")
 function(coiltrek_unity_by_folder target)
   if(NOT COILTREK_UNITY_TESTS)
     return()
   endif()
-  coiltrek_grouped_units(${target})
-  foreach(_s ${ARGN})
-    get_filename_component(_d ${_s} DIRECTORY)
-    file(RELATIVE_PATH _g ${PROJECT_SOURCE_DIR} ${_d})
-    string(MAKE_C_IDENTIFIER "${_g}" _g)
-    set_source_files_properties(${_s} PROPERTIES UNITY_GROUP ${_g})
-  endforeach()
+  coiltrek_deal_units(${target} ${COILTREK_UNITY_TEST_SIZE} FALSE ${ARGN})
 endfunction()
 
 # One test program per folder of tests/, run as a few shards. The libraries after the folder

@@ -412,7 +412,7 @@ TEST_F(ShareTipViewTest, AnAppThatCannotBeOpenedIsAToast) {
             urlOpener.set(c.opener);
         } else {
             Application::shared().setURLOpener([](const std::string&) { return false; });
-            Settings::reload();
+            platform::Settings::reload();
         }
         s.h.advance(1.0);  // earlier toasts go
         ASSERT_EQ(sharetest::lastToast(controller->view()), "") << c.what;
