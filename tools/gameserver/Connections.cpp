@@ -1,10 +1,14 @@
 #include "tools/gameserver/Connections.h"
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,9 @@ std::string rawReply(const std::string& status, const std::string& headers, cons
 const std::string kTimedOut = rawReply("408 Request Timeout", "", "the request did not arrive in time\n");
 const std::string kNoRoom = rawReply("503 Service Unavailable", "Retry-After: 1\r\n",
                                      "the server is at its connection limit and closed this connection\n");
+const std::string kNotHttp = rawReply("400 Bad Request", "",
+                                      "the request is refused for its framing: a request line that is not HTTP "
+                                      "(a method, a target and an HTTP version, a space between each)\n");
 // A quiet spell this long ends an episode of cuts for room.
 constexpr int64_t kEpisodeGap = std::chrono::steady_clock::duration(std::chrono::seconds(5)).count();
 
@@ -37,7 +44,38 @@ int unread(int fd) {
     return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
 }
 
+// What a socket has carried so far, as the system counts it.
+struct Traffic {
+    uint64_t in = 0;       // bytes received
+    uint64_t out = 0;      // bytes written (sent once, or waiting to be)
+    uint32_t quietMs = 0;  // since the last byte came
+};
+std::optional<Traffic> traffic(int fd) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_retrans) + sizeof info.tcpi_bytes_retrans)
+        return std::nullopt;
+    return Traffic{info.tcpi_bytes_received, info.tcpi_bytes_sent - info.tcpi_bytes_retrans + info.tcpi_notsent_bytes,
+                   info.tcpi_last_data_recv};
+}
+
 }  // namespace
+
+void Connections::noteAnswered(Entry& entry) {
+    if (const auto now = traffic(entry.fd)) {
+        entry.inAtAnswer = now->in;
+        entry.outAtAnswer = now->out;
+    }
+}
+
+void Connections::closing(Entry& entry, uint32_t quietMs) {
+    if (entry.state.load() == Entry::Cut) return;
+    const auto now = traffic(entry.fd);
+    if (!now || now->in <= entry.inAtAnswer || now->out != entry.outAtAnswer || now->quietMs >= quietMs) return;
+    (void)::send(entry.fd, kNotHttp.data(), kNotHttp.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(entry.fd, SHUT_WR);
+}
 
 Connections::~Connections() {
     std::lock_guard lock(m_mutex);

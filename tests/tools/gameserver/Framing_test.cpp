@@ -101,6 +101,8 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
          "400", "no Host header"},
         {"two Hosts", post + "Host: evil.example\r\n" + length + "\r\n" + body + kNext, "400",
          "more than one Host header"},
+        // The library closes such a connection itself, before any request reaches the server.
+        {"a request line that is not HTTP", "GARBAGE\r\n\r\n", "400", "a request line that is not HTTP"},
         {"a chunked body far over its limit",
          post + "Transfer-Encoding: chunked\r\n\r\n" +
              [] {
