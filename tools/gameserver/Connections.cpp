@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,35 +43,22 @@ int unread(int fd) {
     return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
 }
 
-// What a socket has carried so far, as the system counts it.
-struct Traffic {
-    uint64_t in = 0;       // bytes received
-    uint64_t out = 0;      // bytes written (sent once, or waiting to be)
-    uint32_t quietMs = 0;  // since the last byte came
-};
-std::optional<Traffic> traffic(int fd) {
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
-        size < offsetof(tcp_info, tcpi_bytes_retrans) + sizeof info.tcpi_bytes_retrans)
-        return std::nullopt;
-    return Traffic{info.tcpi_bytes_received, info.tcpi_bytes_sent - info.tcpi_bytes_retrans + info.tcpi_notsent_bytes,
-                   info.tcpi_last_data_recv};
-}
-
 }  // namespace
 
-void Connections::noteAnswered(Entry& entry) {
-    if (const auto now = traffic(entry.fd)) {
-        entry.inAtAnswer = now->in;
-        entry.outAtAnswer = now->out;
-    }
-}
-
-void Connections::closing(Entry& entry, uint32_t quietMs) {
+void Connections::closing(const Entry& entry, uint32_t quietMs) {
     if (entry.state.load() == Entry::Cut) return;
-    const auto now = traffic(entry.fd);
-    if (!now || now->in <= entry.inAtAnswer || now->out != entry.outAtAnswer || now->quietMs >= quietMs) return;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(entry.fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_sent) + sizeof info.tcpi_bytes_sent || info.tcpi_notsent_bytes > 0 ||
+        info.tcpi_last_data_recv >= quietMs)
+        return;
+    // A new connection: bytes came and none went. One kept alive: the client sent after the
+    // server's last reply (the system's clock counts in ticks of a few milliseconds, so a
+    // client that sends again within one is not answered).
+    const bool unanswered = entry.answered.load() ? info.tcpi_last_data_recv < info.tcpi_last_data_sent
+                                                  : info.tcpi_bytes_received > 0 && info.tcpi_bytes_sent == 0;
+    if (!unanswered) return;
     (void)::send(entry.fd, kNotHttp.data(), kNotHttp.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(entry.fd, SHUT_WR);
 }

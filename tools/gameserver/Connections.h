@@ -21,9 +21,6 @@ public:
         std::atomic<int64_t> bodySince{0};   // when the request's headers were in
         std::atomic<uint64_t> bodyBytes{0};  // of the request's body so far
         std::atomic<bool> answered{false};   // a request of it has been answered
-        // The bytes its socket had taken in and handed out when its last request ended (its own
-        // library thread only).
-        uint64_t inAtAnswer = 0, outAtAnswer = 0;
     };
 
     // How near the limit a connection may be cut, and which. A connection that has just opened,
@@ -40,12 +37,11 @@ public:
         uint64_t floorBytesPerSecond = 4096;
     };
 
-    // A request of the connection has ended: notes what its socket has carried so far.
-    static void noteAnswered(Entry& entry);
-    // The library is closing the connection. When bytes came since its last request ended (within
-    // `quietMs`), none of which the library took for a request line, and it sent nothing, the
-    // library has refused a request line it cannot read, as it does without a word: answered 400.
-    static void closing(Entry& entry, uint32_t quietMs);
+    // The library is closing the connection with no request under way (none of its hooks saw
+    // one since the last ended). When the client's last bytes came after the last the server
+    // sent, and less than `quietMs` ago, and the library is sending nothing, the library has
+    // refused a request line it cannot read, which it does without a word: answered 400 here.
+    static void closing(const Entry& entry, uint32_t quietMs);
 
     ~Connections();  // says the cuts of an episode not yet said
     void setRoom(const Room& room) { m_room = room; }

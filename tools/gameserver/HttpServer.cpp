@@ -276,7 +276,6 @@ struct HttpServer::Impl {
             c->deadline = deadline;
             c->idleSince = ticks(now);
             c->answered = true;
-            Connections::noteAnswered(*c);
             int state = c->state.load();
             if (state != Connection::Cut) c->state.compare_exchange_strong(state, Connection::Waiting);
             d.deadlines.tell(deadline);
