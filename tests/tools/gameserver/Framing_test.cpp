@@ -125,6 +125,23 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
     }
 }
 
+// On a kept-alive connection too, once its first request has been answered.
+TEST_F(FramingTest, ARequestLineThatIsNotHttpAfterAnAnsweredOneIsRefusedAndClosed) {
+    const int fd = connectTo(m_server->port());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, kNext);
+    pollfd replied{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&replied, 1, 20000), 1);
+    const std::string first = readUntilQuiet(fd, 200);
+    EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first.substr(0, 200);
+    sendAll(fd, "GARBAGE\r\n\r\n");
+    const std::string got = readUntilQuiet(fd, 20000);
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 400", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("a request line that is not HTTP"), std::string::npos) << got.substr(0, 300);
+    EXPECT_EQ(got.size() >= 8 ? got.substr(got.size() - 8) : got, "<closed>") << "the connection is closed";
+}
+
 TEST_F(FramingTest, AnAbsoluteTargetIsServedLikeItsPath) {
     const std::string port = std::to_string(m_server->port());
     const std::string got = exchange("GET http://127.0.0.1:" + port +
