@@ -265,7 +265,7 @@ struct HttpServer::Impl {
         return queue(connection, reply);
     }
 
-    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code) {
         Impl& d = *static_cast<Impl*>(cls);
         delete static_cast<Request*>(*context);
         *context = nullptr;
@@ -276,6 +276,7 @@ struct HttpServer::Impl {
             c->deadline = deadline;
             c->idleSince = ticks(now);
             c->answered = true;
+            if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) c->requestLost = true;
             int state = c->state.load();
             if (state != Connection::Cut) c->state.compare_exchange_strong(state, Connection::Waiting);
             d.deadlines.tell(deadline);
@@ -300,7 +301,8 @@ struct HttpServer::Impl {
             *socketContext = nullptr;
             if (!c) return;
             // Well before the library's own timeout: a connection it ends for that is not answered.
-            if (!d.stopping) Connections::closing(*c, static_cast<uint32_t>(d.limits.idleTimeout.count() * 500));
+            if (!d.stopping && !c->requestLost)
+                Connections::closing(*c, static_cast<uint32_t>(d.limits.idleTimeout.count() * 500));
             d.connections.remove(c);
             delete c;
         }
