@@ -1,10 +1,13 @@
 #include "tools/gameserver/Connections.h"
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,9 @@ std::string rawReply(const std::string& status, const std::string& headers, cons
 const std::string kTimedOut = rawReply("408 Request Timeout", "", "the request did not arrive in time\n");
 const std::string kNoRoom = rawReply("503 Service Unavailable", "Retry-After: 1\r\n",
                                      "the server is at its connection limit and closed this connection\n");
+const std::string kNotHttp = rawReply("400 Bad Request", "",
+                                      "the request is refused for its framing: a request line that is not HTTP "
+                                      "(a method, a target and an HTTP version, a space between each)\n");
 // A quiet spell this long ends an episode of cuts for room.
 constexpr int64_t kEpisodeGap = std::chrono::steady_clock::duration(std::chrono::seconds(5)).count();
 
@@ -38,6 +44,24 @@ int unread(int fd) {
 }
 
 }  // namespace
+
+void Connections::closing(const Entry& entry, uint32_t quietMs) {
+    if (entry.state.load() == Entry::Cut) return;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(entry.fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_sent) + sizeof info.tcpi_bytes_sent || info.tcpi_notsent_bytes > 0 ||
+        info.tcpi_last_data_recv >= quietMs)
+        return;
+    // A new connection: bytes came and none went. One kept alive: the client sent after the
+    // server's last reply (the system's clock counts in ticks of a few milliseconds, so a
+    // client that sends again within one is not answered).
+    const bool unanswered = entry.answered.load() ? info.tcpi_last_data_recv < info.tcpi_last_data_sent
+                                                  : info.tcpi_bytes_received > 0 && info.tcpi_bytes_sent == 0;
+    if (!unanswered) return;
+    (void)::send(entry.fd, kNotHttp.data(), kNotHttp.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(entry.fd, SHUT_WR);
+}
 
 Connections::~Connections() {
     std::lock_guard lock(m_mutex);

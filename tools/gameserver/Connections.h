@@ -21,6 +21,8 @@ public:
         std::atomic<int64_t> bodySince{0};   // when the request's headers were in
         std::atomic<uint64_t> bodyBytes{0};  // of the request's body so far
         std::atomic<bool> answered{false};   // a request of it has been answered
+        // A request of it ended without a reply (its own library thread only).
+        bool requestLost = false;
     };
 
     // How near the limit a connection may be cut, and which. A connection that has just opened,
@@ -36,6 +38,12 @@ public:
         int64_t longHold = 0;
         uint64_t floorBytesPerSecond = 4096;
     };
+
+    // The library is closing the connection, and no request of it ended without a reply. When
+    // the client's last bytes came after the last the server sent, less than `quietMs` ago, and
+    // the library is sending nothing, it has refused a request line it cannot read, which it
+    // does without a word: answered 400 here.
+    static void closing(const Entry& entry, uint32_t quietMs);
 
     ~Connections();  // says the cuts of an episode not yet said
     void setRoom(const Room& room) { m_room = room; }

@@ -83,6 +83,7 @@ struct HttpServer::Impl {
     platform::FileDescriptor listening;  // until the library takes it
     size_t connectionLimit = 0;          // the library's, after the process's descriptor limit
     std::atomic<size_t> unverified{0};
+    std::atomic<bool> stopping{false};
     std::function<bool()> resumeHook;
 
     Connections connections;
@@ -91,7 +92,6 @@ struct HttpServer::Impl {
     Impl(Limits l, Policy p, Handler h) : limits(l), policy(std::move(p)), handler(std::move(h)) {}
 
     int64_t requestDeadlineFrom(Clock::time_point t) const { return ticks(t + limits.requestDeadline); }
-
 
     static Connection* connectionOf(MHD_Connection* connection) {
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -265,7 +265,7 @@ struct HttpServer::Impl {
         return queue(connection, reply);
     }
 
-    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code) {
         Impl& d = *static_cast<Impl*>(cls);
         delete static_cast<Request*>(*context);
         *context = nullptr;
@@ -276,6 +276,7 @@ struct HttpServer::Impl {
             c->deadline = deadline;
             c->idleSince = ticks(now);
             c->answered = true;
+            if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) c->requestLost = true;
             int state = c->state.load();
             if (state != Connection::Cut) c->state.compare_exchange_strong(state, Connection::Waiting);
             d.deadlines.tell(deadline);
@@ -299,6 +300,9 @@ struct HttpServer::Impl {
             auto* c = static_cast<Connection*>(*socketContext);
             *socketContext = nullptr;
             if (!c) return;
+            // Well before the library's own timeout: a connection it ends for that is not answered.
+            if (!d.stopping && !c->requestLost)
+                Connections::closing(*c, static_cast<uint32_t>(d.limits.idleTimeout.count() * 500));
             d.connections.remove(c);
             delete c;
         }
@@ -343,10 +347,13 @@ bool HttpServer::serve() {
     // socket is still ours if it is still open as the same socket.
     struct stat given {};
     const bool known = ::fstat(d.listening.get(), &given) == 0;
+    // Turbo: among its other effects, the library leaves a connection's write side open until
+    // it has told the connection's end, so that a request line it closed on can still be answered.
+    d.stopping = false;
     d.daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access, &d,
-        MHD_OPTION_LISTEN_SOCKET, d.listening.get(), MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(d.connectionLimit), MHD_OPTION_CONNECTION_TIMEOUT,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access,
+        &d, MHD_OPTION_LISTEN_SOCKET, d.listening.get(), MHD_OPTION_THREAD_POOL_SIZE, threads,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(d.connectionLimit), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(d.limits.idleTimeout.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         d.limits.memoryPerConnection, MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, &d, MHD_OPTION_NOTIFY_COMPLETED,
         &Impl::completed, &d, MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &d, MHD_OPTION_END);
@@ -372,6 +379,7 @@ void HttpServer::stop() {
     d.listening.reset();
     if (!d.daemon) return;
     d.deadlines.stop();
+    d.stopping = true;
     MHD_stop_daemon(d.daemon);
     d.daemon = nullptr;
 }

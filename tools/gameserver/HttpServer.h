@@ -5,7 +5,7 @@
 // checks the library lets pass (a Transfer-Encoding beside a Content-Length, differing lengths,
 // a NUL or a folded line, whitespace before a colon, a missing or repeated Host,
 // transfer codings other than chunked, control bytes in a header or in the path, absolute
-// targets), a deadline for a request's headers and body together, bodies held within a limit
+// targets; a request line the library closes on without a word is answered as it closes), a deadline for a request's headers and body together, bodies held within a limit
 // set per request (in memory, or a form's file field written to disk as it comes, once its
 // token is good), room made near the connection limit by cutting what holds the server longest
 // for the least (idle, slow or long-unfinished connections, a batch at a time), and replies

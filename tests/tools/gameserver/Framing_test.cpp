@@ -101,6 +101,8 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
          "400", "no Host header"},
         {"two Hosts", post + "Host: evil.example\r\n" + length + "\r\n" + body + kNext, "400",
          "more than one Host header"},
+        // The library closes such a connection itself, before any request reaches the server.
+        {"a request line that is not HTTP", "GARBAGE\r\n\r\n", "400", "a request line that is not HTTP"},
         {"a chunked body far over its limit",
          post + "Transfer-Encoding: chunked\r\n\r\n" +
              [] {
@@ -121,6 +123,23 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
         EXPECT_NE(got.find(c.problem), std::string::npos) << got.substr(0, 300);
         EXPECT_EQ(got.size() >= 8 ? got.substr(got.size() - 8) : got, "<closed>") << "the connection is closed";
     }
+}
+
+// On a kept-alive connection too, once its first request has been answered.
+TEST_F(FramingTest, ARequestLineThatIsNotHttpAfterAnAnsweredOneIsRefusedAndClosed) {
+    const int fd = connectTo(m_server->port());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, kNext);
+    pollfd replied{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&replied, 1, 20000), 1);
+    const std::string first = readUntilQuiet(fd, 200);
+    EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first.substr(0, 200);
+    sendAll(fd, "GARBAGE\r\n\r\n");
+    const std::string got = readUntilQuiet(fd, 20000);
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 400", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("a request line that is not HTTP"), std::string::npos) << got.substr(0, 300);
+    EXPECT_EQ(got.size() >= 8 ? got.substr(got.size() - 8) : got, "<closed>") << "the connection is closed";
 }
 
 TEST_F(FramingTest, AnAbsoluteTargetIsServedLikeItsPath) {
