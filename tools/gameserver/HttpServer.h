@@ -1,16 +1,16 @@
 #pragma once
-// The game server's HTTP front over GNU libmicrohttpd: the library parses each request as its
-// bytes come (headers, fixed-length and chunked bodies), bounds the connections and the memory
-// of each, ends idle ones and streams the replies. What it leaves to this class: the framing
-// checks the library lets pass (a Transfer-Encoding beside a Content-Length, differing lengths,
-// a NUL or a folded line, whitespace before a colon, a missing or repeated Host,
-// transfer codings other than chunked, control bytes in a header or in the path, absolute
-// targets; a request line the library closes on without a word is answered as it closes), a deadline for a request's headers and body together, bodies held within a limit
-// set per request (in memory, or a form's file field written to disk as it comes, once its
-// token is good), room made near the connection limit by cutting what holds the server longest
-// for the least (idle, slow or long-unfinished connections, a batch at a time), and replies
-// that wait (a delay, a hold) without taking a thread. The library's header stays inside
-// HttpServer.cpp.
+// The game server's HTTP front over GNU libmicrohttpd: the library parses each request as its bytes
+// come (headers, fixed-length and chunked bodies), bounds the connections and the memory of each,
+// ends idle ones and streams the replies. What it leaves to this class: the framing checks the
+// library lets pass (a Transfer-Encoding beside a Content-Length, differing lengths, a NUL or a
+// folded line, whitespace before a colon, a missing or repeated Host, transfer codings other than
+// chunked, control bytes in a header or in the path, absolute targets; a request line the library
+// closes on without a word is answered as it closes), a deadline for a request's headers and body
+// together, bodies held within a limit set per request (in memory, or a form's file field written
+// to disk as it comes, once its token is good), room made near the connection limit by cutting what
+// holds the server longest for the least (idle, slow or long-unfinished connections, a batch at a
+// time), and replies that wait (a delay, a hold) without taking a thread. The library's header
+// stays inside HttpServer.cpp.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
