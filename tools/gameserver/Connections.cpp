@@ -17,25 +17,16 @@ namespace gameserver {
 
 namespace {
 
-// A reply sent as it is to a connection cut, just before it closes.
-std::string rawReply(const std::string& status, const std::string& headers, const std::string& text) {
-    return "HTTP/1.1 " + status + "\r\nConnection: close\r\n" + headers +
-           "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" +
-           text;
-}
-const std::string kTimedOut = rawReply("408 Request Timeout", "", "the request did not arrive in time\n");
-const std::string kNoRoom = rawReply("503 Service Unavailable", "Retry-After: 1\r\n",
-                                     "the server is at its connection limit and closed this connection\n");
-const std::string kNotHttp = rawReply("400 Bad Request", "",
-                                      "the request is refused for its framing: a request line that is not HTTP "
-                                      "(a method, a target and an HTTP version, a space between each)\n");
+// Sent as they are to a connection cut, just before it closes.
+const std::string kTimedOut = Connections::rawReply("408 Request Timeout", "", "the request did not arrive in time\n");
+const std::string kNoRoom = Connections::rawReply("503 Service Unavailable", "Retry-After: 1\r\n",
+                                                  "the server is at its connection limit and closed this connection\n");
+const std::string kNotHttp =
+    Connections::rawReply("400 Bad Request", "",
+                          "the request is refused for its framing: a request line that is not HTTP "
+                          "(a method, a target and an HTTP version, a space between each)\n");
 // A quiet spell this long ends an episode of cuts for room.
 constexpr int64_t kEpisodeGap = std::chrono::steady_clock::duration(std::chrono::seconds(5)).count();
-
-void sendAndClose(int fd, const std::string& reply) {
-    (void)::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(fd, SHUT_RDWR);
-}
 
 // Bytes the client has sent that the library has not read yet.
 int unread(int fd) {
@@ -44,6 +35,17 @@ int unread(int fd) {
 }
 
 }  // namespace
+
+std::string Connections::rawReply(const std::string& status, const std::string& headers, const std::string& text) {
+    return "HTTP/1.1 " + status + "\r\nConnection: close\r\n" + headers +
+           "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" +
+           text;
+}
+
+void Connections::sendRaw(int fd, const std::string& reply, int how) {
+    (void)::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, how);
+}
 
 void Connections::closing(const Entry& entry, uint32_t quietMs) {
     if (entry.state.load() == Entry::Cut) return;
@@ -59,8 +61,7 @@ void Connections::closing(const Entry& entry, uint32_t quietMs) {
     const bool unanswered = entry.answered.load() ? info.tcpi_last_data_recv < info.tcpi_last_data_sent
                                                   : info.tcpi_bytes_received > 0 && info.tcpi_bytes_sent == 0;
     if (!unanswered) return;
-    (void)::send(entry.fd, kNotHttp.data(), kNotHttp.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(entry.fd, SHUT_WR);
+    sendRaw(entry.fd, kNotHttp, SHUT_WR);
 }
 
 Connections::~Connections() {
@@ -137,7 +138,7 @@ void Connections::cutForRoom(const Entry* spare, int64_t now) {
         if (idleKept)
             ::shutdown(e->fd, SHUT_RDWR);
         else
-            sendAndClose(e->fd, kNoRoom);
+            sendRaw(e->fd, kNoRoom, SHUT_RDWR);
         ++cut;
     }
     if (cut == 0) return;
@@ -168,7 +169,7 @@ int64_t Connections::cutLate(int64_t now) {
             continue;
         }
         if (!e->state.compare_exchange_strong(state, Entry::Cut)) continue;
-        sendAndClose(e->fd, kTimedOut);
+        sendRaw(e->fd, kTimedOut, SHUT_RDWR);
     }
     if (m_episodeCuts > 0) next = std::min(next, m_lastCut + kEpisodeGap);
     return next;

@@ -44,6 +44,12 @@ public:
     // the library is sending nothing, it has refused a request line it cannot read, which it
     // does without a word: answered 400 here.
     static void closing(const Entry& entry, uint32_t quietMs);
+    // A reply written straight to a connection's socket, where the library takes none: its
+    // status, a plain-text body naming the problem, and `Connection: close`.
+    static std::string rawReply(const std::string& status, const std::string& headers, const std::string& text);
+    // Sends it without waiting, then shuts the socket `how` (SHUT_WR, or SHUT_RDWR to wake the
+    // library's read as well).
+    static void sendRaw(int fd, const std::string& reply, int how);
 
     ~Connections();  // says the cuts of an episode not yet said
     void setRoom(const Room& room) { m_room = room; }

@@ -25,8 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sent as it is to a connection whose body the server stops reading, just before it closes.
-constexpr const char* kTooLargeReply =
-    "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+const std::string kTooLargeReply = Connections::rawReply(
+    "413 Content Too Large", "", "the request is refused for its size: a body far larger than the server takes\n");
 int64_t ticks(Clock::time_point t) {
     return t.time_since_epoch().count();
 }
@@ -230,8 +230,7 @@ struct HttpServer::Impl {
             if (r->body.pastDrain()) {
                 int receiving = Connection::Receiving;
                 if (c && c->state.compare_exchange_strong(receiving, Connection::Cut)) {
-                    (void)::send(c->fd, kTooLargeReply, std::strlen(kTooLargeReply), MSG_NOSIGNAL | MSG_DONTWAIT);
-                    ::shutdown(c->fd, SHUT_WR);
+                    Connections::sendRaw(c->fd, kTooLargeReply, SHUT_WR);
                 }
                 return MHD_NO;
             }

@@ -94,7 +94,24 @@ protected:
         m_client->set_read_timeout(30, 0);
     }
     void TearDown() override {
+        platform::Log::setSink({});
         for (int fd : m_attackers) ::close(fd);
+    }
+
+    // Keeps the server's log lines from now on, until the test ends (an assertion that ends it
+    // early included).
+    void captureLog() {
+        platform::Log::setSink([this](platform::LogLevel, const std::string& line) {
+            std::lock_guard lock(m_logMutex);
+            m_logLines.push_back(line);
+        });
+    }
+    // How many lines captured so far hold `text`.
+    int logged(const std::string& text) {
+        std::lock_guard lock(m_logMutex);
+        return static_cast<int>(std::count_if(m_logLines.begin(), m_logLines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
     }
 
     // A normal signed request on a connection of its own.
@@ -146,6 +163,8 @@ protected:
     }
 
     std::vector<int> m_attackers;
+    std::mutex m_logMutex;
+    std::vector<std::string> m_logLines;
 };
 
 // A chunked body of one-byte chunks, sent on and on: the server reads it as it comes and
@@ -742,12 +761,7 @@ TEST_F(AttackTest, TricklingBodiesNearTheLimitLeavePlayersServed) {
     options.requestDeadlineMillis = 1000;
     options.maxConnections = kLimit;
     startServer(options);
-    std::vector<std::string> lines;
-    std::mutex linesMutex;
-    platform::Log::setSink([&](platform::LogLevel, const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-    });
+    captureLog();
     const std::string head = postHead("/config/config_v3_ios", "application/x-www-form-urlencoded", "8000");
     auto open = [&] {
         const int fd = connectTo(m_server->port());
@@ -814,12 +828,10 @@ TEST_F(AttackTest, TricklingBodiesNearTheLimitLeavePlayersServed) {
     attacker.join();
     for (int fd : fds)
         if (fd >= 0) ::close(fd);
-    platform::Log::setSink({});
     EXPECT_EQ(unanswered, 0) << "requests dropped without a reply";
     EXPECT_LT(std::chrono::duration<double>(slowest).count(), 1.0) << "the slowest of 40 normal requests";
     EXPECT_GT(renewed, 0) << "the trickling connections were cut";
-    int said = 0;
-    for (const auto& line : lines) said += line.find("near the connection limit") != std::string::npos;
+    const int said = logged("near the connection limit");
     EXPECT_GE(said, 1) << "the cuts are logged";
     EXPECT_LE(said, 2) << "once per episode";
 }
@@ -831,12 +843,7 @@ TEST_F(AttackTest, BelowTheFreeSpaceFloorUploadsAreRefusedFirst) {
     options.dataDir = testenv::tempDir() / "server";
     options.minFreeBytes = uint64_t(1) << 62;
     startServer(options);
-    std::vector<std::string> lines;
-    std::mutex linesMutex;
-    platform::Log::setSink([&](platform::LogLevel, const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-    });
+    captureLog();
     const Session player = visitor();
     for (int i = 0; i < 3; ++i) {
         const std::string token = post("config/get_upload_token", as(player, {{"bucket", "tarnel"}})).data()["token"];
@@ -849,10 +856,7 @@ TEST_F(AttackTest, BelowTheFreeSpaceFloorUploadsAreRefusedFirst) {
     EXPECT_EQ(
         post("top_list_v2/update_score", as(player, {{"length", "50"}, {"kill", "1"}, {"game_mode", "1"}})).code(),
         200);
-    platform::Log::setSink({});
-    int said = 0;
-    for (const auto& line : lines) said += line.find("uploads refused") != std::string::npos;
-    EXPECT_EQ(said, 1);
+    EXPECT_EQ(logged("uploads refused"), 1);
     EXPECT_EQ(spooledBytes(testenv::tempDir() / "server" / "files"), 0u);
 }
 

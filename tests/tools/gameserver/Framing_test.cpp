@@ -111,7 +111,7 @@ TEST_F(FramingTest, RequestsOfAmbiguousFramingAreRefusedAtOnceAndClosed) {
                  for (int i = 0; i < 20; ++i) chunks += "100000\r\n" + piece + "\r\n";
                  return chunks;
              }(),
-         "413", ""},
+         "413", "a body far larger than the server takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
