@@ -19,7 +19,6 @@
 #include "screens/game/ShareView.h"
 #include "screens/kit/ProgressView.h"
 #include "screens/kit/TipView.h"
-#include "screens/share/SharePasteTipView.h"
 #include "screens/share/SharePlatformView.h"
 #include "screens/share/ShareSupport.h"
 #include "screens/share/ShareTipView.h"
@@ -307,14 +306,11 @@ bool GameViewController::pressBegan(Press press) {
             pressBoost(true);
             return true;
         case Press::Escape: {
-            // The share popups over the end panel close first, as a touch beside them would.
+            // The platform sheet over the end panel closes first, as a touch beside it would (the
+            // paste offer answers Escape itself, as an alert does, before the screen hears it).
             const ViewPtr top = isViewLoaded() && !view()->subviews().empty() ? view()->subviews().back() : nullptr;
             if (auto sheet = std::dynamic_pointer_cast<SharePlatformView>(top)) {
                 sheet->removeFromSuperview();
-                return true;
-            }
-            if (auto paste = std::dynamic_pointer_cast<SharePasteTipView>(top)) {
-                paste->deney(nullptr);
                 return true;
             }
             // Only the end panel has a way back; during play Escape does nothing.
